@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// What one run needs: the window's fields, read once when Start is clicked.
+struct TRunSettings {
+    std::string MacListPath;
+    std::string TemplatePath;
+    std::string FilePrefix;
+    std::string KeyText;
+    bool Encrypt = true;
+};
+
+// Where a run's messages go. Every message a run appends ends with CR LF.
+class RunLog {
+public:
+    virtual ~RunLog() = default;
+    // The log's text becomes its old text followed by `text`.
+    virtual void AppendText(const std::string& text) = 0;
+    // Adds `text` as a line of its own: after the old text when that is empty or ends with a line
+    // break, followed by CR LF; otherwise after a CR LF that ends the user's unfinished line.
+    virtual void AddLine(const std::string& text) = 0;
+    // How far the run has read the MAC list, in bytes; for a progress display. Does nothing unless
+    // a log wants it.
+    virtual void Progress(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
+};
+
+// Writes one configuration file per good line of the MAC list, from the standard configuration
+// file, reporting every line it cannot use to `log`. A write that fails (a full disk) raises an
+// exception and abandons the run; files already written stay.
+void GenerateConfigurations(const TRunSettings& settings, RunLog& log);
+
+// The output path for one phone: the template's folder, the prefix, the MAC as written, ".dat".
+std::string OutputFileName(const std::string& templatePath, const std::string& filePrefix,
+                           const std::string& mac);
+
+// The folder separators of this host: "/" here, "\" as well in a Windows build.
+bool IsFolderSeparator(char c);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+// One line of the MAC list: a MAC address of 12 hexadecimal digits, then the display name, user
+// name, register name and password of line 1 and, optionally, the same four of line 2. Values are
+// separated by commas; there is no quoting. "$" and "#" begin comment lines.
+
+struct TLineCredentials {
+    std::string DisplayName;
+    std::string UserName;
+    std::string RegisterName;
+    std::string RegisterPass;
+};
+
+struct TMacRecord {
+    std::string Mac; // as written in the list; it names the phone's file
+    TLineCredentials Line1;
+    bool HasLine2 = false;
+    TLineCredentials Line2; // meaningful only when HasLine2 is set
+};
+
+struct TParseOutcome {
+    enum TKind { Comment, Record, Error };
+    TKind Kind = Comment;
+    TMacRecord Rec;     // when Kind is Record
+    std::string Detail; // when Kind is Error: the text shown after the line number
+};
+
+// Classifies one line as read from the list (its LF included, when it has one).
+TParseOutcome ParseMacLine(const std::string& line);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+// The base of every exception the tool raises. Message() is the text shown to the user; for a
+// failure of the operating system, Reason() holds the system's own words when the message does not
+// already carry them.
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message, std::string reason = {});
+
+    const std::string& Message() const noexcept { return FMessage; }
+    const std::string& Reason() const noexcept { return FReason; }
+    // The message followed by the reason, for places that can show both (the command line).
+    std::string Describe() const;
+    const char* what() const noexcept override { return FMessage.c_str(); }
+
+private:
+    std::string FMessage;
+    std::string FReason;
+};
+
+// A file that could not be opened, created, read or written.
+class EFileError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Each kind of file failure is raised in one place. `err` is the errno value of the failure.
+[[noreturn]] void RaiseOpenError(const std::string& fileName, int err);   // "Cannot open file %s"
+[[noreturn]] void RaiseCreateError(const std::string& fileName, int err); // "Cannot create file %s"
+[[noreturn]] void RaiseReadError(const std::string& fileName, int err);
+[[noreturn]] void RaiseWriteError(const std::string& fileName, int err);
+
+// The system's words for an errno value.
+std::string SystemReason(int err);

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need, when any is missing.
+# Safe to run again; uses sudo when not root.
+set -euo pipefail
+
+packages=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev libgl-dev          # the window, QtTest
+    libcli11-dev                    # command-line parsing
+    libgtest-dev                    # unit tests
+    libssl-dev                      # OpenSSL's DES: test oracle and benchmark peer only
+    libbenchmark-dev                # benchmarks
+    clang libclang-rt-14-dev        # fuzzing and sanitizers
+    xvfb xauth fonts-liberation2    # a real window on a virtual display
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing: ${missing[*]}" >&2
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
