@@ -35,5 +35,9 @@ void GenerateConfigurations(const TRunSettings& settings, RunLog& log);
 std::string OutputFileName(const std::string& templatePath, const std::string& filePrefix,
                            const std::string& mac);
 
+// The run's message for a MAC list line it cannot use: "Line parse error on line:", the line
+// number, the detail, CR LF.
+std::string LineParseError(std::uint64_t n, const std::string& detail);
+
 // The folder separators of this host: "/" here, "\" as well in a Windows build.
 bool IsFolderSeparator(char c);

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <iosfwd>
+#include <string>
+
+// The streams a command talks through, passed in so that tests can capture them.
+struct TCliIO {
+    std::ostream& Out;
+    std::ostream& Err;
+    bool ErrIsTerminal = false; // a progress bar goes to Err only when it is a terminal
+};
+
+// Exit statuses: every line went well; the run reported something; a usage error or a run that
+// was abandoned.
+constexpr int ExitOk = 0;
+constexpr int ExitReported = 1;
+constexpr int ExitFailure = 2;
+
+// Prints "cadrelo-cli: " + message on the error stream and returns ExitFailure.
+int Fail(TCliIO& io, const std::string& message);
+
+// Each command registers its subcommand; its callback runs the command and stores its exit status.
+void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode);
+void AddCheckCommand(CLI::App& app, TCliIO& io, int& exitCode);
+void AddEncryptCommand(CLI::App& app, TCliIO& io, int& exitCode);
+void AddDecryptCommand(CLI::App& app, TCliIO& io, int& exitCode);
+
+// Parses the arguments and runs the command they name; returns the exit status.
+int RunCli(int argc, const char* const* argv, TCliIO& io);

@@ -1,0 +1,91 @@
+#include "MacList.h"
+
+namespace {
+
+// Any byte with a code of 32 or less counts as whitespace.
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string LeftTrim(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
+    return text.substr(i);
+}
+
+std::string Trim(const std::string& text) {
+    std::string result = LeftTrim(text);
+    while (!result.empty() && IsBlank(result.back()))
+        result.pop_back();
+    return result;
+}
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+TParseOutcome Failure(const std::string& detail) {
+    TParseOutcome outcome;
+    outcome.Kind = TParseOutcome::Error;
+    outcome.Detail = detail;
+    return outcome;
+}
+
+// Takes the value before the first comma of `rest`. A value that is not the last before the
+// password keeps the blanks before its comma; what follows is left-trimmed, or trimmed at both ends
+// when the password comes next (which drops the line's LF). False when there is no comma.
+bool TakeValue(std::string& rest, std::string& value, bool passwordNext) {
+    std::size_t comma = rest.find(',');
+    if (comma == std::string::npos)
+        return false;
+    value = rest.substr(0, comma);
+    rest = passwordNext ? Trim(rest.substr(comma + 1)) : LeftTrim(rest.substr(comma + 1));
+    return true;
+}
+
+bool TakeNames(std::string& rest, TLineCredentials& line) {
+    return TakeValue(rest, line.DisplayName, false) && TakeValue(rest, line.UserName, false) &&
+           TakeValue(rest, line.RegisterName, true);
+}
+
+} // namespace
+
+TParseOutcome ParseMacLine(const std::string& line) {
+    const std::string lead = LeftTrim(line);
+    if (!lead.empty() && (lead[0] == '$' || lead[0] == '#'))
+        return TParseOutcome{};
+
+    // The MAC is not trimmed: a blank before it makes the field too long.
+    const std::size_t macComma = line.find(',');
+    if (macComma == std::string::npos || macComma != 12)
+        return Failure(" >>> " + line);
+    for (std::size_t i = 0; i < 12; ++i)
+        if (!IsHexDigit(line[i]))
+            return Failure(" >>> MAC address contain non digital character !!!");
+
+    TParseOutcome outcome;
+    outcome.Kind = TParseOutcome::Record;
+    TMacRecord& rec = outcome.Rec;
+    rec.Mac = line.substr(0, 12);
+    std::string rest = LeftTrim(line.substr(13));
+
+    if (!TakeNames(rest, rec.Line1))
+        return Failure(" >>> " + rest);
+
+    // Five fields: the password is the rest of the line and must not be empty.
+    if (rest.find(',') == std::string::npos) {
+        if (rest.empty())
+            return Failure(" >>> ");
+        rec.Line1.RegisterPass = rest;
+        return outcome;
+    }
+
+    // Nine fields: line 1's password may be empty; line 2's takes the rest, commas included.
+    rec.HasLine2 = true;
+    TakeValue(rest, rec.Line1.RegisterPass, false);
+    if (!TakeNames(rest, rec.Line2))
+        return Failure(" >>> " + rest);
+    if (rest.empty())
+        return Failure(" >>> ");
+    rec.Line2.RegisterPass = rest;
+    return outcome;
+}
