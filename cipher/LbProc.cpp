@@ -1,0 +1,99 @@
+#include "LbProc.h"
+
+#include "Stream.h"
+
+TProgressProc LbOnProgress = nullptr;
+std::int32_t LbProgressSize = 64;
+
+namespace {
+
+[[noreturn]] void RaiseInvalidFormat() {
+    throw ECipherException("Invalid file format");
+}
+
+void ReadBlock(TStream& in, TDESBlock& block, std::int64_t count) {
+    if (in.Read(block.data(), count) != count)
+        RaiseInvalidFormat();
+}
+
+void Report(std::int64_t position, std::int64_t size) {
+    LbOnProgress(static_cast<std::int32_t>(position), static_cast<std::int32_t>(size));
+}
+
+// After each full block: a report when the input position is a multiple of the granularity.
+void CheckProgress(const TStream& in, std::int64_t size) {
+    if (LbOnProgress == nullptr || LbProgressSize == 0)
+        return;
+    std::int64_t position = in.Position();
+    if (position % LbProgressSize == 0)
+        Report(position, size);
+}
+
+// At the end: always a report, even when the last block was reported already.
+void FinalProgress(const TStream& in, std::int64_t size) {
+    if (LbOnProgress != nullptr)
+        Report(in.Position(), size);
+}
+
+// Transforms `count` whole blocks from `in` to `out`, one at a time.
+void TransformBlocks(const TDESContext& context, TStream& in, TStream& out, std::int64_t count,
+                     std::int64_t size) {
+    TDESBlock block;
+    for (; count > 0; --count) {
+        ReadBlock(in, block, 8);
+        EncryptDES(context, block);
+        out.WriteBuffer(block.data(), 8);
+        CheckProgress(in, size);
+    }
+}
+
+void EncryptStream(TStream& in, TStream& out, const TKey64& key) {
+    TDESContext context;
+    InitEncryptDES(key, context, true);
+    const std::int64_t size = in.Size();
+    TransformBlocks(context, in, out, size / 8, size);
+
+    TDESBlock block{};
+    const std::int64_t rest = size % 8;
+    ReadBlock(in, block, rest);
+    block[7] = static_cast<std::uint8_t>(rest);
+    EncryptDES(context, block);
+    out.WriteBuffer(block.data(), 8);
+    FinalProgress(in, size);
+}
+
+void DecryptStream(TStream& in, TStream& out, const TKey64& key) {
+    TDESContext context;
+    InitEncryptDES(key, context, false);
+    const std::int64_t size = in.Size();
+    TransformBlocks(context, in, out, size / 8 - 1, size);
+
+    TDESBlock block;
+    ReadBlock(in, block, 8);
+    EncryptDES(context, block);
+    // The encrypting half writes 0 to 7. A count above 8 cannot come from it: the file is damaged
+    // or the key is wrong, and nothing of the block may reach the output.
+    const std::uint8_t count = block[7];
+    if (count > 8)
+        RaiseInvalidFormat();
+    out.WriteBuffer(block.data(), count);
+    FinalProgress(in, size);
+}
+
+} // namespace
+
+void DESEncryptStream(TStream& inStream, TStream& outStream, const TKey64& key, bool encrypt) {
+    if (encrypt)
+        EncryptStream(inStream, outStream, key);
+    else
+        DecryptStream(inStream, outStream, key);
+}
+
+void DESEncryptFile(const std::string& inFile, const std::string& outFile, const TKey64& key,
+                    bool encrypt) {
+    // Declared in this order, the streams are released output first, also when an exception
+    // passes; an output that cannot be created releases the input before the exception goes on.
+    TFileStream in(inFile, TFileMode::OpenRead);
+    TFileStream out(outFile, TFileMode::Create);
+    DESEncryptStream(in, out, key, encrypt);
+}

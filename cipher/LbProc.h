@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Exception.h"
+#include "LbCipher.h"
+
+#include <cstdint>
+#include <string>
+
+class TStream;
+
+// DES in ECB mode over whole streams and files. The encrypted form is the plaintext's whole 8-byte
+// blocks, each encrypted on its own, then one length block: the encryption of the last
+// (length mod 8) plaintext bytes, zeros, and the count (length mod 8) in byte 7.
+
+// A short or damaged input. Its message is "Invalid file format".
+class ECipherException : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Called with the input's position and size (their low 32 bits).
+using TProgressProc = void (*)(std::int32_t position, std::int32_t size);
+
+// Called after each block that ends at a multiple of LbProgressSize bytes of input, and once at
+// the end. Unset at start-up.
+extern TProgressProc LbOnProgress;
+// 64 at start-up. Must not be zero while LbOnProgress is set.
+extern std::int32_t LbProgressSize;
+
+// Encrypts or decrypts from the input's position into the output at its position. The number of
+// blocks comes from the input's whole size, so the input should stand at its start. A short read,
+// or a decrypted count above 8, raises ECipherException; a write that falls short raises a write
+// error.
+void DESEncryptStream(TStream& inStream, TStream& outStream, const TKey64& key, bool encrypt);
+
+// Opens the input for reading (writing by others denied), then creates or empties the output, and
+// runs DESEncryptStream between them. When the input cannot be opened the output is not touched.
+void DESEncryptFile(const std::string& inFile, const std::string& outFile, const TKey64& key,
+                    bool encrypt);

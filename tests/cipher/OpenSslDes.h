@@ -1,0 +1,44 @@
+#pragma once
+
+// OpenSSL's DES: the independent oracle of the cipher tests.
+
+#include "LbCipher.h"
+
+#include <openssl/des.h>
+
+#include <cstring>
+#include <string>
+
+// One block through OpenSSL's DES. The key is used as it stands, parity and weak keys alike.
+inline TDESBlock OpenSslDES(const TKey64& key, const TDESBlock& block, bool encrypt) {
+    DES_cblock keyBlock;
+    std::memcpy(keyBlock, key.data(), 8);
+    DES_key_schedule schedule;
+    DES_set_key_unchecked(&keyBlock, &schedule);
+    DES_cblock in;
+    DES_cblock out;
+    std::memcpy(in, block.data(), 8);
+    DES_ecb_encrypt(&in, &out, &schedule, encrypt ? DES_ENCRYPT : DES_DECRYPT);
+    TDESBlock result;
+    std::memcpy(result.data(), out, 8);
+    return result;
+}
+
+// The encrypted file format built with OpenSSL: each whole block of `plain` encrypted on its own,
+// then the length block (the remaining bytes, zeros, and their count in byte 7).
+inline std::string OpenSslEncryptFormat(const TKey64& key, const std::string& plain) {
+    std::string out;
+    const std::size_t whole = plain.size() / 8 * 8;
+    TDESBlock block;
+    for (std::size_t i = 0; i < whole; i += 8) {
+        std::memcpy(block.data(), plain.data() + i, 8);
+        block = OpenSslDES(key, block, true);
+        out.append(reinterpret_cast<const char*>(block.data()), 8);
+    }
+    block.fill(0);
+    std::memcpy(block.data(), plain.data() + whole, plain.size() - whole);
+    block[7] = static_cast<std::uint8_t>(plain.size() - whole);
+    block = OpenSslDES(key, block, true);
+    out.append(reinterpret_cast<const char*>(block.data()), 8);
+    return out;
+}
