@@ -10,13 +10,15 @@ int Fail(TCliIO& io, const std::string& message) {
 }
 
 int RunCli(int argc, const char* const* argv, TCliIO& io) {
-    CLI::App app{"Cadrelo writes one configuration file per IP phone from a MAC list and a standard\n"
-                 "configuration file, encrypted with DES unless told otherwise.",
-                 "cadrelo-cli"};
+    CLI::App app{
+        "Cadrelo writes one configuration file per IP phone from a MAC list and a standard\n"
+        "configuration file, encrypted with DES unless told otherwise.",
+        "cadrelo-cli"};
     app.require_subcommand(1);
-    app.footer("Keys come from --key-file, else the environment variable CADRELO_KEY, else the\n"
-               "default key setting; never from the arguments.\n"
-               "Exit status: 0 all went well, 1 the run reported problems, 2 usage error or failure.");
+    app.footer(
+        "Keys come from --key-file, else the environment variable CADRELO_KEY, else the\n"
+        "default key setting; never from the arguments.\n"
+        "Exit status: 0 all went well, 1 the run reported problems, 2 usage error or failure.");
 
     int exitCode = ExitOk;
     AddGenerateCommand(app, io, exitCode);

@@ -1,7 +1,8 @@
 #include "GenerationRun.h"
 
+#include "KeyText.h"
 #include "MacList.h"
-#include "Exception.h"
+#include "Staging.h"
 #include "TextFile.h"
 
 #include <utility>
@@ -43,10 +44,10 @@ bool LoadTemplate(const std::string& path, TTemplate& tpl) {
 
 void AppendAccount(std::string& out, const char* prefix, const TLineCredentials& line) {
     // Values are data: written as they are, whatever characters they hold.
-    for (const auto& [name, value] : {std::pair{"DisplayName=", &line.DisplayName},
-                                      std::pair{"UserName=", &line.UserName},
-                                      std::pair{"RegisterName=", &line.RegisterName},
-                                      std::pair{"RegisterPass=", &line.RegisterPass}}) {
+    for (const auto& [name, value] :
+         {std::pair{"DisplayName=", &line.DisplayName}, std::pair{"UserName=", &line.UserName},
+          std::pair{"RegisterName=", &line.RegisterName},
+          std::pair{"RegisterPass=", &line.RegisterPass}}) {
         out += prefix;
         out += name;
         out += *value;
@@ -115,8 +116,7 @@ void GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     // Spreadsheet programs start a list with a byte order mark; it is not part of the first line.
     list.SkipUtf8Bom();
 
-    if (settings.Encrypt)
-        throw Exception("Encryption is not available yet");
+    const TKey64 key = KeyFromText(settings.KeyText);
 
     std::uint64_t n = 0;
     std::string line;
@@ -135,9 +135,11 @@ void GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
                        "input file !!!"));
             } else {
                 Expand(tpl, outcome.Rec, text);
+                if (settings.Encrypt)
+                    text = StageAndEncrypt(std::move(text), key);
                 if (!WriteNewFile(name, text))
-                    log.AppendText(
-                        LineParseError(n, " >>> Cannot create configuration file " + name + " !!!"));
+                    log.AppendText(LineParseError(n, " >>> Cannot create configuration file " +
+                                                         name + " !!!"));
             }
         }
         log.Progress(list.Position(), list.Size());

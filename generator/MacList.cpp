@@ -3,7 +3,9 @@
 namespace {
 
 // Any byte with a code of 32 or less counts as whitespace.
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 
 std::string LeftTrim(const std::string& text) {
     std::size_t i = 0;

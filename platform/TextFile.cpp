@@ -63,7 +63,8 @@ int CreateTemporary(const std::string& path, std::string& tempName) {
         std::snprintf(tag, sizeof tag, ".cadrelo-%016llx.tmp",
                       static_cast<unsigned long long>(random()));
         tempName = folder + tag;
-        int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        int fd =
+            ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -91,7 +92,9 @@ bool WriteNewFileDirectly(const std::string& path, std::string_view bytes) {
 
 } // namespace
 
-TTextReader::~TTextReader() { Close(); }
+TTextReader::~TTextReader() {
+    Close();
+}
 
 bool TTextReader::Open(const std::string& path) {
     Close();
@@ -167,7 +170,8 @@ bool TTextReader::ReadLine(std::string& line) {
         const char* pending = FBuffer.data() + FStart;
         const std::size_t count = FEnd - FStart;
         if (const void* lf = std::memchr(pending + scanned, LF, count - scanned)) {
-            std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - pending) + 1;
+            std::size_t length =
+                static_cast<std::size_t>(static_cast<const char*>(lf) - pending) + 1;
             line.assign(pending, length);
             FStart += length;
             return true;

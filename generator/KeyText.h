@@ -1,0 +1,9 @@
+#pragma once
+
+#include "LbCipher.h"
+
+#include <string>
+
+// The DES key of a key text: its first 8 bytes (character codes); a shorter text is completed by
+// zero bytes.
+TKey64 KeyFromText(const std::string& keyText);

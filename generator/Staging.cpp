@@ -1,0 +1,20 @@
+#include "Staging.h"
+
+#include "LbProc.h"
+#include "Stream.h"
+
+void PadStagedText(std::string& text) {
+    const std::size_t r = text.size() % 8;
+    if (r == 0)
+        return;
+    text.append(r == 7 ? 7 : 6 - r, ' ');
+    text += "\r\n";
+}
+
+std::string StageAndEncrypt(std::string text, const TKey64& key) {
+    PadStagedText(text);
+    TMemoryStream staged(std::move(text));
+    TMemoryStream encrypted;
+    DESEncryptStream(staged, encrypted, key, true);
+    return encrypted.Bytes();
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "LbCipher.h"
+
+#include <string>
+
+// Pads a phone's text to whole 8-byte blocks with blanks and a final CR LF. With r the length
+// mod 8: nothing when r is 0; 6 - r blanks and CR LF when r is 1 to 6; 7 blanks and CR LF when r is
+// 7, so the padding runs through a whole further block.
+void PadStagedText(std::string& text);
+
+// The encrypted bytes of a phone's text: the padded text in DES-ECB blocks, followed by the length
+// block (eight zero bytes, encrypted). All in memory: no plain copy of the text touches the disk.
+std::string StageAndEncrypt(std::string text, const TKey64& key);
