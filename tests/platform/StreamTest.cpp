@@ -1,0 +1,141 @@
+#include "Stream.h"
+
+#include "Exception.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using testsupport::TTempDir;
+
+std::string ReadAll(TStream& stream, std::int64_t count) {
+    std::string bytes(static_cast<std::size_t>(count), '\0');
+    bytes.resize(static_cast<std::size_t>(stream.Read(bytes.data(), count)));
+    return bytes;
+}
+
+TEST(TMemoryStream, ReadsWritesAndSeeks) {
+    TMemoryStream stream("hello");
+    EXPECT_EQ(stream.Size(), 5);
+    EXPECT_EQ(stream.Position(), 0);
+    EXPECT_EQ(ReadAll(stream, 3), "hel");
+    EXPECT_EQ(ReadAll(stream, 10), "lo");
+    EXPECT_EQ(ReadAll(stream, 10), "");
+    EXPECT_EQ(stream.Write(", world", 7), 7);
+    EXPECT_EQ(stream.Bytes(), "hello, world");
+    // A failed seek leaves the position where it was.
+    EXPECT_EQ(stream.Seek(-13, TSeekOrigin::End), -1);
+    EXPECT_EQ(stream.Position(), 12);
+    EXPECT_EQ(stream.Seek(-5, TSeekOrigin::End), 7);
+    EXPECT_EQ(ReadAll(stream, 5), "world");
+    // Writing past the end fills the gap with zeros.
+    EXPECT_EQ(stream.Seek(2, TSeekOrigin::Current), 14);
+    stream.Write("!", 1);
+    EXPECT_EQ(stream.Bytes(), std::string("hello, world\0\0!", 15));
+    stream.SetPosition(0);
+    stream.Write("J", 1);
+    EXPECT_EQ(stream.Bytes().substr(0, 5), "Jello");
+    stream.Clear();
+    EXPECT_EQ(stream.Size(), 0);
+    EXPECT_EQ(stream.Position(), 0);
+}
+
+TEST(TFileStream, CreateEmptiesAndOpenReadsBack) {
+    TTempDir dir;
+    const std::string path = dir.Path("file.dat");
+    dir.Write("file.dat", "an older and longer content");
+    {
+        TFileStream out(path, TFileMode::Create);
+        EXPECT_EQ(out.Size(), 0);
+        EXPECT_EQ(out.Write("abc\0def", 7), 7);
+        EXPECT_EQ(out.Position(), 7);
+    }
+    EXPECT_EQ(dir.Read("file.dat"), std::string("abc\0def", 7));
+    TFileStream in(path, TFileMode::OpenRead);
+    EXPECT_EQ(in.FileName(), path);
+    EXPECT_EQ(in.Size(), 7);
+    EXPECT_EQ(ReadAll(in, 4), std::string("abc\0", 4));
+    EXPECT_EQ(in.Position(), 4);
+    EXPECT_EQ(ReadAll(in, 10), "def");
+    EXPECT_EQ(ReadAll(in, 10), "");
+    EXPECT_EQ(in.Seek(1, TSeekOrigin::Beginning), 1);
+    EXPECT_EQ(ReadAll(in, 2), "bc");
+}
+
+TEST(TFileStream, SizesAndPositionsAre64Bit) {
+    TTempDir dir;
+    const std::int64_t far = (std::int64_t{5} << 30) + 3;
+    {
+        TFileStream out(dir.Path("sparse.dat"), TFileMode::Create);
+        ASSERT_EQ(out.Seek(far, TSeekOrigin::Beginning), far);
+        out.Write("z", 1);
+        EXPECT_EQ(out.Size(), far + 1);
+        EXPECT_EQ(out.Position(), far + 1);
+    }
+    TFileStream in(dir.Path("sparse.dat"), TFileMode::OpenRead);
+    EXPECT_EQ(in.Seek(-1, TSeekOrigin::End), far);
+    EXPECT_EQ(ReadAll(in, 5), "z");
+}
+
+TEST(TFileStream, FailuresNameTheFileWithTheSystemsReason) {
+    TTempDir dir;
+    dir.Write("folder/file.dat", "x");
+    struct TCase {
+        std::string path;
+        TFileMode mode;
+        std::string message;
+        std::string reason;
+    } cases[] = {
+        {dir.Path("missing.dat"), TFileMode::OpenRead, "Cannot open file ",
+         "No such file or directory"},
+        {dir.Path("folder"), TFileMode::OpenRead, "Cannot open file ", "Is a directory"},
+        {dir.Path("none/new.dat"), TFileMode::Create, "Cannot create file ",
+         "No such file or directory"},
+        {dir.Path("folder"), TFileMode::Create, "Cannot create file ", "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            TFileStream stream(c.path, c.mode);
+            ADD_FAILURE() << "no exception";
+        } catch (const EFileError& e) {
+            EXPECT_EQ(e.Message(), c.message + c.path);
+            EXPECT_EQ(e.Reason(), c.reason);
+        }
+    }
+}
+
+TEST(TFileStream, AFileBeingReadCannotBeEmptied) {
+    TTempDir dir;
+    const std::string path = dir.Path("file.dat");
+    dir.Write("file.dat", "precious");
+    {
+        TFileStream reader(path, TFileMode::OpenRead);
+        TFileStream secondReader(path, TFileMode::OpenRead);
+        EXPECT_THROW(TFileStream(path, TFileMode::Create), EFileError);
+        EXPECT_EQ(ReadAll(reader, 100), "precious");
+    }
+    EXPECT_EQ(dir.Read("file.dat"), "precious");
+    // A file being written cannot be opened for reading either; once released, it can.
+    {
+        TFileStream writer(path, TFileMode::Create);
+        EXPECT_THROW(TFileStream(path, TFileMode::OpenRead), EFileError);
+    }
+    TFileStream reader(path, TFileMode::OpenRead);
+    EXPECT_EQ(reader.Size(), 0);
+}
+
+TEST(TFileStream, AFullDeviceRaisesAWriteError) {
+    TFileStream out("/dev/full", TFileMode::Create);
+    try {
+        out.Write("abc", 3);
+        FAIL() << "no exception";
+    } catch (const EFileError& e) {
+        EXPECT_EQ(e.Message(), "Cannot write file /dev/full: No space left on device");
+    }
+}
+
+} // namespace
