@@ -234,18 +234,19 @@ bool WriteNewFile(const std::string& path, std::string_view bytes) {
         ::unlink(tempName.c_str());
         RaiseWriteError(path, err);
     }
-    // A hard link never replaces an existing name; where the file system has none, an exclusive
-    // rename; where it has neither, the file is written again directly, created exclusively.
-    if (::link(tempName.c_str(), path.c_str()) == 0) {
-        ::unlink(tempName.c_str());
+    // An exclusive rename never replaces an existing name; where the file system has none, a hard
+    // link (which never replaces either); where it has neither, the file is written again directly,
+    // created exclusively.
+    if (::renameat2(AT_FDCWD, tempName.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
         return true;
-    }
     err = errno;
-    if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK) {
-        if (::renameat2(AT_FDCWD, tempName.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
+    if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
+        if (::link(tempName.c_str(), path.c_str()) == 0) {
+            ::unlink(tempName.c_str());
             return true;
+        }
         err = errno;
-        if (err == EINVAL || err == ENOSYS) {
+        if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK) {
             ::unlink(tempName.c_str());
             return WriteNewFileDirectly(path, bytes);
         }
