@@ -1,0 +1,18 @@
+# The bulk DES-ECB path: a dispatcher and bitsliced kernels, each kernel built for its own
+# instruction set and chosen at run time.
+target_sources(cadrelo_cipher PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/LbDesBulk.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LbDesBulkPortable.cpp
+)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    target_sources(cadrelo_cipher PRIVATE
+        ${CMAKE_CURRENT_LIST_DIR}/LbDesBulkAvx2.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/LbDesBulkAvx512.cpp
+    )
+    set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/LbDesBulkAvx2.cpp
+        PROPERTIES COMPILE_OPTIONS "-mavx2")
+    set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/LbDesBulkAvx512.cpp
+        PROPERTIES COMPILE_OPTIONS "-mavx512f")
+    set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/LbDesBulk.cpp
+        APPEND PROPERTY COMPILE_DEFINITIONS CADRELO_DES_BULK_X86)
+endif()

@@ -1,0 +1,110 @@
+#include "LbDesBulk.h"
+
+#include "LbDesBulkKernel.h"
+
+#include <cstring>
+
+namespace {
+
+struct TKernel {
+    void (*Run)(const TDESBulkKeys&, const std::uint8_t*, std::uint8_t*, std::size_t);
+    std::size_t Width;
+    // A tail of at least this many blocks is cheaper padded to one whole group than one by one.
+    std::size_t PadFrom;
+};
+
+TKernel KernelOf(TDESBulkKernel kernel) {
+    switch (kernel) {
+#if defined(CADRELO_DES_BULK_X86)
+    case TDESBulkKernel::Avx512:
+        return {DESBulkAvx512, DESBulkAvx512Width, 16};
+    case TDESBulkKernel::Avx2:
+        return {DESBulkAvx2, DESBulkAvx2Width, 16};
+#endif
+    default:
+        return {DESBulkPortable, DESBulkPortableWidth, 8};
+    }
+}
+
+// Each round's two words hold the eight 6-bit groups of its key, first bit highest: the first word
+// groups 1, 3, 5, 7 from its top byte down, the second groups 2, 4, 6, 8.
+void UnpackKeys(const TDESContext& context, TDESBulkKeys& keys) {
+    for (int round = 0; round < 16; ++round) {
+        for (int box = 0; box < 8; ++box) {
+            const std::uint32_t word = context.RoundKeys[2 * round + box % 2];
+            const std::uint32_t group = (word >> (24 - 8 * (box / 2))) & 63;
+            for (int bit = 0; bit < 6; ++bit)
+                keys.Mask[round][6 * box + bit] = 0 - std::uint64_t((group >> (5 - bit)) & 1);
+        }
+    }
+}
+
+void OneByOne(const TDESContext& context, const std::uint8_t* in, std::uint8_t* out,
+              std::size_t blockCount) {
+    TDESBlock block;
+    for (; blockCount > 0; --blockCount, in += 8, out += 8) {
+        std::memcpy(block.data(), in, 8);
+        EncryptDES(context, block);
+        std::memcpy(out, block.data(), 8);
+    }
+}
+
+void Transform(const TKernel& kernel, const TDESContext& context, const std::uint8_t* in,
+               std::uint8_t* out, std::size_t blockCount) {
+    const std::size_t groups = blockCount / kernel.Width;
+    const std::size_t rest = blockCount % kernel.Width;
+    if (groups == 0 && rest < kernel.PadFrom) {
+        OneByOne(context, in, out, blockCount);
+        return;
+    }
+    TDESBulkKeys keys;
+    UnpackKeys(context, keys);
+    kernel.Run(keys, in, out, groups);
+    in += groups * kernel.Width * 8;
+    out += groups * kernel.Width * 8;
+    if (rest < kernel.PadFrom) {
+        OneByOne(context, in, out, rest);
+        return;
+    }
+    alignas(64) std::uint8_t buffer[DESBulkAvx512Width * 8] = {};
+    std::memcpy(buffer, in, rest * 8);
+    kernel.Run(keys, buffer, buffer, 1);
+    std::memcpy(out, buffer, rest * 8);
+}
+
+} // namespace
+
+bool DESBulkKernelAvailable(TDESBulkKernel kernel) {
+    switch (kernel) {
+    case TDESBulkKernel::Portable:
+        return true;
+#if defined(CADRELO_DES_BULK_X86)
+    case TDESBulkKernel::Avx2:
+        return __builtin_cpu_supports("avx2");
+    case TDESBulkKernel::Avx512:
+        return __builtin_cpu_supports("avx512f");
+#endif
+    default:
+        return false;
+    }
+}
+
+TDESBulkKernel DESBulkKernelChosen() {
+    static const TDESBulkKernel chosen =
+        DESBulkKernelAvailable(TDESBulkKernel::Avx512) ? TDESBulkKernel::Avx512
+        : DESBulkKernelAvailable(TDESBulkKernel::Avx2) ? TDESBulkKernel::Avx2
+                                                       : TDESBulkKernel::Portable;
+    return chosen;
+}
+
+void EncryptDESBlocks(const TDESContext& context, const std::uint8_t* in, std::uint8_t* out,
+                      std::size_t blockCount) {
+    Transform(KernelOf(DESBulkKernelChosen()), context, in, out, blockCount);
+}
+
+void EncryptDESBlocksWith(TDESBulkKernel kernel, const TDESContext& context, const std::uint8_t* in,
+                          std::uint8_t* out, std::size_t blockCount) {
+    if (!DESBulkKernelAvailable(kernel))
+        kernel = TDESBulkKernel::Portable;
+    Transform(KernelOf(kernel), context, in, out, blockCount);
+}

@@ -1,0 +1,179 @@
+#pragma once
+
+// The bitsliced DES kernels' shared body, included by each kernel's own source file (each built for
+// its own instruction set). Everything here is a template over the kernel's vector operations, so
+// every instantiation is private to its file and no code built for one instruction set can be
+// picked up by another. Only this header's plain declarations are shared.
+//
+// A kernel takes 64 vectors of N 64-bit lanes, one lane holding one block: vector r lane l holds
+// block N*r + l, read as a little-endian 64-bit word (so the standard's bit 1, the top bit of byte
+// 0, is bit 7 of the word). Transposing the 64 x 64 bit matrix of each lane gives 64 bit-slices:
+// slice c holds bit c of every block. DES on slices is pure logic: the permutations are indices
+// known at compile time, the S-boxes are gate circuits, and every gate works on all blocks at once.
+
+#include "LbDesBulkSboxes.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The 16 round keys, one mask per key bit (0 or all ones), in the order the context holds them.
+// Within a round the 48 bits are in the round key's own order: the six that meet S-box 1 first.
+struct TDESBulkKeys {
+    std::uint64_t Mask[16][48];
+};
+
+// Each kernel transforms `groups` whole groups of its width, reading all of a group before writing
+// any of it, so that `in` may equal `out`.
+constexpr std::size_t DESBulkPortableWidth = 64;
+constexpr std::size_t DESBulkAvx2Width = 256;
+constexpr std::size_t DESBulkAvx512Width = 512;
+void DESBulkPortable(const TDESBulkKeys& keys, const std::uint8_t* in, std::uint8_t* out,
+                     std::size_t groups);
+void DESBulkAvx2(const TDESBulkKeys& keys, const std::uint8_t* in, std::uint8_t* out,
+                 std::size_t groups);
+void DESBulkAvx512(const TDESBulkKeys& keys, const std::uint8_t* in, std::uint8_t* out,
+                   std::size_t groups);
+
+// The standard's initial permutation IP: output bit i is input bit DESBulkIP[i] (both from 1).
+constexpr int DESBulkIP[64] = {58, 50, 42, 34, 26, 18, 10, 2, 60, 52, 44, 36, 28, 20, 12, 4,
+                               62, 54, 46, 38, 30, 22, 14, 6, 64, 56, 48, 40, 32, 24, 16, 8,
+                               57, 49, 41, 33, 25, 17, 9,  1, 59, 51, 43, 35, 27, 19, 11, 3,
+                               61, 53, 45, 37, 29, 21, 13, 5, 63, 55, 47, 39, 31, 23, 15, 7};
+
+// The expansion E, from 0: S-box k's input bit j is bit DESBulkE[6k + j] of the half read.
+constexpr int DESBulkE[48] = {31, 0,  1,  2,  3,  4,  3,  4,  5,  6,  7,  8,  7,  8,  9,  10,
+                              11, 12, 11, 12, 13, 14, 15, 16, 15, 16, 17, 18, 19, 20, 19, 20,
+                              21, 22, 23, 24, 23, 24, 25, 26, 27, 28, 27, 28, 29, 30, 31, 0};
+
+// The permutation P turned round, from 0: S-box k's output bit j lands on bit DESBulkPInv[4k + j]
+// of the half updated (P's output bit i is its input bit P[i]).
+constexpr int DESBulkPInv[32] = {8, 16, 22, 30, 12, 27, 1,  17, 23, 15, 29, 5, 25, 19, 9,  0,
+                                 7, 13, 24, 2,  3,  28, 10, 18, 31, 11, 21, 6, 4,  26, 14, 20};
+
+// The word bit holding the standard's block bit n (from 1): byte (n-1)/8, most significant first.
+constexpr int DESBulkWordBit(int n) {
+    return 8 * ((n - 1) / 8) + 7 - (n - 1) % 8;
+}
+
+// One exchange stage of the transposition: bit J of the row index trades places with bit J of the
+// column index. `mask` has the low J bits of every 2J-bit group set.
+template <class Ops, int J>
+inline void DESBulkTransposeStage(typename Ops::V* a, std::uint64_t mask) {
+    const typename Ops::V m = Ops::Splat(mask);
+    for (int k = 0; k < 64; ++k) {
+        if (k & J)
+            continue;
+        const typename Ops::V lo = a[k];
+        const typename Ops::V hi = a[k + J];
+        a[k] = Ops::Select(m, lo, Ops::template Shl<J>(hi));
+        a[k + J] = Ops::Select(m, Ops::template Shr<J>(lo), hi);
+    }
+}
+
+// Transposes the 64 x 64 bit matrix of every lane: afterwards bit r of a[c] is what bit c of a[r]
+// was. Its own inverse.
+template <class Ops> inline void DESBulkTranspose(typename Ops::V* a) {
+    DESBulkTransposeStage<Ops, 32>(a, 0x00000000FFFFFFFFull);
+    DESBulkTransposeStage<Ops, 16>(a, 0x0000FFFF0000FFFFull);
+    DESBulkTransposeStage<Ops, 8>(a, 0x00FF00FF00FF00FFull);
+    DESBulkTransposeStage<Ops, 4>(a, 0x0F0F0F0F0F0F0F0Full);
+    DESBulkTransposeStage<Ops, 2>(a, 0x3333333333333333ull);
+    DESBulkTransposeStage<Ops, 1>(a, 0x5555555555555555ull);
+}
+
+// S-box Box (from 0) of one round: reads six bits of half x, exclusive-ors four into half y.
+template <class Ops, int Box>
+inline void DESBulkSbox(const typename Ops::V* x, typename Ops::V* y, const std::uint64_t* k) {
+    using V = typename Ops::V;
+    constexpr const int* e = DESBulkE + 6 * Box;
+    constexpr const int* p = DESBulkPInv + 4 * Box;
+    const V x0 = Ops::Xor(x[e[0]], Ops::Key(k + 6 * Box));
+    const V x1 = Ops::Xor(x[e[1]], Ops::Key(k + 6 * Box + 1));
+    const V x2 = Ops::Xor(x[e[2]], Ops::Key(k + 6 * Box + 2));
+    const V x3 = Ops::Xor(x[e[3]], Ops::Key(k + 6 * Box + 3));
+    const V x4 = Ops::Xor(x[e[4]], Ops::Key(k + 6 * Box + 4));
+    const V x5 = Ops::Xor(x[e[5]], Ops::Key(k + 6 * Box + 5));
+    V& y0 = y[p[0]];
+    V& y1 = y[p[1]];
+    V& y2 = y[p[2]];
+    V& y3 = y[p[3]];
+    if constexpr (Ops::Ternary) {
+        if constexpr (Box == 0)
+            DESSboxT1<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
+        else if constexpr (Box == 1)
+            DESSboxT2<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
+        else if constexpr (Box == 2)
+            DESSboxT3<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
+        else if constexpr (Box == 3)
+            DESSboxT4<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
+        else if constexpr (Box == 4)
+            DESSboxT5<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
+        else if constexpr (Box == 5)
+            DESSboxT6<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
+        else if constexpr (Box == 6)
+            DESSboxT7<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
+        else
+            DESSboxT8<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
+    } else {
+        if constexpr (Box == 0)
+            DESSboxB1<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
+        else if constexpr (Box == 1)
+            DESSboxB2<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
+        else if constexpr (Box == 2)
+            DESSboxB3<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
+        else if constexpr (Box == 3)
+            DESSboxB4<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
+        else if constexpr (Box == 4)
+            DESSboxB5<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
+        else if constexpr (Box == 5)
+            DESSboxB6<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
+        else if constexpr (Box == 6)
+            DESSboxB7<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
+        else
+            DESSboxB8<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
+    }
+}
+
+// One round: y ^= f(x, k).
+template <class Ops>
+inline void DESBulkRound(const typename Ops::V* x, typename Ops::V* y, const std::uint64_t* k) {
+    DESBulkSbox<Ops, 0>(x, y, k);
+    DESBulkSbox<Ops, 1>(x, y, k);
+    DESBulkSbox<Ops, 2>(x, y, k);
+    DESBulkSbox<Ops, 3>(x, y, k);
+    DESBulkSbox<Ops, 4>(x, y, k);
+    DESBulkSbox<Ops, 5>(x, y, k);
+    DESBulkSbox<Ops, 6>(x, y, k);
+    DESBulkSbox<Ops, 7>(x, y, k);
+}
+
+// Transforms whole groups of Ops::Lanes * 64 blocks.
+template <class Ops>
+inline void DESBulkGroups(const TDESBulkKeys& keys, const std::uint8_t* in, std::uint8_t* out,
+                          std::size_t groups) {
+    using V = typename Ops::V;
+    constexpr std::size_t rowBytes = Ops::Lanes * 8;
+    alignas(64) V a[64];
+    alignas(64) V s[64];
+    for (; groups > 0; --groups, in += 64 * rowBytes, out += 64 * rowBytes) {
+        for (int r = 0; r < 64; ++r)
+            a[r] = Ops::Load(in + r * rowBytes);
+        DESBulkTranspose<Ops>(a);
+        // The initial permutation is a choice of slices: s[0..31] is L0, s[32..63] is R0.
+        for (int i = 0; i < 64; ++i)
+            s[i] = a[DESBulkWordBit(DESBulkIP[i])];
+        // The halves stay where they are: odd rounds update L from R, even rounds R from L.
+        for (int round = 0; round < 16; round += 2) {
+            DESBulkRound<Ops>(s + 32, s, keys.Mask[round]);
+            DESBulkRound<Ops>(s, s + 32, keys.Mask[round + 1]);
+        }
+        // The final exchange of halves and the inverse of the initial permutation, again a choice.
+        for (int i = 0; i < 32; ++i) {
+            a[DESBulkWordBit(DESBulkIP[i])] = s[32 + i];
+            a[DESBulkWordBit(DESBulkIP[32 + i])] = s[i];
+        }
+        DESBulkTranspose<Ops>(a);
+        for (int r = 0; r < 64; ++r)
+            Ops::Store(out + r * rowBytes, a[r]);
+    }
+}
