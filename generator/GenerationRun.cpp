@@ -78,6 +78,9 @@ void Expand(const TTemplate& tpl, const TMacRecord& rec, std::string& out) {
 
 } // namespace
 
+const std::string Utf16MacListMessage =
+    "MAC list file is UTF-16 text, please save it as ANSI or UTF-8 !!!";
+
 std::string LineParseError(std::uint64_t n, const std::string& detail) {
     return "Line parse error on line:" + std::to_string(n) + detail + "\r\n";
 }
@@ -110,6 +113,12 @@ void GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     TTextReader list;
     if (!list.Open(settings.MacListPath)) {
         log.AppendText("MAC list file cannot be opened, please check it !!!\r\n");
+        log.AddLine("# Done ! ");
+        return;
+    }
+    // A list saved as UTF-16 would be read as lines of NUL bytes and garbage, every one an error.
+    if (list.StartsWithUtf16Bom()) {
+        log.AppendText(Utf16MacListMessage + "\r\n");
         log.AddLine("# Done ! ");
         return;
     }

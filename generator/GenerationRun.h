@@ -39,5 +39,8 @@ std::string OutputFileName(const std::string& templatePath, const std::string& f
 // number, the detail, CR LF.
 std::string LineParseError(std::uint64_t n, const std::string& detail);
 
+// What the run says of a MAC list saved as UTF-16 (it is read as single-byte text only).
+extern const std::string Utf16MacListMessage;
+
 // The folder separators of this host: "/" here, "\" as well in a Windows build.
 bool IsFolderSeparator(char c);

@@ -157,11 +157,23 @@ bool TTextReader::Fill() {
     }
 }
 
-void TTextReader::SkipUtf8Bom() {
-    while (FEnd - FStart < 3 && Fill()) {
+void TTextReader::Want(std::size_t count) {
+    while (FEnd - FStart < count && Fill()) {
     }
+}
+
+void TTextReader::SkipUtf8Bom() {
+    Want(3);
     if (FEnd - FStart >= 3 && std::memcmp(FBuffer.data() + FStart, "\xEF\xBB\xBF", 3) == 0)
         FStart += 3;
+}
+
+bool TTextReader::StartsWithUtf16Bom() {
+    Want(2);
+    if (FEnd - FStart < 2)
+        return false;
+    const char* p = FBuffer.data() + FStart;
+    return (p[0] == '\xFF' && p[1] == '\xFE') || (p[0] == '\xFE' && p[1] == '\xFF');
 }
 
 bool TTextReader::ReadLine(std::string& line) {

@@ -22,8 +22,11 @@ public:
     void Close();
     bool IsOpen() const { return FHandle >= 0; }
 
-    // Skips a UTF-8 byte order mark at the very start of the file, when there is one.
+    // Both of these look at the very start of the file: call them before reading a line.
+    // Skips a UTF-8 byte order mark, when there is one.
     void SkipUtf8Bom();
+    // True when the file starts with a UTF-16 byte order mark (either byte order).
+    bool StartsWithUtf16Bom();
     // The next line with its LF, when it has one. False at the end of the file. A failing read
     // raises a read error naming the file.
     bool ReadLine(std::string& line);
@@ -34,6 +37,8 @@ public:
 
 private:
     bool Fill();
+    // Fills until at least `count` bytes are pending or the file ends.
+    void Want(std::size_t count);
 
     int FHandle = -1;
     std::string FPath;
