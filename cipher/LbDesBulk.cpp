@@ -9,32 +9,47 @@ namespace {
 struct TKernel {
     void (*Run)(const TDESBulkKeys&, const std::uint8_t*, std::uint8_t*, std::size_t);
     std::size_t Width;
-    // A tail of at least this many blocks is cheaper padded to one whole group than one by one.
-    std::size_t PadFrom;
 };
+
+// Each kernel does one whole group in about the time that EncryptDES takes for two dozen blocks: a
+// tail of at least this many blocks is padded to a whole group, a shorter one goes block by block.
+constexpr std::size_t PadFrom = 24;
 
 TKernel KernelOf(TDESBulkKernel kernel) {
     switch (kernel) {
 #if defined(CADRELO_DES_BULK_X86)
     case TDESBulkKernel::Avx512:
-        return {DESBulkAvx512, DESBulkAvx512Width, 16};
+        return {DESBulkAvx512, DESBulkAvx512Width};
     case TDESBulkKernel::Avx2:
-        return {DESBulkAvx2, DESBulkAvx2Width, 16};
+        return {DESBulkAvx2, DESBulkAvx2Width};
 #endif
     default:
-        return {DESBulkPortable, DESBulkPortableWidth, 8};
+        return {DESBulkPortable, DESBulkPortableWidth};
     }
 }
 
-// Each round's two words hold the eight 6-bit groups of its key, first bit highest: the first word
-// groups 1, 3, 5, 7 from its top byte down, the second groups 2, 4, 6, 8.
+// The six masks of each 6-bit key group, its first bit (the highest) first.
+struct TGroupMasks {
+    std::uint64_t Of[64][6];
+};
+constexpr TGroupMasks MakeGroupMasks() {
+    TGroupMasks masks{};
+    for (int group = 0; group < 64; ++group)
+        for (int bit = 0; bit < 6; ++bit)
+            masks.Of[group][bit] = 0 - std::uint64_t((group >> (5 - bit)) & 1);
+    return masks;
+}
+constexpr TGroupMasks GroupMasks = MakeGroupMasks();
+
+// Each round's two words hold the eight 6-bit groups of its key: the first word groups 1, 3, 5, 7
+// from its top byte down, the second groups 2, 4, 6, 8.
 void UnpackKeys(const TDESContext& context, TDESBulkKeys& keys) {
     for (int round = 0; round < 16; ++round) {
         for (int box = 0; box < 8; ++box) {
             const std::uint32_t word = context.RoundKeys[2 * round + box % 2];
             const std::uint32_t group = (word >> (24 - 8 * (box / 2))) & 63;
-            for (int bit = 0; bit < 6; ++bit)
-                keys.Mask[round][6 * box + bit] = 0 - std::uint64_t((group >> (5 - bit)) & 1);
+            std::memcpy(&keys.Mask[round][6 * box], GroupMasks.Of[group],
+                        sizeof GroupMasks.Of[group]);
         }
     }
 }
@@ -53,7 +68,7 @@ void Transform(const TKernel& kernel, const TDESContext& context, const std::uin
                std::uint8_t* out, std::size_t blockCount) {
     const std::size_t groups = blockCount / kernel.Width;
     const std::size_t rest = blockCount % kernel.Width;
-    if (groups == 0 && rest < kernel.PadFrom) {
+    if (groups == 0 && rest < PadFrom) {
         OneByOne(context, in, out, blockCount);
         return;
     }
@@ -62,7 +77,7 @@ void Transform(const TKernel& kernel, const TDESContext& context, const std::uin
     kernel.Run(keys, in, out, groups);
     in += groups * kernel.Width * 8;
     out += groups * kernel.Width * 8;
-    if (rest < kernel.PadFrom) {
+    if (rest < PadFrom) {
         OneByOne(context, in, out, rest);
         return;
     }

@@ -23,7 +23,6 @@ struct Avx2Ops {
     static V Or(V a, V b) { return _mm256_or_si256(a, b); }
     static V AndNot(V a, V b) { return _mm256_andnot_si256(b, a); }
     static V Not(V a) { return _mm256_xor_si256(a, _mm256_set1_epi32(-1)); }
-    static V Select(V m, V a, V b) { return Xor(b, And(Xor(a, b), m)); }
     template <int J> static V Shl(V a) { return _mm256_slli_epi64(a, J); }
     template <int J> static V Shr(V a) { return _mm256_srli_epi64(a, J); }
 };

@@ -5,7 +5,9 @@
 
 // GCC 12 takes the deliberately undefined pass-through operand inside the shift intrinsics for an
 // uninitialised variable.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 namespace {
@@ -24,7 +26,6 @@ struct Avx512Ops {
     template <int Imm> static V Tern(V a, V b, V c) {
         return _mm512_ternarylogic_epi64(a, b, c, Imm);
     }
-    static V Select(V m, V a, V b) { return Tern<0xCA>(m, a, b); }
     template <int J> static V Shl(V a) { return _mm512_slli_epi64(a, J); }
     template <int J> static V Shr(V a) { return _mm512_srli_epi64(a, J); }
 };

@@ -50,35 +50,61 @@ constexpr int DESBulkE[48] = {31, 0,  1,  2,  3,  4,  3,  4,  5,  6,  7,  8,  7,
 constexpr int DESBulkPInv[32] = {8, 16, 22, 30, 12, 27, 1,  17, 23, 15, 29, 5, 25, 19, 9,  0,
                                  7, 13, 24, 2,  3,  28, 10, 18, 31, 11, 21, 6, 4,  26, 14, 20};
 
-// The word bit holding the standard's block bit n (from 1): byte (n-1)/8, most significant first.
-constexpr int DESBulkWordBit(int n) {
-    return 8 * ((n - 1) / 8) + 7 - (n - 1) % 8;
+// Where each word bit's slice lives in the state: s[0..31] is the left half and s[32..63] the right
+// half, each bit in the standard's order after the initial permutation IP (output bit i of IP is
+// input bit DESBulkIP[i]); the standard's block bit n is bit 8 * ((n-1) / 8) + 7 - (n-1) % 8 of the
+// word, its bytes being most significant bit first. Evaluated by the compiler only.
+struct TDESBulkSlots {
+    int Of[64];
+};
+consteval TDESBulkSlots DESBulkSlots() {
+    TDESBulkSlots slots{};
+    for (int i = 0; i < 64; ++i) {
+        const int n = DESBulkIP[i] - 1;
+        slots.Of[8 * (n / 8) + 7 - n % 8] = i;
+    }
+    return slots;
 }
+constexpr TDESBulkSlots DESBulkSlot = DESBulkSlots();
 
-// One exchange stage of the transposition: bit J of the row index trades places with bit J of the
-// column index. `mask` has the low J bits of every 2J-bit group set.
-template <class Ops, int J>
-inline void DESBulkTransposeStage(typename Ops::V* a, std::uint64_t mask) {
+// One exchange between two rows: bit J of the row index trades places with bit J of the column
+// index, so lo's high J-bit groups swap with hi's low ones.
+template <class Ops, int J> inline void DESBulkExchange(typename Ops::V& lo, typename Ops::V& hi) {
+    constexpr std::uint64_t mask = J == 32   ? 0x00000000FFFFFFFFull
+                                   : J == 16 ? 0x0000FFFF0000FFFFull
+                                   : J == 8  ? 0x00FF00FF00FF00FFull
+                                   : J == 4  ? 0x0F0F0F0F0F0F0F0Full
+                                   : J == 2  ? 0x3333333333333333ull
+                                             : 0x5555555555555555ull;
     const typename Ops::V m = Ops::Splat(mask);
-    for (int k = 0; k < 64; ++k) {
-        if (k & J)
-            continue;
-        const typename Ops::V lo = a[k];
-        const typename Ops::V hi = a[k + J];
-        a[k] = Ops::Select(m, lo, Ops::template Shl<J>(hi));
-        a[k + J] = Ops::Select(m, Ops::template Shr<J>(lo), hi);
+    const typename Ops::V l = lo;
+    const typename Ops::V h = hi;
+    if constexpr (Ops::Ternary) {
+        // Two selections, one gate each.
+        lo = Ops::template Tern<0xCA>(m, l, Ops::template Shl<J>(h));
+        hi = Ops::template Tern<0xCA>(m, Ops::template Shr<J>(l), h);
+    } else {
+        const typename Ops::V t = Ops::And(Ops::Xor(Ops::template Shr<J>(l), h), m);
+        lo = Ops::Xor(l, Ops::template Shl<J>(t));
+        hi = Ops::Xor(h, t);
     }
 }
 
-// Transposes the 64 x 64 bit matrix of every lane: afterwards bit r of a[c] is what bit c of a[r]
-// was. Its own inverse.
-template <class Ops> inline void DESBulkTranspose(typename Ops::V* a) {
-    DESBulkTransposeStage<Ops, 32>(a, 0x00000000FFFFFFFFull);
-    DESBulkTransposeStage<Ops, 16>(a, 0x0000FFFF0000FFFFull);
-    DESBulkTransposeStage<Ops, 8>(a, 0x00FF00FF00FF00FFull);
-    DESBulkTransposeStage<Ops, 4>(a, 0x0F0F0F0F0F0F0F0Full);
-    DESBulkTransposeStage<Ops, 2>(a, 0x3333333333333333ull);
-    DESBulkTransposeStage<Ops, 1>(a, 0x5555555555555555ull);
+// Three of the six exchange stages of the 64 x 64 transposition, on eight rows held in registers:
+// v[i] is row Base + Unit * i, and the stages are those of 4 * Unit, 2 * Unit and Unit. The stages
+// commute, so the transposition is two passes of this: Unit 8 over every Base 0..7, and Unit 1 over
+// every Base 0, 8, ..., 56. Afterwards bit r of row c is what bit c of row r was.
+template <class Ops, int Unit> inline void DESBulkTranspose8(typename Ops::V* v) {
+#pragma GCC unroll 8
+    for (int i = 0; i < 4; ++i)
+        DESBulkExchange<Ops, 4 * Unit>(v[i], v[i + 4]);
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i)
+        if (!(i & 2))
+            DESBulkExchange<Ops, 2 * Unit>(v[i], v[i + 2]);
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; i += 2)
+        DESBulkExchange<Ops, Unit>(v[i], v[i + 1]);
 }
 
 // S-box Box (from 0) of one round: reads six bits of half x, exclusive-ors four into half y.
@@ -155,25 +181,51 @@ inline void DESBulkGroups(const TDESBulkKeys& keys, const std::uint8_t* in, std:
     constexpr std::size_t rowBytes = Ops::Lanes * 8;
     alignas(64) V a[64];
     alignas(64) V s[64];
+    V v[8];
     for (; groups > 0; --groups, in += 64 * rowBytes, out += 64 * rowBytes) {
-        for (int r = 0; r < 64; ++r)
-            a[r] = Ops::Load(in + r * rowBytes);
-        DESBulkTranspose<Ops>(a);
-        // The initial permutation is a choice of slices: s[0..31] is L0, s[32..63] is R0.
-        for (int i = 0; i < 64; ++i)
-            s[i] = a[DESBulkWordBit(DESBulkIP[i])];
+        for (int base = 0; base < 8; ++base) {
+#pragma GCC unroll 8
+            for (int i = 0; i < 8; ++i)
+                v[i] = Ops::Load(in + (base + 8 * i) * rowBytes);
+            DESBulkTranspose8<Ops, 8>(v);
+#pragma GCC unroll 8
+            for (int i = 0; i < 8; ++i)
+                a[base + 8 * i] = v[i];
+        }
+        // The initial permutation is only a choice of places.
+        for (int base = 0; base < 64; base += 8) {
+#pragma GCC unroll 8
+            for (int i = 0; i < 8; ++i)
+                v[i] = a[base + i];
+            DESBulkTranspose8<Ops, 1>(v);
+#pragma GCC unroll 8
+            for (int i = 0; i < 8; ++i)
+                s[DESBulkSlot.Of[base + i]] = v[i];
+        }
         // The halves stay where they are: odd rounds update L from R, even rounds R from L.
         for (int round = 0; round < 16; round += 2) {
             DESBulkRound<Ops>(s + 32, s, keys.Mask[round]);
             DESBulkRound<Ops>(s, s + 32, keys.Mask[round + 1]);
         }
-        // The final exchange of halves and the inverse of the initial permutation, again a choice.
-        for (int i = 0; i < 32; ++i) {
-            a[DESBulkWordBit(DESBulkIP[i])] = s[32 + i];
-            a[DESBulkWordBit(DESBulkIP[32 + i])] = s[i];
+        // The final exchange of halves and the inverse of the initial permutation: the same places
+        // with the halves swapped.
+        for (int base = 0; base < 64; base += 8) {
+#pragma GCC unroll 8
+            for (int i = 0; i < 8; ++i)
+                v[i] = s[(DESBulkSlot.Of[base + i] + 32) % 64];
+            DESBulkTranspose8<Ops, 1>(v);
+#pragma GCC unroll 8
+            for (int i = 0; i < 8; ++i)
+                a[base + i] = v[i];
         }
-        DESBulkTranspose<Ops>(a);
-        for (int r = 0; r < 64; ++r)
-            Ops::Store(out + r * rowBytes, a[r]);
+        for (int base = 0; base < 8; ++base) {
+#pragma GCC unroll 8
+            for (int i = 0; i < 8; ++i)
+                v[i] = a[base + 8 * i];
+            DESBulkTranspose8<Ops, 8>(v);
+#pragma GCC unroll 8
+            for (int i = 0; i < 8; ++i)
+                Ops::Store(out + (base + 8 * i) * rowBytes, v[i]);
+        }
     }
 }

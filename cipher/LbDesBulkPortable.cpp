@@ -27,7 +27,6 @@ struct PortableOps {
     static V Or(V a, V b) { return a | b; }
     static V AndNot(V a, V b) { return a & ~b; }
     static V Not(V a) { return ~a; }
-    static V Select(V m, V a, V b) { return b ^ ((a ^ b) & m); }
     template <int J> static V Shl(V a) { return a << J; }
     template <int J> static V Shr(V a) { return a >> J; }
 };
