@@ -1,4 +1,15 @@
-#include "CliCommon.h"
+#include "CipherCommand.h"
 
-// Placeholder until the cipher lands; replaced by the command itself.
-void AddDecryptCommand(CLI::App&, TCliIO&, int&) {}
+#include <memory>
+
+void AddDecryptCommand(CLI::App& app, TCliIO& io, int& exitCode) {
+    auto options = std::make_shared<TCipherOptions>();
+    CLI::App* command = app.add_subcommand(
+        "decrypt", "Decrypt a file made by encrypt or by generate, to check what a phone will "
+                   "read. A damaged file, and most often a wrong key, gives \"Invalid file "
+                   "format\": the format has no checksum.");
+    AddCipherOptions(*command, *options, "The encrypted file",
+                     "The decrypted file, or - for standard output");
+    command->callback(
+        [options, &io, &exitCode] { exitCode = RunCipherCommand(*options, io, false); });
+}

@@ -1,4 +1,14 @@
-#include "CliCommon.h"
+#include "CipherCommand.h"
 
-// Placeholder until the cipher lands; replaced by the command itself.
-void AddEncryptCommand(CLI::App&, TCliIO&, int&) {}
+#include <memory>
+
+void AddEncryptCommand(CLI::App& app, TCliIO& io, int& exitCode) {
+    auto options = std::make_shared<TCipherOptions>();
+    CLI::App* command = app.add_subcommand(
+        "encrypt", "Encrypt a file the way the phones read it: DES-ECB blocks of 8 bytes, then "
+                   "a block with the length of the rest.");
+    AddCipherOptions(*command, *options, "The file to encrypt",
+                     "The encrypted file, or - for standard output");
+    command->callback(
+        [options, &io, &exitCode] { exitCode = RunCipherCommand(*options, io, true); });
+}

@@ -4,6 +4,10 @@
 
 #include "LbCipher.h"
 
+// OpenSSL 3 marks its single-block DES interface deprecated; it is the oracle all the same.
+#ifndef OPENSSL_SUPPRESS_DEPRECATED
+#define OPENSSL_SUPPRESS_DEPRECATED
+#endif
 #include <openssl/des.h>
 
 #include <cstring>

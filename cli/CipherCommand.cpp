@@ -1,0 +1,127 @@
+#include "CipherCommand.h"
+
+#include "Exception.h"
+#include "KeySource.h"
+#include "KeyText.h"
+#include "LbProc.h"
+#include "Stream.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <ostream>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The file the output really is: the target of a link, so that the link stays a link. A link to
+// a file not there yet leads to the name it points at, as writing through it would.
+std::string ResolveLink(const std::string& path) {
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+        return path;
+    if (char* target = ::realpath(path.c_str(), nullptr)) {
+        std::string resolved = target;
+        std::free(target);
+        return resolved;
+    }
+    std::string target(PATH_MAX, '\0');
+    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || n == static_cast<ssize_t>(target.size()))
+        return path;
+    target.resize(static_cast<std::size_t>(n));
+    return target[0] == '/' ? target : FolderOf(path) + target;
+}
+
+// Creates a new, empty file beside `path` with the permissions `mode` (the umask applies when
+// `keepMode` is false) and returns its name. Raises a create error naming `path` when it cannot.
+std::string CreateTemporaryBeside(const std::string& path, mode_t mode, bool keepMode) {
+    static std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char tag[40];
+        std::snprintf(tag, sizeof tag, ".cadrelo-%016llx.tmp",
+                      static_cast<unsigned long long>(random()));
+        std::string name = FolderOf(path) + tag;
+        int handle =
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (handle < 0 && errno == EEXIST)
+            continue;
+        if (handle < 0)
+            RaiseCreateError(path, errno);
+        if (keepMode)
+            ::fchmod(handle, mode);
+        ::close(handle);
+        return name;
+    }
+    RaiseCreateError(path, EEXIST);
+}
+
+// Runs DESEncryptFile into a temporary file beside `out` and moves it into place when complete. A
+// device, a pipe or a folder is handed to DESEncryptFile as it stands.
+void EncryptFileIntoPlace(const std::string& in, const std::string& out, const TKey64& key,
+                          bool encrypt) {
+    const std::string target = ResolveLink(out);
+    struct stat status;
+    const bool exists = ::stat(target.c_str(), &status) == 0;
+    if (exists && !S_ISREG(status.st_mode)) {
+        DESEncryptFile(in, target, key, encrypt);
+        return;
+    }
+    // A file that is replaced keeps its permissions.
+    const std::string temporary =
+        CreateTemporaryBeside(target, exists ? status.st_mode & 07777 : 0666, exists);
+    try {
+        DESEncryptFile(in, temporary, key, encrypt);
+        // On disk before it takes the name, so that a crash cannot leave an empty file there.
+        int handle = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        if (handle < 0 || ::fsync(handle) != 0) {
+            int err = errno;
+            if (handle >= 0)
+                ::close(handle);
+            RaiseWriteError(out, err);
+        }
+        ::close(handle);
+        if (::rename(temporary.c_str(), target.c_str()) != 0)
+            RaiseCreateError(out, errno);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+}
+
+} // namespace
+
+void AddCipherOptions(CLI::App& command, TCipherOptions& options, const std::string& inHelp,
+                      const std::string& outHelp) {
+    command.add_option("IN", options.In, inHelp)->required();
+    command.add_option("OUT", options.Out, outHelp)->required();
+    command.add_option("--key-file", options.KeyFile,
+                       "A file whose first line is the key (its first 8 bytes are used)");
+}
+
+int RunCipherCommand(const TCipherOptions& options, TCliIO& io, bool encrypt) {
+    const TKey64 key = KeyFromText(ResolveKeyText(options.KeyFile));
+    if (options.Out != "-") {
+        EncryptFileIntoPlace(options.In, options.Out, key, encrypt);
+        return ExitOk;
+    }
+    TMemoryStream result;
+    {
+        TFileStream input(options.In, TFileMode::OpenRead);
+        DESEncryptStream(input, result, key, encrypt);
+    }
+    io.Out.write(result.Bytes().data(), static_cast<std::streamsize>(result.Bytes().size()));
+    io.Out.flush();
+    if (!io.Out)
+        return Fail(io, "Cannot write to standard output");
+    return ExitOk;
+}

@@ -1,0 +1,183 @@
+#include "CliRun.h"
+#include "TestSupport.h"
+#include "cipher/OpenSslDes.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::TEnvVar;
+using testsupport::TTempDir;
+
+TKey64 KeyOf(const std::string& text) {
+    TKey64 key{};
+    for (std::size_t i = 0; i < text.size() && i < 8; ++i)
+        key[i] = static_cast<std::uint8_t>(text[i]);
+    return key;
+}
+
+// A temporary folder as the only place keys can come from: the settings file below it, no
+// CADRELO_KEY unless a test sets one.
+class CipherCommandTest : public ::testing::Test {
+protected:
+    TTempDir Dir;
+    TEnvVar Config{"XDG_CONFIG_HOME", Dir.Path("config")};
+    TEnvVar Environment{"CADRELO_KEY", std::nullopt};
+    const std::string Plain = "[phone]\r\nph1Realm1Active=1\r\npassword=secret\r\n";
+    const TKey64 DefaultKey = KeyOf("Marsh507");
+
+    std::string Path(const std::string& name) const { return Dir.Path(name); }
+};
+
+TEST_F(CipherCommandTest, EncryptsAsTheFormatSaysAndDecryptsBack) {
+    Dir.Write("plain.txt", Plain);
+    const std::string expected = OpenSslEncryptFormat(DefaultKey, Plain);
+
+    TCliResult r = RunCliWith({"encrypt", Path("plain.txt"), Path("enc.dat")});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out + r.Err, "");
+    EXPECT_EQ(Dir.Read("enc.dat"), expected);
+
+    r = RunCliWith({"encrypt", Path("plain.txt"), "-"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, expected);
+
+    r = RunCliWith({"decrypt", Path("enc.dat"), Path("back.txt")});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(Dir.Read("back.txt"), Plain);
+
+    r = RunCliWith({"decrypt", Path("enc.dat"), "-"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, Plain);
+    EXPECT_EQ(r.Err, "");
+}
+
+TEST_F(CipherCommandTest, DecryptsFilesMadeWithOpenSslAtEveryLength) {
+    std::mt19937_64 random(17);
+    for (std::size_t length = 0; length <= 24; ++length) {
+        std::string plain(length, '\0');
+        for (auto& c : plain)
+            c = static_cast<char>(random());
+        Dir.Write("enc.dat", OpenSslEncryptFormat(DefaultKey, plain));
+        TCliResult r = RunCliWith({"decrypt", Path("enc.dat"), "-"});
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Out, plain) << "length " << length;
+    }
+}
+
+// The key comes from --key-file, else CADRELO_KEY, else the setting; only its first 8 bytes count,
+// and it shows nowhere.
+TEST_F(CipherCommandTest, TakesTheKeyFromTheFirstSourceGiven) {
+    struct TCase {
+        const char* name;
+        std::optional<std::string> keyFile;
+        std::optional<std::string> environment;
+        std::optional<std::string> setting;
+        std::string key;
+    } cases[] = {
+        {"key file first", "FileKey1 and more\nsecond line\n", "EnvKey12", "SetKey12", "FileKey1"},
+        {"then the environment", std::nullopt, "EnvKey12", "SetKey12", "EnvKey12"},
+        {"then the setting", std::nullopt, std::nullopt, "SetKey12", "SetKey12"},
+        {"a short key is completed with zeros", std::nullopt, "Short", std::nullopt, "Short"},
+        {"the shipped default", std::nullopt, std::nullopt, std::nullopt, "Marsh507"},
+    };
+    Dir.Write("plain.txt", Plain);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"encrypt", Path("plain.txt"), "-"};
+        if (c.keyFile) {
+            Dir.Write("key.txt", *c.keyFile);
+            args.insert(args.end(), {"--key-file", Path("key.txt")});
+        }
+        TEnvVar environment{"CADRELO_KEY", c.environment};
+        fs::remove(Path("config/cadrelo/cadrelo.conf"));
+        if (c.setting)
+            Dir.Write("config/cadrelo/cadrelo.conf", "DefaultKey=" + *c.setting + "\n");
+        TCliResult r = RunCliWith(args);
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        EXPECT_EQ(r.Out, OpenSslEncryptFormat(KeyOf(c.key), Plain));
+        EXPECT_EQ(r.Err, "");
+    }
+}
+
+// Every failure exits 2 with one message, leaves an existing output as it was, creates nothing,
+// and never shows the key.
+TEST_F(CipherCommandTest, FailuresLeaveNoHalfWrittenOutput) {
+    const std::string valid = OpenSslEncryptFormat(DefaultKey, Plain);
+    TDESBlock nine{'a', 'b', 'c', 'd', 'e', 'f', 'g', 9};
+    nine = OpenSslDES(DefaultKey, nine, true);
+    const std::string countNine =
+        valid.substr(0, 16) + std::string(reinterpret_cast<const char*>(nine.data()), 8);
+    struct TCase {
+        const char* name;
+        std::string command;
+        std::optional<std::string> input;
+        std::string out;
+        std::string message;
+    } cases[] = {
+        {"decrypt a file shorter than a block", "decrypt", valid.substr(0, 7), "out.txt",
+         "Invalid file format"},
+        {"decrypt a count above 8", "decrypt", countNine, "out.txt", "Invalid file format"},
+        {"decrypt a count above 8 to standard output", "decrypt", countNine, "-",
+         "Invalid file format"},
+        {"decrypt an empty file", "decrypt", "", "out.txt", "Invalid file format"},
+        {"a missing input", "encrypt", std::nullopt, "out.txt",
+         "Cannot open file " + Path("in.dat") + ": No such file or directory"},
+        {"an output in a missing folder", "encrypt", Plain, "none/out.txt",
+         "Cannot create file " + Path("none/out.txt") + ": No such file or directory"},
+        {"a full disk", "encrypt", Plain, "/dev/full",
+         "Cannot write file /dev/full: No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Dir.Root());
+        fs::create_directories(Dir.Root());
+        if (c.input)
+            Dir.Write("in.dat", *c.input);
+        Dir.Write("out.txt", "an older file");
+        const auto before = Dir.Contents();
+        const std::string out = c.out == "-" || c.out[0] == '/' ? c.out : Path(c.out);
+        TCliResult r = RunCliWith({c.command, Path("in.dat"), out});
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(r.Err, "cadrelo-cli: " + c.message + "\n");
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(Dir.Contents(), before);
+        EXPECT_EQ((r.Out + r.Err).find("Marsh507"), std::string::npos);
+    }
+}
+
+TEST_F(CipherCommandTest, AReplacedOutputKeepsItsPermissionsAndLinks) {
+    Dir.Write("plain.txt", Plain);
+    const std::string expected = OpenSslEncryptFormat(DefaultKey, Plain);
+
+    Dir.Write("secret.dat", "an older file");
+    fs::permissions(Path("secret.dat"), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(RunCliWith({"encrypt", Path("plain.txt"), Path("secret.dat")}).Status, 0);
+    EXPECT_EQ(Dir.Read("secret.dat"), expected);
+    EXPECT_EQ(fs::status(Path("secret.dat")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    fs::create_symlink("target.dat", Path("link.dat"));
+    EXPECT_EQ(RunCliWith({"encrypt", Path("plain.txt"), Path("link.dat")}).Status, 0);
+    EXPECT_TRUE(fs::is_symlink(Path("link.dat")));
+    EXPECT_EQ(Dir.Read("target.dat"), expected);
+
+    // A file encrypted into itself.
+    EXPECT_EQ(RunCliWith({"encrypt", Path("plain.txt"), Path("plain.txt")}).Status, 0);
+    EXPECT_EQ(Dir.Read("plain.txt"), expected);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Dir.Root()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"link.dat", "plain.txt", "secret.dat", "target.dat"}));
+}
+
+} // namespace
