@@ -1,0 +1,172 @@
+// The window classes: the memo as a log, the exception display and event handlers that throw.
+#include "Forms.h"
+#include "Exception.h"
+#include "StdCtrls.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtTest>
+
+#include <stdexcept>
+
+class TFormsTest : public QObject {
+    Q_OBJECT
+
+    TApplication FApplication;
+    QStringList FBoxes; // caption | text of each error box shown
+
+private slots:
+    void initTestCase() {
+        FApplication.Initialize(0, nullptr);
+        FApplication.ErrorBox = [this](const QString& caption, const QString& text) {
+            FBoxes << caption + "|" + text;
+        };
+    }
+    void init() { FBoxes.clear(); }
+
+    void memoLog_data() {
+        QTest::addColumn<QStringList>("steps"); // "T:" typed, "A:" AppendText, "L:" AddLine
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("appends join") << QStringList{"A:ab", "A:c\r\n"} << "abc\r\n" << 2;
+        QTest::newRow("line on an empty log") << QStringList{"L:# Done ! "} << "# Done ! \r\n" << 2;
+        QTest::newRow("line after a line break") << QStringList{"A:x\r\n", "L:y"} << "x\r\ny\r\n"
+                                                 << 3;
+        QTest::newRow("line after an unfinished typed line")
+            << QStringList{"T:abc", "L:y"} << "abc\r\ny" << 2;
+        QTest::newRow("lines of successive runs accumulate")
+            << QStringList{"A:one\r\n", "L:# Done ! ", "A:two\r\n", "L:# Done ! "}
+            << "one\r\n# Done ! \r\ntwo\r\n# Done ! \r\n"
+            << 5;
+    }
+    void memoLog() {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, text);
+        QFETCH(int, lines);
+        TForm form;
+        TMemo memo(&form, "Memo1");
+        for (const QString& step : steps) {
+            const QString arg = step.mid(2);
+            if (step.startsWith("T:")) {
+                memo.setFocus();
+                QTest::keyClicks(&memo, arg);
+            } else if (step.startsWith("A:")) {
+                memo.AppendText(arg);
+            } else {
+                memo.AddLine(arg);
+            }
+        }
+        QCOMPARE(memo.Text(), text);
+        // CR LF shows as a line break, never as characters of its own.
+        QCOMPARE(memo.document()->blockCount(), lines);
+        QVERIFY(!memo.toPlainText().contains('\r'));
+    }
+
+    void exceptionText_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a letter gets a full stop") << "Invalid file format"
+                                                   << "Invalid file format.";
+        QTest::newRow("exclamation mark keeps it") << "Check it !!!"
+                                                   << "Check it !!!";
+        QTest::newRow("full stop itself") << "Done."
+                                          << "Done.";
+        QTest::newRow("blank") << "Done "
+                               << "Done ";
+        QTest::newRow("slash is above the full stop") << "a/b/"
+                                                      << "a/b/.";
+        QTest::newRow("digit") << "code 7"
+                               << "code 7.";
+        QTest::newRow("empty message") << ""
+                                       << "";
+    }
+    void exceptionText() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        FApplication.ShowException(Exception(message.toStdString()));
+        QCOMPARE(FBoxes, QStringList{QCoreApplication::applicationName() + "|" + shown});
+    }
+
+    // The real box: error icon, the application's title, the message.
+    void messageBox() {
+        auto keep = std::move(FApplication.ErrorBox);
+        FApplication.ErrorBox = nullptr;
+        QString seen;
+        QTimer::singleShot(0, [&seen] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen = QString("%1|%2|%3")
+                       .arg(box->icon() == QMessageBox::Critical ? "error" : "other",
+                            box->windowTitle(), box->text());
+            box->button(QMessageBox::Ok)->click();
+        });
+        FApplication.ShowException(Exception("Invalid file format"));
+        FApplication.ErrorBox = std::move(keep);
+        QCOMPARE(seen, "error|" + QCoreApplication::applicationName() + "|Invalid file format.");
+    }
+
+    void handlerThrows_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("the tool's exception") << 0 << "Cannot open file x.";
+        QTest::newRow("a standard exception") << 1 << "bad thing.";
+        QTest::newRow("anything else: an empty message") << 2 << "";
+    }
+    // An exception that leaves a click handler reaches the message box; the window goes on.
+    void handlerThrows() {
+        QFETCH(int, kind);
+        QFETCH(QString, shown);
+        TForm form;
+        TButton button(&form, "Button1");
+        int clicks = 0;
+        button.OnClick = [&](TObject* sender) {
+            ++clicks;
+            QCOMPARE(sender, &button);
+            if (kind == 0)
+                throw Exception("Cannot open file x");
+            if (kind == 1)
+                throw std::runtime_error("bad thing");
+            throw 42;
+        };
+        form.show();
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(clicks, 2);
+        const QString box = QCoreApplication::applicationName() + "|" + shown;
+        QCOMPARE(FBoxes, (QStringList{box, box}));
+        QVERIFY(form.isVisible());
+    }
+
+    // Components keep their places when the window is resized; scroll bars come only when it is
+    // smaller than they need, hidden components not counted.
+    void scrollRange() {
+        TForm form;
+        form.SetBounds(100, 100, 400, 300);
+        TButton button(&form, "Button1");
+        button.SetBounds(300, 200, 80, 30);
+        TEdit hidden(&form, "Edit1");
+        hidden.SetBounds(900, 900, 50, 20);
+        hidden.setVisible(false);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* box = form.findChild<QScrollArea*>();
+        QVERIFY(box);
+        QTRY_VERIFY(!box->horizontalScrollBar()->isVisible() &&
+                    !box->verticalScrollBar()->isVisible());
+        form.resize(200, 150);
+        QTRY_VERIFY(box->horizontalScrollBar()->isVisible() &&
+                    box->verticalScrollBar()->isVisible());
+        QCOMPARE(box->horizontalScrollBar()->maximum(), 380 - box->viewport()->width());
+        form.resize(800, 600);
+        QTRY_VERIFY(!box->horizontalScrollBar()->isVisible() &&
+                    !box->verticalScrollBar()->isVisible());
+        QCOMPARE(button.geometry(), QRect(300, 200, 80, 30));
+    }
+};
+
+QTEST_MAIN(TFormsTest)
+#include "FormsTest.moc"

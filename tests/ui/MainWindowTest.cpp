@@ -1,0 +1,396 @@
+// The main window on the offscreen platform: its design, Browse with a scripted file dialog, Start
+// writing files and the log, Exit, and exceptions reaching the message box.
+#include "Cadrelo.h"
+#include "GenerationRun.h"
+#include "KeySetting.h"
+#include "main.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+const char MacList[] = "# desk phones\n"
+                       "0004F2A1B2C1,Anna Berg,2101,2101,qT7#wz91\n"
+                       "0004F2A1B2C2,Bruno Costa,2102,2102,Lm4!kd20,Sales,2900,2900,Hs8*vc14\n"
+                       "0004f2a1b2c3,Chiara Dal,2103,2103,Xe9$pa55\n";
+const char Template[] = "[line1]\nph1Realm1Active=1\n[end]\n";
+const QStringList Outputs = {"0004F2A1B2C1.dat", "0004F2A1B2C2.dat", "0004f2a1b2c3.dat"};
+
+const QString Exists = " >>> New Configuration File exist, Maybe duplicate MAC address in the "
+                       "input file !!!\r\n";
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+template <class T> T* Find(const QString& name) {
+    return Form1->findChild<T*>(name);
+}
+
+// The run log that the generator writes when called directly, for comparing with the window.
+class TStringLog : public RunLog {
+public:
+    void AppendText(const std::string& text) override { Text += text; }
+    void AddLine(const std::string& text) override { Text += text + "\r\n"; }
+    std::string Text;
+};
+
+} // namespace
+
+class TMainWindowTest : public QObject {
+    Q_OBJECT
+
+    TApplication FApplication;
+    QStringList FBoxes;
+    QTemporaryDir FConfig;
+    std::unique_ptr<QTemporaryDir> FDir;
+    QString FOldDir;
+    QTimer* FModalTimer = nullptr;
+
+    QString Path(const QString& name) const { return FDir->filePath(name); }
+
+    // Runs `script` on the modal widget as soon as one shows; the script closes it.
+    void WhenModal(std::function<void(QWidget*)> script) {
+        FModalTimer = new QTimer(this);
+        FModalTimer->setInterval(10);
+        connect(FModalTimer, &QTimer::timeout, this, [this, script] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                FModalTimer->stop();
+                script(modal);
+            }
+        });
+        FModalTimer->start();
+    }
+
+    // Selects an item in the file dialog as a click on it would.
+    static void Select(QFileDialog* dialog, const QString& path) {
+        auto* view = dialog->findChild<QListView*>("listView");
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        if (view && model)
+            view->setCurrentIndex(model->index(path));
+    }
+
+private slots:
+    void initTestCase() {
+        // No settings file: the window shows the shipped default key.
+        qputenv("XDG_CONFIG_HOME", FConfig.path().toLocal8Bit());
+        FApplication.Initialize(0, nullptr);
+        FApplication.ErrorBox = [this](const QString& caption, const QString& text) {
+            FBoxes << caption + "|" + text;
+        };
+        FOldDir = QDir::currentPath();
+    }
+
+    void init() {
+        FBoxes.clear();
+        FDir = std::make_unique<QTemporaryDir>();
+        QDir::setCurrent(FDir->path());
+        WriteFile(Path("MACLIST.TXT"), MacList);
+        WriteFile(Path("Standardcfg.dat"), Template);
+        Form1 = new TForm1;
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    }
+
+    void cleanup() {
+        delete FModalTimer;
+        FModalTimer = nullptr;
+        delete Form1;
+        Form1 = nullptr;
+        QDir::setCurrent(FOldDir);
+        FDir.reset();
+    }
+
+    void design_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("bounds"); // labels size themselves: their width and height are 0
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<QColor>("colour"); // invalid: the window's own
+        const QColor navy(0, 0, 128), red(255, 0, 0), none;
+        QTest::newRow("Label2") << "Label2" << QRect(80, 24, 0, 0)
+                                << QString("Please Input file prefix\uFF1A") << false << navy;
+        QTest::newRow("Edit2") << "Edit2" << QRect(264, 24, 249, 21) << "" << false << none;
+        QTest::newRow("Label1") << "Label1" << QRect(80, 64, 0, 0)
+                                << QString("Please Select MAC file\uFF1A") << true << navy;
+        QTest::newRow("Edit1") << "Edit1" << QRect(264, 64, 249, 21) << "MACLIST.TXT" << true
+                               << none;
+        QTest::newRow("Button1") << "Button1" << QRect(528, 64, 49, 25) << "Browse" << true << none;
+        QTest::newRow("Label3") << "Label3" << QRect(64, 104, 0, 0)
+                                << QString("Please Select Standar file\uFF1A") << true << navy;
+        QTest::newRow("Edit3") << "Edit3" << QRect(264, 104, 249, 21) << "Standardcfg.dat" << true
+                               << none;
+        QTest::newRow("Button2") << "Button2" << QRect(528, 104, 49, 25) << "Browse" << true
+                                 << none;
+        QTest::newRow("Label4") << "Label4" << QRect(136, 136, 0, 0) << "Encryption Key :" << true
+                                << navy;
+        QTest::newRow("Label5") << "Label5" << QRect(400, 136, 0, 0)
+                                << "(8 characters /  Current is default key)" << true << red;
+        QTest::newRow("Memo1") << "Memo1" << QRect(80, 160, 433, 233) << "" << true << none;
+        QTest::newRow("CheckBox1")
+            << "CheckBox1" << QRect(528, 168, 97, 17) << "Enrcryption" << true << red;
+        QTest::newRow("Button3") << "Button3" << QRect(528, 216, 89, 33) << "Start" << true << none;
+        QTest::newRow("Button4") << "Button4" << QRect(528, 264, 89, 33) << "Exit" << true << none;
+    }
+    void design() {
+        QFETCH(QString, name);
+        QFETCH(QRect, bounds);
+        QFETCH(QString, text);
+        QFETCH(bool, visible);
+        QFETCH(QColor, colour);
+        auto* control = Form1->findChild<QWidget*>(name);
+        QVERIFY(control);
+        QCOMPARE(control->isVisible(), visible);
+        QCOMPARE(control->pos(), bounds.topLeft());
+        if (bounds.width() > 0)
+            QCOMPARE(control->size(), bounds.size());
+        else
+            QCOMPARE(control->size(), control->sizeHint());
+        QString shown = control->property("text").toString();
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
+            shown = memo->toPlainText();
+        QCOMPARE(shown, text);
+        const bool labelFont = name.startsWith("Label") || name == "CheckBox1";
+        const QFont font = control->font();
+        QCOMPARE(font.family(), QString(labelFont ? "Times New Roman" : "MS Sans Serif"));
+        QCOMPARE(font.pixelSize(), labelFont ? 16 : 11);
+        QCOMPARE(font.bold(), labelFont);
+        if (colour.isValid())
+            QCOMPARE(control->palette().color(QPalette::WindowText), colour);
+    }
+
+    void initialState() {
+        QCOMPARE(Form1->objectName(), QString("Form1"));
+        QCOMPARE(Form1->windowTitle(), QString("Cadrelo Version 1.3.0 "));
+        QCOMPARE(Form1->frameGeometry(), QRect(202, 163, 703, 465));
+        QCOMPARE(Form1->palette().color(QPalette::Window),
+                 Form1->palette().color(QPalette::Button));
+        QVERIFY(Find<QLineEdit>("Edit1")->isReadOnly());
+        QVERIFY(Find<QLineEdit>("Edit3")->isReadOnly());
+        auto* key = Find<QLineEdit>("Edit4");
+        QVERIFY(!key->isReadOnly());
+        QCOMPARE(key->maxLength(), 8);
+        QCOMPARE(key->echoMode(), QLineEdit::Password);
+        QCOMPARE(key->text(), QString::fromLatin1(DefaultKeyText()));
+        QCOMPARE(key->displayText(), QString(key->text().size(), '*'));
+        QVERIFY(Find<QCheckBox>("CheckBox1")->isChecked());
+        QVERIFY(Find<QPlainTextEdit>("Memo1")->toPlainText().isEmpty());
+        QVERIFY(!Find<QPlainTextEdit>("Memo1")->isReadOnly());
+        for (auto* button : Form1->findChildren<QPushButton*>())
+            QVERIFY(!button->isDefault() && !button->autoDefault());
+    }
+
+    // Tab walks the fields in their designed order; the hidden prefix field is passed over.
+    void tabOrder() {
+        QApplication::setActiveWindow(Form1);
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        Find<QWidget>("Edit1")->setFocus();
+        QStringList visited;
+        for (int i = 0; i < 9; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, (QStringList{"Edit3", "Button1", "Button2", "Button3", "Button4", "Memo1",
+                                       "Edit4", "CheckBox1", "Edit1"}));
+    }
+
+    // A ninth character is refused; each shows as "*".
+    void keyField() {
+        auto* key = Find<QLineEdit>("Edit4");
+        key->setFocus();
+        key->selectAll();
+        QTest::keyClicks(key, "abcdefghi");
+        QCOMPARE(key->text(), QString("abcdefgh"));
+        QCOMPARE(key->displayText(), QString("********"));
+    }
+
+    void browse_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<bool>("choose");
+        QTest::newRow("MAC list, chosen") << "Button1"
+                                          << "Edit1"
+                                          << "Edit3" << true;
+        QTest::newRow("MAC list, cancelled") << "Button1"
+                                             << "Edit1"
+                                             << "Edit3" << false;
+        QTest::newRow("standard file, chosen") << "Button2"
+                                               << "Edit3"
+                                               << "Edit1" << true;
+        QTest::newRow("standard file, cancelled") << "Button2"
+                                                  << "Edit3"
+                                                  << "Edit1" << false;
+    }
+    // The field follows the selection while the dialog is open and keeps the last one, chosen or
+    // cancelled; choosing a file moves the current directory to its folder.
+    void browse() {
+        QFETCH(QString, button);
+        QFETCH(QString, field);
+        QFETCH(QString, other);
+        QFETCH(bool, choose);
+        QDir(FDir->path()).mkdir("lists");
+        const QString folder = QDir(Path("lists")).canonicalPath();
+        WriteFile(folder + "/first.txt", "x");
+        WriteFile(folder + "/second.txt", "x");
+        const QString otherText = Find<QLineEdit>(other)->text();
+        QStringList followed;
+        WhenModal([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (dialog) {
+                dialog->setDirectory(folder);
+                Select(dialog, folder + "/first.txt");
+                followed << Find<QLineEdit>(field)->text();
+                Select(dialog, folder + "/second.txt");
+                followed << Find<QLineEdit>(field)->text();
+                auto* buttons = dialog->findChild<QDialogButtonBox*>();
+                if (choose && buttons)
+                    buttons->button(QDialogButtonBox::Open)->click();
+            }
+            if (modal->isVisible())
+                modal->close();
+        });
+        QTest::mouseClick(Find<QPushButton>(button), Qt::LeftButton);
+        QCOMPARE(followed, (QStringList{folder + "/first.txt", folder + "/second.txt"}));
+        QCOMPARE(Find<QLineEdit>(field)->text(), folder + "/second.txt");
+        QCOMPARE(Find<QLineEdit>(other)->text(), otherText);
+        QCOMPARE(QDir::currentPath(), choose ? folder : QDir(FDir->path()).canonicalPath());
+    }
+
+    void start_data() {
+        QTest::addColumn<bool>("encrypt");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("plain") << false << "";
+        QTest::newRow("encrypted, default key") << true << "";
+        QTest::newRow("encrypted, Latin-1 key") << true << QString("M\u00fcller#1");
+    }
+    // Start with the relative names reads both lists from the current directory, writes what the
+    // generator writes for the same settings, and logs the end marker.
+    void start() {
+        QFETCH(bool, encrypt);
+        QFETCH(QString, key);
+        if (!key.isEmpty())
+            Find<QLineEdit>("Edit4")->setText(key);
+        if (!encrypt)
+            QTest::mouseClick(Find<QCheckBox>("CheckBox1"), Qt::LeftButton);
+        QCOMPARE(Find<QCheckBox>("CheckBox1")->isChecked(), encrypt);
+        QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+        QCOMPARE(FBoxes, QStringList());
+        QCOMPARE(Form1->Memo1->Text(), QString("# Done ! \r\n"));
+
+        QDir(FDir->path()).mkdir("direct");
+        WriteFile(Path("direct/MACLIST.TXT"), MacList);
+        WriteFile(Path("direct/Standardcfg.dat"), Template);
+        TRunSettings settings;
+        settings.MacListPath = Path("direct/MACLIST.TXT").toStdString();
+        settings.TemplatePath = Path("direct/Standardcfg.dat").toStdString();
+        settings.KeyText = key.isEmpty() ? DefaultKeyText() : key.toLatin1().toStdString();
+        settings.Encrypt = encrypt;
+        TStringLog log;
+        GenerateConfigurations(settings, log);
+        for (const QString& name : Outputs) {
+            const QByteArray written = ReadFile(Path(name));
+            QVERIFY2(!written.isEmpty(), qPrintable(name));
+            QCOMPARE(written, ReadFile(Path("direct/" + name)));
+            QCOMPARE(written.contains("ph1Realm1UserName="), !encrypt);
+            if (encrypt)
+                QCOMPARE(written.size() % 8, 0);
+        }
+        QVERIFY(!QFile::exists(Path("temp.dat")));
+    }
+
+    // A second Start reports every record's file as existing, below the first run's end marker,
+    // and writes nothing.
+    void secondStart() {
+        QTest::mouseClick(Find<QCheckBox>("CheckBox1"), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+        const QByteArray first = ReadFile(Path(Outputs[0]));
+        QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+        QCOMPARE(Form1->Memo1->Text(), "# Done ! \r\n"
+                                       "Line parse error on line:2" +
+                                           Exists + "Line parse error on line:3" + Exists +
+                                           "Line parse error on line:4" + Exists + "# Done ! \r\n");
+        QCOMPARE(ReadFile(Path(Outputs[0])), first);
+        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files).size(), 2 + Outputs.size());
+    }
+
+    // The key's bytes are Latin-1 codes: another character is refused before any file is written.
+    void keyBeyondLatin1() {
+        Find<QLineEdit>("Edit4")->setText(QString("Key\u20ac2024"));
+        QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+        QCOMPARE(FBoxes.size(), 1);
+        QVERIFY(FBoxes[0].contains("Latin-1"));
+        QVERIFY(!FBoxes[0].contains(QString("Key\u20ac2024")));
+        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files).size(), 2);
+        QCOMPARE(Form1->Memo1->Text(), QString());
+    }
+
+    // An exception during a run reaches the real message box, and the window stays open.
+    void runException() {
+        auto keep = std::move(FApplication.ErrorBox);
+        FApplication.ErrorBox = nullptr;
+        // Reading this file fails at its first byte.
+        Form1->Edit1->SetText("/proc/self/mem");
+        QString seen;
+        WhenModal([&seen](QWidget* modal) {
+            if (auto* box = qobject_cast<QMessageBox*>(modal))
+                seen = QString("%1|%2|%3")
+                           .arg(box->icon() == QMessageBox::Critical, 0, 10)
+                           .arg(box->windowTitle(), box->text());
+            modal->close();
+        });
+        QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+        FApplication.ErrorBox = std::move(keep);
+        QVERIFY2(seen.startsWith("1|" + QCoreApplication::applicationName() +
+                                 "|Cannot read file /proc/self/mem"),
+                 qPrintable(seen));
+        QVERIFY(seen.endsWith('.'));
+        QVERIFY(!Form1->Memo1->Text().contains("# Done ! "));
+        QVERIFY(Form1->isVisible());
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    void exitClosesTheWindow() {
+        QTest::mouseClick(Find<QPushButton>("Button4"), Qt::LeftButton);
+        QVERIFY(!Form1->isVisible());
+    }
+
+    // Start-up shows the window, runs until Exit closes it and ends with 0.
+    void startUp() {
+        TForm1* fixture = Form1;
+        bool shown = false;
+        QTimer::singleShot(0, [&shown] {
+            shown = Form1 && Form1->isVisible();
+            if (Form1)
+                Form1->Button4->click();
+        });
+        char name[] = "cadrelo";
+        char* argv[] = {name, nullptr};
+        QCOMPARE(StartUp(1, argv), 0);
+        QVERIFY(shown);
+        Form1 = fixture;
+    }
+};
+
+QTEST_MAIN(TMainWindowTest)
+#include "MainWindowTest.moc"

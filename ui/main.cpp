@@ -1,0 +1,200 @@
+#include "main.h"
+
+#include "Exception.h"
+#include "GenerationRun.h"
+#include "KeySetting.h"
+
+#include <QFile>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// The edit field that the file dialog is filling.
+TEdit* BrowseTarget = nullptr;
+
+const QColor clNavy(0, 0, 128);
+const QColor clRed(255, 0, 0);
+
+QFont WindowFont() {
+    return DesignFont("MS Sans Serif", 11);
+}
+QFont LabelFont() {
+    return DesignFont("Times New Roman", 16, true);
+}
+
+// The window as designed: every component with its place, size, text, font, colour, visibility,
+// tab order and handler, created in the order of the design.
+void CreateDesignedComponents(TForm1& form) {
+    form.setObjectName("Form1");
+    form.SetBounds(202, 163, 703, 465);
+    form.SetCaption("Cadrelo Version 1.3.0 ");
+    form.setFont(WindowFont());
+
+    form.Label1 = new TLabel(&form, "Label1");
+    form.Label1->SetBounds(80, 64, 173, 19);
+    form.Label1->SetCaption(QStringLiteral("Please Select MAC file\uFF1A"));
+    form.Label1->setFont(LabelFont());
+    form.Label1->SetFontColor(clNavy);
+
+    form.Label2 = new TLabel(&form, "Label2");
+    form.Label2->SetBounds(80, 24, 168, 19);
+    form.Label2->SetCaption(QStringLiteral("Please Input file prefix\uFF1A"));
+    form.Label2->setFont(LabelFont());
+    form.Label2->SetFontColor(clNavy);
+    form.Label2->setVisible(false);
+
+    form.Edit1 = new TEdit(&form, "Edit1");
+    form.Edit1->SetBounds(264, 64, 249, 21);
+    form.Edit1->setFont(WindowFont());
+    form.Edit1->SetReadOnly(true);
+    form.Edit1->SetTabOrder(0);
+
+    form.Edit2 = new TEdit(&form, "Edit2");
+    form.Edit2->SetBounds(264, 24, 249, 21);
+    form.Edit2->setVisible(false);
+    form.Edit2->SetTabOrder(1);
+
+    form.Label3 = new TLabel(&form, "Label3");
+    form.Label3->SetBounds(64, 104, 187, 19);
+    form.Label3->SetCaption(QStringLiteral("Please Select Standar file\uFF1A"));
+    form.Label3->setFont(LabelFont());
+    form.Label3->SetFontColor(clNavy);
+
+    form.Edit3 = new TEdit(&form, "Edit3");
+    form.Edit3->SetBounds(264, 104, 249, 21);
+    form.Edit3->SetReadOnly(true);
+    form.Edit3->SetTabOrder(2);
+
+    form.Button1 = new TButton(&form, "Button1");
+    form.Button1->SetBounds(528, 64, 49, 25);
+    form.Button1->SetCaption("Browse");
+    form.Button1->SetTabOrder(3);
+    form.Button1->OnClick = [&form](TObject* Sender) { form.Button1Click(Sender); };
+
+    form.Button2 = new TButton(&form, "Button2");
+    form.Button2->SetBounds(528, 104, 49, 25);
+    form.Button2->SetCaption("Browse");
+    form.Button2->SetTabOrder(4);
+    form.Button2->OnClick = [&form](TObject* Sender) { form.Button2Click(Sender); };
+
+    form.Button3 = new TButton(&form, "Button3");
+    form.Button3->SetBounds(528, 216, 89, 33);
+    form.Button3->SetCaption("Start");
+    form.Button3->SetTabOrder(5);
+    form.Button3->OnClick = [&form](TObject* Sender) { form.Button3Click(Sender); };
+
+    form.Button4 = new TButton(&form, "Button4");
+    form.Button4->SetBounds(528, 264, 89, 33);
+    form.Button4->SetCaption("Exit");
+    form.Button4->SetTabOrder(6);
+    form.Button4->OnClick = [&form](TObject* Sender) { form.Button4Click(Sender); };
+
+    form.OpenDialog1 = new TOpenDialog(&form, "OpenDialog1");
+    form.OpenDialog1->OnSelectionChange = [&form](TObject* Sender) {
+        form.OpenDialog1SelectionChange(Sender);
+    };
+
+    form.Memo1 = new TMemo(&form, "Memo1");
+    form.Memo1->SetBounds(80, 160, 433, 233);
+    form.Memo1->SetWordWrap(true);
+    form.Memo1->SetScrollBars(false);
+    form.Memo1->SetTabOrder(7);
+
+    // The key's bytes are the characters' Latin-1 codes, both ways.
+    form.Edit4 = new TEdit(&form, "Edit4");
+    form.Edit4->SetBounds(264, 136, 121, 21);
+    form.Edit4->SetMaxLength(8);
+    form.Edit4->SetPasswordChar('*');
+    form.Edit4->SetText(QString::fromLatin1(DefaultKeyText()));
+    form.Edit4->SetTabOrder(8);
+
+    form.CheckBox1 = new TCheckBox(&form, "CheckBox1");
+    form.CheckBox1->SetBounds(528, 168, 97, 17);
+    form.CheckBox1->SetCaption("Enrcryption");
+    form.CheckBox1->SetChecked(true);
+    form.CheckBox1->setFont(LabelFont());
+    form.CheckBox1->SetFontColor(clRed);
+    form.CheckBox1->SetTabOrder(9);
+
+    form.Label4 = new TLabel(&form, "Label4");
+    form.Label4->SetBounds(136, 136, 113, 19);
+    form.Label4->SetCaption("Encryption Key :");
+    form.Label4->setFont(LabelFont());
+    form.Label4->SetFontColor(clNavy);
+
+    form.Label5 = new TLabel(&form, "Label5");
+    form.Label5->SetBounds(400, 136, 254, 19);
+    form.Label5->SetCaption("(8 characters /  Current is default key)");
+    form.Label5->setFont(LabelFont());
+    form.Label5->SetFontColor(clRed);
+}
+
+// The memo as the run's log.
+class TMemoRunLog : public RunLog {
+public:
+    explicit TMemoRunLog(TMemo& memo) : FMemo(memo) {}
+    void AppendText(const std::string& text) override {
+        FMemo.AppendText(QString::fromLocal8Bit(text));
+    }
+    void AddLine(const std::string& text) override { FMemo.AddLine(QString::fromLocal8Bit(text)); }
+
+private:
+    TMemo& FMemo;
+};
+
+std::string FileNameBytes(const QString& name) {
+    return QFile::encodeName(name).toStdString();
+}
+
+// The phones' keys are single bytes: a character beyond Latin-1 has none, and is refused before
+// anything is written. Without encryption the key is not used.
+std::string KeyBytes(const QString& key, bool encrypt) {
+    if (encrypt)
+        for (QChar c : key)
+            if (c.unicode() > 0xFF)
+                throw Exception("The encryption key can hold only Latin-1 characters: please "
+                                "type it again");
+    return key.toLatin1().toStdString();
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* Owner) : TForm(Owner) {
+    CreateDesignedComponents(*this);
+    Edit2->SetText("");
+    Edit1->SetText("MACLIST.TXT");
+    Edit3->SetText("Standardcfg.dat");
+    Memo1->Clear();
+}
+
+void TForm1::Button1Click(TObject* /*Sender*/) {
+    BrowseTarget = Edit1;
+    OpenDialog1->Execute();
+}
+
+void TForm1::Button2Click(TObject* /*Sender*/) {
+    BrowseTarget = Edit3;
+    OpenDialog1->Execute();
+}
+
+void TForm1::Button3Click(TObject* /*Sender*/) {
+    TRunSettings settings;
+    settings.MacListPath = FileNameBytes(Edit1->Text());
+    settings.TemplatePath = FileNameBytes(Edit3->Text());
+    settings.FilePrefix = FileNameBytes(Edit2->Text());
+    settings.Encrypt = CheckBox1->Checked();
+    settings.KeyText = KeyBytes(Edit4->Text(), settings.Encrypt);
+    TWaitCursor running;
+    TMemoRunLog log(*Memo1);
+    GenerateConfigurations(settings, log);
+}
+
+void TForm1::Button4Click(TObject* /*Sender*/) {
+    Form1->Close();
+}
+
+void TForm1::OpenDialog1SelectionChange(TObject* /*Sender*/) {
+    if (BrowseTarget)
+        BrowseTarget->SetText(OpenDialog1->FileName());
+}
