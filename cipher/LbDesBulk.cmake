@@ -16,3 +16,6 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
     set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/LbDesBulk.cpp
         APPEND PROPERTY COMPILE_DEFINITIONS CADRELO_DES_BULK_X86)
 endif()
+
+# The search that wrote LbDesBulkSboxes.h; built only on request.
+add_executable(des_sbox_search EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/LbDesBulkSboxSearch.cpp)
