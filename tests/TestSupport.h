@@ -1,0 +1,122 @@
+#pragma once
+
+// Helpers shared by the test programs: a temporary folder filled byte-exact, and scoped changes
+// of the current directory and of environment variables. Header-only.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TTempDir {
+public:
+    TTempDir() {
+        std::string pattern = (fs::temp_directory_path() / "cadrelo-test-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot create a temporary folder");
+        FPath = pattern;
+    }
+    ~TTempDir() {
+        std::error_code ignored;
+        fs::remove_all(FPath, ignored);
+    }
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+
+    const fs::path& Root() const { return FPath; }
+    std::string Path(const std::string& name) const { return (FPath / name).string(); }
+
+    // Writes `bytes` exactly as given, creating the folders on the way.
+    void Write(const std::string& name, const std::string& bytes) const {
+        fs::path p = FPath / name;
+        fs::create_directories(p.parent_path());
+        std::ofstream out(p, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out)
+            throw std::runtime_error("cannot write " + p.string());
+    }
+
+    std::string Read(const std::string& name) const {
+        std::ifstream in(FPath / name, std::ios::binary);
+        if (!in)
+            throw std::runtime_error("cannot read " + name);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    bool Exists(const std::string& name) const {
+        return fs::exists(fs::symlink_status(FPath / name));
+    }
+
+    // Every entry below the folder by its relative name: a regular file with its bytes, anything
+    // else (a link, a folder) with a marker, so that strays show up in comparisons.
+    std::map<std::string, std::string> Contents() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(FPath)) {
+            const std::string name = fs::relative(entry.path(), FPath).string();
+            if (entry.is_symlink())
+                files[name] = "<link>";
+            else if (entry.is_directory())
+                files[name] = "<folder>";
+            else
+                files[name] = Read(name);
+        }
+        return files;
+    }
+
+private:
+    fs::path FPath;
+};
+
+// Makes `folder` the current directory until the end of the scope.
+class TCurrentDir {
+public:
+    explicit TCurrentDir(const fs::path& folder) : FOld(fs::current_path()) {
+        fs::current_path(folder);
+    }
+    ~TCurrentDir() {
+        std::error_code ignored;
+        fs::current_path(FOld, ignored);
+    }
+    TCurrentDir(const TCurrentDir&) = delete;
+    TCurrentDir& operator=(const TCurrentDir&) = delete;
+
+private:
+    fs::path FOld;
+};
+
+// Sets (or, with no value, unsets) an environment variable until the end of the scope.
+class TEnvVar {
+public:
+    TEnvVar(std::string name, const std::optional<std::string>& value) : FName(std::move(name)) {
+        if (const char* old = std::getenv(FName.c_str()))
+            FOld = old;
+        if (value)
+            ::setenv(FName.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(FName.c_str());
+    }
+    ~TEnvVar() {
+        if (FOld)
+            ::setenv(FName.c_str(), FOld->c_str(), 1);
+        else
+            ::unsetenv(FName.c_str());
+    }
+    TEnvVar(const TEnvVar&) = delete;
+    TEnvVar& operator=(const TEnvVar&) = delete;
+
+private:
+    std::string FName;
+    std::optional<std::string> FOld;
+};
+
+} // namespace testsupport
