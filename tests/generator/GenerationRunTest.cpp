@@ -1,0 +1,332 @@
+#include "GenerationRun.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <string>
+
+using testsupport::TCurrentDir;
+using testsupport::TTempDir;
+using namespace std::string_literals;
+
+namespace {
+
+using TFiles = std::map<std::string, std::string>;
+
+// A log that behaves like the window's memo.
+class TMemoLog : public RunLog {
+public:
+    void AppendText(const std::string& text) override { Text += text; }
+    void AddLine(const std::string& text) override {
+        if (Text.empty() || Text.back() == '\n')
+            Text += text + "\r\n";
+        else
+            Text += "\r\n" + text;
+    }
+    std::string Text;
+};
+
+// The account lines as a generated file holds them.
+std::string Block1(const std::string& display, const std::string& user, const std::string& reg,
+                   const std::string& pass) {
+    return "ph1Realm1DisplayName=" + display + "\r\nph1Realm1UserName=" + user +
+           "\r\nph1Realm1RegisterName=" + reg + "\r\nph1Realm1RegisterPass=" + pass + "\r\n";
+}
+
+std::string Block2(const std::string& display, const std::string& user, const std::string& reg,
+                   const std::string& pass) {
+    return "ph2Realm1Active=1\r\nph2Realm1DisplayName=" + display +
+           "\r\nph2Realm1UserName=" + user + "\r\nph2Realm1RegisterName=" + reg +
+           "\r\nph2Realm1RegisterPass=" + pass + "\r\n";
+}
+
+const std::string Done = "# Done ! \r\n";
+const std::string Exists =
+    " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!\r\n";
+const std::string NoTemplate =
+    "Standard configuration file does not exist, please check it !!!\r\n";
+const std::string NoMacList = "MAC list file cannot be opened, please check it !!!\r\n";
+
+// The standard file most cases use, and its two halves in a generated file.
+const std::string Tpl =
+    "[line1]\r\nph1Realm1UserName=old\nph1Realm1Active=1\r\nph1Realm1Proxy=p\r\n";
+const std::string Head = "[line1]\r\nph1Realm1UserName=old\r\nph1Realm1Active=1\r\n";
+const std::string Tail = "ph1Realm1Proxy=p\r\n";
+
+const std::string Long(600, 'n'); // longer than a line ever was allowed to be
+
+struct TRunCase {
+    const char* Name;
+    TFiles Inputs;   // the folder before the run; it must be unchanged after it
+    std::string Log; // the whole log of the run
+    TFiles Outputs;  // the files the run adds
+    std::string Template = "Standardcfg.dat";
+    std::string MacList = "MACLIST.TXT";
+    std::string Prefix = {};
+};
+
+std::ostream& operator<<(std::ostream& os, const TRunCase& c) {
+    return os << c.Name;
+}
+
+const TRunCase RunCases[] = {
+    {"RecordsCommentsAndErrors",
+     {{"MACLIST.TXT", "# phones\r\n"
+                      "0004F2A1B2C1,Anna Berg,2101,2101,qT7%s%n\r\n"
+                      "bad line\r\n"
+                      "0004F2A1B2C2,Bruno,2102,2102,Lm4,Sales,2900,2900,Hs8\r\n"
+                      "  $ another comment\r\n"
+                      "0004F2A1B2C3,Chiara,2103,2103,\r\n"
+                      "0004f2a1b2c4,Dmitri,2104,2104,Rb2"},
+      {"Standardcfg.dat", Tpl}},
+     "Line parse error on line:3 >>> bad line\n\r\n"
+     "Line parse error on line:6 >>> \r\n" +
+         Done,
+     {{"0004F2A1B2C1.dat", Head + Block1("Anna Berg", "2101", "2101", "qT7%s%n") + Tail},
+      {"0004F2A1B2C2.dat", Head + Block1("Bruno", "2102", "2102", "Lm4") +
+                               Block2("Sales", "2900", "2900", "Hs8") + Tail},
+      {"0004f2a1b2c4.dat", Head + Block1("Dmitri", "2104", "2104", "Rb2") + Tail}}},
+
+    {"CommentsOnly", {{"MACLIST.TXT", "# one\n$ two\n"}, {"Standardcfg.dat", Tpl}}, Done, {}},
+
+    {"EmptyMacList", {{"MACLIST.TXT", ""}, {"Standardcfg.dat", Tpl}}, Done, {}},
+
+    {"MissingTemplate", {{"MACLIST.TXT", "0004F2A1B2C1,a,b,c,d\n"}}, NoTemplate + Done, {}},
+
+    {"MissingMacList", {{"Standardcfg.dat", Tpl}}, NoMacList + Done, {}},
+
+    {"BothMissing", {}, NoTemplate + Done, {}},
+
+    {"DuplicateMacKeepsTheFirst",
+     {{"MACLIST.TXT", "# list\n#\n0004F2A1B2C1,first,b,c,d\n0004F2A1B2C2,a,b,c,d\n#\n#\n"
+                      "0004F2A1B2C1,second,b,c,d\n"},
+      {"Standardcfg.dat", Tpl}},
+     "Line parse error on line:7" + Exists + Done,
+     {{"0004F2A1B2C1.dat", Head + Block1("first", "b", "c", "d") + Tail},
+      {"0004F2A1B2C2.dat", Head + Block1("a", "b", "c", "d") + Tail}}},
+
+    // Letter case makes two names on this host's file systems.
+    {"MacCaseNamesTwoFiles",
+     {{"MACLIST.TXT", "0004F2A1B2CA,a,b,c,d\n0004f2a1b2ca,e,f,g,h\n"}, {"Standardcfg.dat", Tpl}},
+     Done,
+     {{"0004F2A1B2CA.dat", Head + Block1("a", "b", "c", "d") + Tail},
+      {"0004f2a1b2ca.dat", Head + Block1("e", "f", "g", "h") + Tail}}},
+
+    {"ExistingFileIsKept",
+     {{"MACLIST.TXT", "0004F2A1B2C1,a,b,c,d\n0004F2A1B2C2,a,b,c,d\n"},
+      {"Standardcfg.dat", Tpl},
+      {"0004F2A1B2C1.dat", "old\n"}},
+     "Line parse error on line:1" + Exists + Done,
+     {{"0004F2A1B2C2.dat", Head + Block1("a", "b", "c", "d") + Tail}}},
+
+    {"TemplateWithoutKey",
+     {{"MACLIST.TXT", "0004F2A1B2C1,a,b,c,d\n"},
+      {"Standardcfg.dat", "a\nb\r\nPH1REALM1ACTIVE=1\nph1Realm1Activ\ne=1\nc"}},
+     Done,
+     {{"0004F2A1B2C1.dat", "a\r\nb\r\nPH1REALM1ACTIVE=1\r\nph1Realm1Activ\r\ne=1\r\nc"}}},
+
+    {"EmptyTemplate",
+     {{"MACLIST.TXT", "0004F2A1B2C1,a,b,c,d\n"}, {"Standardcfg.dat", ""}},
+     Done,
+     {{"0004F2A1B2C1.dat", ""}}},
+
+    {"KeyOnTwoLines",
+     {{"MACLIST.TXT", "0004F2A1B2C1,a,b,c,d,e,f,g,h\n"},
+      {"Standardcfg.dat", "ph1Realm1Active=1\n# ph1Realm1Active is set above\nend\n"}},
+     Done,
+     {{"0004F2A1B2C1.dat", "ph1Realm1Active=1\r\n" + Block1("a", "b", "c", "d") +
+                               Block2("e", "f", "g", "h") + "# ph1Realm1Active is set above\r\n" +
+                               Block1("a", "b", "c", "d") + Block2("e", "f", "g", "h") +
+                               "end\r\n"}}},
+
+    // The key line that ends the file gets a line end before the block.
+    {"KeyOnLastLineWithoutLineEnd",
+     {{"MACLIST.TXT", "0004F2A1B2C1,a,b,c,d\n"}, {"Standardcfg.dat", "x\r\nph1Realm1Active=1"}},
+     Done,
+     {{"0004F2A1B2C1.dat", "x\r\nph1Realm1Active=1\r\n" + Block1("a", "b", "c", "d")}}},
+
+    {"LongLinesAreWhole",
+     {{"MACLIST.TXT",
+       "0004F2A1B2C1," + Long + ",b,c," + Long + "\n" + std::string(499, 'z') + "\nbad\n"},
+      {"Standardcfg.dat", std::string(490, 'x') + "ph1Realm1Active" + Long + "\n" + Long + "\n"}},
+     "Line parse error on line:2 >>> " + std::string(499, 'z') + "\n\r\n" +
+         "Line parse error on line:3 >>> bad\n\r\n" + Done,
+     {{"0004F2A1B2C1.dat", std::string(490, 'x') + "ph1Realm1Active" + Long + "\r\n" +
+                               Block1(Long, "b", "c", Long) + Long + "\r\n"}}},
+
+    {"CtrlZEndsMacList",
+     {{"MACLIST.TXT", "0004F2A1B2C1,a,b,c,pw\x1a"
+                      "gone\n0004F2A1B2C2,a,b,c,d\n"},
+      {"Standardcfg.dat", Tpl}},
+     Done,
+     {{"0004F2A1B2C1.dat", Head + Block1("a", "b", "c", "pw") + Tail}}},
+
+    {"CtrlZEndsEveryOutput",
+     {{"MACLIST.TXT", "0004F2A1B2C1,a,b,c,d\n0004F2A1B2C2,e,f,g,h\n"},
+      {"Standardcfg.dat", "top\r\nph1Realm1Active=1\r\nmid\x1a"
+                          "after\r\nph1Realm1Active\r\n"}},
+     Done,
+     {{"0004F2A1B2C1.dat", "top\r\nph1Realm1Active=1\r\n" + Block1("a", "b", "c", "d") + "mid"},
+      {"0004F2A1B2C2.dat", "top\r\nph1Realm1Active=1\r\n" + Block1("e", "f", "g", "h") + "mid"}}},
+
+    {"CrBytesVanish",
+     {{"MACLIST.TXT", "0004F2A1B2C1,An\rna,b,c,d\r\r\n\r\n"},
+      {"Standardcfg.dat", "x\ry\r\nph1Realm1\rActive=1\r\n"}},
+     "Line parse error on line:2 >>> \n\r\n" + Done,
+     {{"0004F2A1B2C1.dat", "xy\r\nph1Realm1Active=1\r\n" + Block1("Anna", "b", "c", "d")}}},
+
+    {"NulIsData",
+     {{"MACLIST.TXT", "0004F2A1B2C1,a\0b,c,d,e\0f\n0004F2A1B2C2,a,b,c,d\n"s},
+      {"Standardcfg.dat", "x\0y ph1Realm1Active=1\nz\0\n"s}},
+     Done,
+     {{"0004F2A1B2C1.dat",
+       "x\0y ph1Realm1Active=1\r\n"s + Block1("a\0b"s, "c", "d", "e\0f"s) + "z\0\r\n"s},
+      {"0004F2A1B2C2.dat",
+       "x\0y ph1Realm1Active=1\r\n"s + Block1("a", "b", "c", "d") + "z\0\r\n"s}}},
+
+    // Only the MAC list skips a byte order mark, and only at its very start.
+    {"ByteOrderMark",
+     {{"MACLIST.TXT", "\xEF\xBB\xBF"
+                      "0004F2A1B2C1,a,b,c,d\n\xEF\xBB\xBF"
+                      "0004F2A1B2C2,a,b,c,d\n"},
+      {"Standardcfg.dat", "\xEF\xBB\xBFph1Realm1Active=1\n"}},
+     "Line parse error on line:2 >>> \xEF\xBB\xBF"
+     "0004F2A1B2C2,a,b,c,d\n\r\n" +
+         Done,
+     {{"0004F2A1B2C1.dat", "\xEF\xBB\xBFph1Realm1Active=1\r\n" + Block1("a", "b", "c", "d")}}},
+
+    {"TemplateInAFolder",
+     {{"lists/MACLIST.TXT", "0004F2A1B2C1,a,b,c,d\n"}, {"cfg/sub/Standardcfg.dat", Tpl}},
+     Done,
+     {{"cfg/sub/0004F2A1B2C1.dat", Head + Block1("a", "b", "c", "d") + Tail}},
+     "cfg/sub/Standardcfg.dat",
+     "lists/MACLIST.TXT"},
+
+    {"Prefix",
+     {{"MACLIST.TXT", "0004F2A1B2C1,a,b,c,d\n"}, {"cfg/Standardcfg.dat", Tpl}},
+     Done,
+     {{"cfg/x_0004F2A1B2C1.dat", Head + Block1("a", "b", "c", "d") + Tail}},
+     "cfg/Standardcfg.dat",
+     "MACLIST.TXT",
+     "x_"},
+};
+
+// Inputs that are folders: the run reports and writes nothing into them.
+TFiles WithFolders(TFiles files) {
+    for (const auto& [name, bytes] : TFiles(files))
+        for (auto p = std::filesystem::path(name).parent_path(); !p.empty(); p = p.parent_path())
+            files[p.string()] = "<folder>";
+    return files;
+}
+
+class GenerationRun : public testing::TestWithParam<TRunCase> {};
+
+TEST_P(GenerationRun, WritesTheLogAndEveryFileByteForByte) {
+    const TRunCase& c = GetParam();
+    TTempDir dir;
+    for (const auto& [name, bytes] : c.Inputs)
+        dir.Write(name, bytes);
+    TCurrentDir inside(dir.Root());
+
+    TRunSettings settings;
+    settings.MacListPath = c.MacList;
+    settings.TemplatePath = c.Template;
+    settings.FilePrefix = c.Prefix;
+    settings.Encrypt = false;
+    TMemoLog log;
+    GenerateConfigurations(settings, log);
+
+    EXPECT_EQ(log.Text, c.Log);
+    TFiles expected = WithFolders(c.Inputs);
+    for (const auto& [name, bytes] : c.Outputs)
+        expected[name] = bytes;
+    EXPECT_EQ(dir.Contents(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, GenerationRun, testing::ValuesIn(RunCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TRunSettings PlainRun(const TTempDir& dir) {
+    TRunSettings settings;
+    settings.MacListPath = dir.Path("MACLIST.TXT");
+    settings.TemplatePath = dir.Path("Standardcfg.dat");
+    settings.Encrypt = false;
+    return settings;
+}
+
+TEST(GenerationRunAgain, ReportsEveryRecordAndWritesNothing) {
+    TTempDir dir;
+    dir.Write("MACLIST.TXT", "0004F2A1B2C1,a,b,c,d\n# c\n0004F2A1B2C2,a,b,c,d\n");
+    dir.Write("Standardcfg.dat", Tpl);
+    TMemoLog log;
+    GenerateConfigurations(PlainRun(dir), log);
+    const TFiles afterFirst = dir.Contents();
+    ASSERT_EQ(afterFirst.size(), 4u);
+
+    GenerateConfigurations(PlainRun(dir), log);
+    EXPECT_EQ(log.Text, Done + "Line parse error on line:1" + Exists +
+                            "Line parse error on line:3" + Exists + Done);
+    EXPECT_EQ(dir.Contents(), afterFirst);
+}
+
+// A name taken by a link is never written through, even when the link leads nowhere; the run
+// reports it and goes on.
+TEST(GenerationRunCreate, ReportsAnOutputThatCannotBeCreated) {
+    TTempDir dir;
+    dir.Write("MACLIST.TXT", "0004F2A1B2C1,a,b,c,d\n0004F2A1B2C2,a,b,c,d\n");
+    dir.Write("Standardcfg.dat", Tpl);
+    std::filesystem::create_symlink(dir.Path("elsewhere.dat"), dir.Path("0004F2A1B2C1.dat"));
+    TMemoLog log;
+    GenerateConfigurations(PlainRun(dir), log);
+
+    EXPECT_EQ(log.Text, "Line parse error on line:1 >>> Cannot create configuration file " +
+                            dir.Path("0004F2A1B2C1.dat") + " !!!\r\n" + Done);
+    EXPECT_FALSE(dir.Exists("elsewhere.dat"));
+    EXPECT_EQ(dir.Read("0004F2A1B2C2.dat"), Head + Block1("a", "b", "c", "d") + Tail);
+    EXPECT_EQ(dir.Contents().size(), 4u);
+}
+
+// The log's own line-break rule decides where the end marker goes.
+TEST(GenerationRunLog, EndMarkerGoesThroughAddLine) {
+    TTempDir dir;
+    dir.Write("MACLIST.TXT", "# nothing\n");
+    dir.Write("Standardcfg.dat", Tpl);
+    TMemoLog log;
+    log.Text = "typed by hand";
+    GenerateConfigurations(PlainRun(dir), log);
+    EXPECT_EQ(log.Text, "typed by hand\r\n# Done ! ");
+}
+
+struct TNameCase {
+    std::string Template;
+    std::string Prefix;
+    std::string Mac;
+    std::string Name;
+};
+
+// The folder part of the template path ends at its last "/"; a "\" is part of a name here.
+const TNameCase NameCases[] = {
+    {"Standardcfg.dat", "", "0004F2A1B2C1", "0004F2A1B2C1.dat"},
+    {"cfg/Standardcfg.dat", "", "0004f2a1b2c1", "cfg/0004f2a1b2c1.dat"},
+    {"/srv/tftp/a.b/Standardcfg", "", "0004F2A1B2C1", "/srv/tftp/a.b/0004F2A1B2C1.dat"},
+    {"cfg/", "", "0004F2A1B2C1", "cfg/0004F2A1B2C1.dat"},
+    {"/Standardcfg.dat", "p-", "0004F2A1B2C1", "/p-0004F2A1B2C1.dat"},
+    {"", "", "0004F2A1B2C1", "0004F2A1B2C1.dat"},
+    {"C:\\cfg\\Standardcfg.dat", "", "0004F2A1B2C1", "0004F2A1B2C1.dat"},
+    {"a\\b/c\\Standardcfg.dat", "x", "0004F2A1B2C1", "a\\b/x0004F2A1B2C1.dat"},
+};
+
+TEST(OutputFileName, FolderPrefixMacAndExtension) {
+    for (const auto& c : NameCases)
+        EXPECT_EQ(OutputFileName(c.Template, c.Prefix, c.Mac), c.Name) << c.Template;
+}
+
+TEST(LineParseError, NumberFollowsTheColonDirectly) {
+    EXPECT_EQ(LineParseError(12, " >>> x"), "Line parse error on line:12 >>> x\r\n");
+}
+
+} // namespace
