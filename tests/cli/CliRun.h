@@ -1,0 +1,25 @@
+#pragma once
+
+// Runs cadrelo-cli in-process with captured streams.
+
+#include "CliCommon.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+struct TCliResult {
+    int Status;
+    std::string Out;
+    std::string Err;
+};
+
+inline TCliResult RunCliWith(const std::vector<std::string>& args, bool errIsTerminal = false) {
+    std::vector<const char*> argv{"cadrelo-cli"};
+    for (const auto& a : args)
+        argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    TCliIO io{out, err, errIsTerminal};
+    int status = RunCli(static_cast<int>(argv.size()), argv.data(), io);
+    return {status, out.str(), err.str()};
+}
