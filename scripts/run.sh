@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and opens the window in work/, a folder seeded with the example
+# lists, so that Start works at once. Without a display it runs the same generation with
+# cadrelo-cli there and prints the log. CADRELO_BUILD_DIR names another build folder than build/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+build=$(realpath -m "${CADRELO_BUILD_DIR:-build}")
+
+# The example lists are copied once; what a run wrote stays in work/ until it is removed.
+mkdir -p work
+for list in MACLIST.TXT Standardcfg.dat; do
+    [ -e "work/$list" ] || cp "examples/$list" "work/$list"
+done
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCADRELO_BUILD_GUI=ON >/dev/null
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the same generation with" \
+        "cadrelo-cli in work/ instead of opening the window." >&2
+    cmake --build "$build" --target cadrelo-cli >&2
+    cd work
+    exec "$build/cli/cadrelo-cli" generate
+fi
+cmake --build "$build" --target cadrelo cadrelo-cli >&2
+echo "Opening the window in work/ (remove work/ to start again from the example lists)." >&2
+cd work
+exec "$build/ui/cadrelo"

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Takes a screenshot of the real window on a virtual X display, for reviewing its look:
+#   scripts/screenshot.sh [OUT.png]        (default: build/cadrelo-window.png)
+# The window opens in a scratch folder with the example lists. CADRELO_BUILD_DIR names another
+# build folder than build/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath -m "${CADRELO_BUILD_DIR:-build}")
+out=$(realpath -m "${1:-$build/cadrelo-window.png}")
+scripts/install-deps.sh
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCADRELO_BUILD_GUI=ON >/dev/null
+cmake --build "$build" --target cadrelo cadrelo_screengrab >&2
+
+# The labels' font and the full-width colon come through fontconfig.
+echo "Times New Roman resolves to: $(fc-match -f '%{family[0]}' 'Times New Roman')" >&2
+if [ -z "$(fc-list ':charset=ff1a' family)" ]; then
+    echo "warning: no installed font has the full-width colon (U+FF1A); it will not render" >&2
+fi
+
+scratch=$(mktemp -d)
+xvfb_pid=""
+window_pid=""
+cleanup() {
+    if [ -n "$window_pid" ]; then kill "$window_pid" 2>/dev/null || true; fi
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+cp examples/MACLIST.TXT examples/Standardcfg.dat "$scratch/"
+
+# Xvfb picks a free display number and writes it to the descriptor named by -displayfd.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$scratch/display" ] && break
+    sleep 0.1
+done
+[ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(cat "$scratch/display")"
+unset WAYLAND_DISPLAY
+export XDG_RUNTIME_DIR="$scratch/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+(cd "$scratch" && exec "$build/ui/cadrelo") &
+window_pid=$!
+mkdir -p "$(dirname "$out")"
+# The window's outer bounds: left 202, top 163, 703 x 465. There is no window manager, so no frame.
+"$build/tests/ui/cadrelo_screengrab" "$out" 202 163 703 465
+echo "$out"
