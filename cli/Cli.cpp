@@ -41,6 +41,8 @@ int RunCli(int argc, const char* const* argv, TCliIO& io) {
         return Fail(io, e.Describe());
     } catch (const std::bad_alloc&) {
         return Fail(io, "Out of memory");
+    } catch (const std::exception& e) {
+        return Fail(io, e.what());
     }
     return exitCode;
 }

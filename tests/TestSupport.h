@@ -62,7 +62,7 @@ public:
     std::map<std::string, std::string> Contents() const {
         std::map<std::string, std::string> files;
         for (const auto& entry : fs::recursive_directory_iterator(FPath)) {
-            const std::string name = fs::relative(entry.path(), FPath).string();
+            const std::string name = entry.path().lexically_relative(FPath).string();
             if (entry.is_symlink())
                 files[name] = "<link>";
             else if (entry.is_directory())

@@ -66,8 +66,9 @@ TEST(PadStagedText, AddsBlanksAndALineEndByRemainder) {
         const std::size_t r = n % 8;
         ASSERT_EQ(text.size(), n + added[r]) << "length " << n;
         EXPECT_EQ(text.size() % 8, 0u);
-        if (r != 0)
+        if (r != 0) {
             EXPECT_EQ(text.substr(n), std::string(added[r] - 2, ' ') + "\r\n") << "length " << n;
+        }
     }
 }
 
