@@ -1,6 +1,10 @@
 #include "LbProc.h"
 
+#include "LbDesBulk.h"
 #include "Stream.h"
+
+#include <algorithm>
+#include <vector>
 
 TProgressProc LbOnProgress = nullptr;
 std::int32_t LbProgressSize = 64;
@@ -35,9 +39,33 @@ void FinalProgress(const TStream& in, std::int64_t size) {
         Report(in.Position(), size);
 }
 
-// Transforms `count` whole blocks from `in` to `out`, one at a time.
+// Without a progress hook nothing needs to see single blocks: the blocks go through the bulk
+// path in large pieces. Whole blocks that arrived before a short read are written, as one at a
+// time would have written them.
+void TransformBlocksInBulk(const TDESContext& context, TStream& in, TStream& out,
+                           std::int64_t count) {
+    constexpr std::int64_t PieceBlocks = 8192; // 64 KiB, a multiple of every kernel's width
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(8 * std::min(count, PieceBlocks)));
+    while (count > 0) {
+        const std::int64_t n = std::min(count, PieceBlocks);
+        const std::int64_t got = in.Read(buffer.data(), 8 * n);
+        const std::int64_t blocks = std::max<std::int64_t>(got, 0) / 8;
+        EncryptDESBlocks(context, buffer.data(), buffer.data(), static_cast<std::size_t>(blocks));
+        out.WriteBuffer(buffer.data(), 8 * blocks);
+        if (got != 8 * n)
+            RaiseInvalidFormat();
+        count -= n;
+    }
+}
+
+// Transforms `count` whole blocks from `in` to `out`.
 void TransformBlocks(const TDESContext& context, TStream& in, TStream& out, std::int64_t count,
                      std::int64_t size) {
+    if (LbOnProgress == nullptr) {
+        if (count > 0) // decrypting fewer than two blocks leaves none before the last
+            TransformBlocksInBulk(context, in, out, count);
+        return;
+    }
     TDESBlock block;
     for (; count > 0; --count) {
         ReadBlock(in, block, 8);
