@@ -90,6 +90,32 @@ bool WriteNewFileDirectly(const std::string& path, std::string_view bytes) {
     return true;
 }
 
+// The file is made without a name and linked into place whole; a link never replaces an existing
+// name, and a crash leaves nothing behind. -1 when the host cannot do this here (no such files on
+// this file system, or no /proc to link through); then a named temporary is used instead.
+int WriteNewFileUnnamed(const std::string& path, std::string_view bytes) {
+    const std::string folder = FolderOf(path);
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? -1 : 0;
+    if (!WriteAll(fd, bytes)) {
+        int err = errno;
+        ::close(fd);
+        RaiseWriteError(path, err);
+    }
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    int linked = ::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+    int err = errno;
+    ::close(fd);
+    if (linked == 0)
+        return 1;
+    if (err == ENOENT && ::access("/proc/self/fd", F_OK) != 0)
+        return -1;
+    errno = err;
+    return 0;
+}
+
 } // namespace
 
 TTextReader::~TTextReader() {
@@ -232,6 +258,9 @@ bool FileCanBeOpened(const std::string& path) {
 }
 
 bool WriteNewFile(const std::string& path, std::string_view bytes) {
+    if (int done = WriteNewFileUnnamed(path, bytes); done >= 0)
+        return done == 1;
+
     std::string tempName;
     int fd = CreateTemporary(path, tempName);
     if (fd < 0)
