@@ -71,12 +71,10 @@ int CreateTemporary(const std::string& path, std::string& tempName) {
     return -1;
 }
 
-// Writes the file directly under its name, created exclusively: for file systems that can neither
-// link nor rename without replacing. A failed write removes what this call created.
-bool WriteNewFileDirectly(const std::string& path, std::string_view bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
+// Writes all of `bytes` to a file this call's caller created as `created`, and closes it. When
+// that fails, the file is removed and a write error naming `path` is raised.
+void WriteAndClose(int fd, std::string_view bytes, const std::string& created,
+                   const std::string& path) {
     bool written = WriteAll(fd, bytes);
     int err = errno;
     if (::close(fd) != 0 && written) {
@@ -84,9 +82,18 @@ bool WriteNewFileDirectly(const std::string& path, std::string_view bytes) {
         err = errno;
     }
     if (!written) {
-        ::unlink(path.c_str());
+        ::unlink(created.c_str());
         RaiseWriteError(path, err);
     }
+}
+
+// Writes the file directly under its name, created exclusively: for file systems that can neither
+// link nor rename without replacing. A failed write removes what this call created.
+bool WriteNewFileDirectly(const std::string& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    WriteAndClose(fd, bytes, path, path);
     return true;
 }
 
@@ -265,22 +272,13 @@ bool WriteNewFile(const std::string& path, std::string_view bytes) {
     int fd = CreateTemporary(path, tempName);
     if (fd < 0)
         return false;
-    bool written = WriteAll(fd, bytes);
-    int err = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        err = errno;
-    }
-    if (!written) {
-        ::unlink(tempName.c_str());
-        RaiseWriteError(path, err);
-    }
+    WriteAndClose(fd, bytes, tempName, path);
     // An exclusive rename never replaces an existing name; where the file system has none, a hard
     // link (which never replaces either); where it has neither, the file is written again directly,
     // created exclusively.
     if (::renameat2(AT_FDCWD, tempName.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
         return true;
-    err = errno;
+    int err = errno;
     if (err == EINVAL || err == ENOSYS || err == EOPNOTSUPP) {
         if (::link(tempName.c_str(), path.c_str()) == 0) {
             ::unlink(tempName.c_str());
