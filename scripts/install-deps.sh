@@ -12,6 +12,7 @@ packages=(
     libbenchmark-dev                # benchmarks
     clang libclang-rt-14-dev        # fuzzing and sanitizers
     xvfb xauth fonts-liberation2    # a real window on a virtual display
+    fonts-droid-fallback            # a font with the full-width colon of the labels
 )
 
 missing=()
