@@ -19,7 +19,7 @@
 
 namespace {
 
-const TKey64 Key{'M', 'a', 'r', 's', 'h', '5', '0', '7'};
+const TKey64 Key{'B', 'e', 'n', 'c', 'h', '1', '2', '3'};
 
 std::string RandomBytes(std::size_t length) {
     std::mt19937_64 random(42);

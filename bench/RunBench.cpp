@@ -56,7 +56,7 @@ TRunSettings Settings(const fs::path& folder, bool encrypt) {
     TRunSettings s;
     s.MacListPath = (folder / "MACLIST.TXT").string();
     s.TemplatePath = (folder / "Standardcfg.dat").string();
-    s.KeyText = "Marsh507";
+    s.KeyText = "Bench123";
     s.Encrypt = encrypt;
     return s;
 }
