@@ -27,7 +27,7 @@ void Bulk(benchmark::State& state, bool chosen, TDESBulkKernel kernel) {
     }
     std::vector<std::uint8_t> data = RandomData(static_cast<std::size_t>(state.range(0)));
     TDESContext context;
-    InitEncryptDES({'M', 'a', 'r', 's', 'h', '5', '0', '7'}, context, true);
+    InitEncryptDES({'B', 'e', 'n', 'c', 'h', '1', '2', '3'}, context, true);
     for (auto _ : state) {
         if (chosen)
             EncryptDESBlocks(context, data.data(), data.data(), data.size() / 8);
