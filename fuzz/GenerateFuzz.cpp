@@ -1,0 +1,167 @@
+// A whole run, plain and encrypted, from a fuzzed MAC list and standard file into a fresh folder.
+// The folder afterwards must hold exactly what it held before plus the files the reference run
+// writes, under their names, with their bytes (encrypted files read back with OpenSSL); the log
+// must be the reference run's, and the key must show nowhere.
+//
+// Input: one byte of choices, then the MAC list, the separator line "--8<--", the standard file.
+
+#include "GenerationRun.h"
+#include "KeyText.h"
+#include "OpenSslDes.h"
+#include "Reference.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string_view Separator = "\n--8<--\n";
+const char* const Prefixes[] = {"", "p_", "00", "x"};
+const std::string Key = "Fz8!kq2W";
+const std::string TakenMac = "0004F2A1B2C3";
+
+using TListing = std::map<std::string, std::string>;
+
+class TMemoLog : public RunLog {
+public:
+    void AppendText(const std::string& text) override { Text += text; }
+    void AddLine(const std::string& text) override {
+        if (!Text.empty() && Text.back() != '\n')
+            Text += "\r\n";
+        Text += text + "\r\n";
+    }
+    std::string Text;
+};
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "run differs from the reference: %s\n", what);
+    std::abort();
+}
+
+void WriteBytes(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        Fail("cannot set up the folder");
+}
+
+// Every entry below `root`: a file with its bytes, a link with its target, a folder as such.
+TListing List(const fs::path& root) {
+    TListing entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().string();
+        if (entry.is_symlink()) {
+            entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            entries[name] = "folder";
+        } else {
+            std::ifstream in(entry.path(), std::ios::binary);
+            entries[name] = "file " + std::string(std::istreambuf_iterator<char>(in), {});
+        }
+    }
+    return entries;
+}
+
+// Blanks and CR LF up to whole blocks; a remainder of 7 takes a further block.
+std::string Padded(std::string text) {
+    const std::size_t r = text.size() % 8;
+    if (r != 0)
+        text += std::string(r == 7 ? 7 : 6 - r, ' ') + "\r\n";
+    return text;
+}
+
+fs::path WorkFolder() {
+    std::error_code ignored;
+    fs::path base =
+        fs::is_directory("/dev/shm", ignored) ? fs::path("/dev/shm") : fs::temp_directory_path();
+    return base / ("cadrelo-fuzz-generate-" + std::to_string(::getpid()));
+}
+
+void RunOnce(const fs::path& folder, bool encrypt, std::string_view macList,
+             std::string_view standardFile, const std::string& prefix, reference::TExisting taken) {
+    fs::create_directories(folder);
+    const std::string dir = folder.string() + "/";
+    WriteBytes(folder / "MACLIST.TXT", macList);
+    WriteBytes(folder / "Standardcfg.dat", standardFile);
+    const std::string takenName = dir + prefix + TakenMac + ".dat";
+    switch (taken) {
+    case reference::TExisting::None:
+        break;
+    case reference::TExisting::File:
+        WriteBytes(takenName, "the administrator's own file\n");
+        break;
+    case reference::TExisting::DanglingLink:
+        fs::create_symlink("missing.txt", takenName);
+        break;
+    case reference::TExisting::LinkToFile:
+        WriteBytes(folder / "target.txt", "kept\n");
+        fs::create_symlink("target.txt", takenName);
+        break;
+    case reference::TExisting::Folder:
+        fs::create_directory(takenName);
+        WriteBytes(fs::path(takenName) / "inside.txt", "kept\n");
+        break;
+    }
+    TListing expected = List(folder);
+
+    TRunSettings settings;
+    settings.MacListPath = dir + "MACLIST.TXT";
+    settings.TemplatePath = dir + "Standardcfg.dat";
+    settings.FilePrefix = prefix;
+    settings.KeyText = Key;
+    settings.Encrypt = encrypt;
+    TMemoLog log;
+    GenerateConfigurations(settings, log);
+
+    const reference::TRun want =
+        reference::Run(macList, standardFile, dir, prefix, takenName, taken);
+    if (log.Text != want.Log)
+        Fail(encrypt ? "log of the encrypted run" : "log of the plain run");
+    for (const auto& [name, text] : want.Written)
+        expected[name] =
+            "file " + (encrypt ? OpenSslEncryptFormat(KeyFromText(Key), Padded(text)) : text);
+    const TListing got = List(folder);
+    if (got != expected)
+        Fail(encrypt ? "files of the encrypted run" : "files of the plain run");
+
+    const bool keyInInputs = macList.find(Key) != std::string_view::npos ||
+                             standardFile.find(Key) != std::string_view::npos;
+    if (!keyInInputs && log.Text.find(Key) != std::string::npos)
+        Fail("the key shows in the log");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::size_t cut = input.find(Separator);
+    const std::string_view macList = input.substr(0, cut);
+    const std::string_view standardFile =
+        cut == std::string_view::npos ? std::string_view() : input.substr(cut + Separator.size());
+    const std::string prefix = Prefixes[data[0] & 3];
+    const int kind = (data[0] >> 2) & 7;
+    const auto taken =
+        kind <= 4 ? static_cast<reference::TExisting>(kind) : reference::TExisting::None;
+
+    static const fs::path work = WorkFolder();
+    for (bool encrypt : {false, true}) {
+        fs::remove_all(work);
+        RunOnce(work / (encrypt ? "encrypted" : "plain"), encrypt, macList, standardFile, prefix,
+                taken);
+    }
+    fs::remove_all(work);
+    return 0;
+}
