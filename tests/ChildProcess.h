@@ -1,0 +1,85 @@
+#pragma once
+
+// Runs part of a test in a child process under limits the test itself must not live with: an
+// unprivileged user, so that file permissions hold even when the tests run as root, or a file
+// size limit, which makes a write fail the way a full disk does. Header-only.
+
+#include <cerrno>
+#include <csignal>
+#include <functional>
+#include <grp.h>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+struct TChildLimits {
+    // Run as user and group 65534 when this process is root; anyone else is unprivileged already.
+    bool Unprivileged = false;
+    // The largest file the child may write; a write beyond it fails with EFBIG.
+    rlim_t FileSizeLimit = RLIM_INFINITY;
+};
+
+// Runs `body` in a child process under `limits` and returns what it returned. Raises when the
+// child cannot be started, cannot take the limits, or does not end normally.
+inline std::string RunInChild(const TChildLimits& limits,
+                              const std::function<std::string()>& body) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        throw std::runtime_error("cannot make a pipe");
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("cannot fork");
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        int code = 0;
+        std::string result;
+        if (limits.Unprivileged && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            code = 10;
+        } else {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{limits.FileSizeLimit, limits.FileSizeLimit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                code = 11;
+            } else {
+                try {
+                    result = body();
+                } catch (const std::exception& e) {
+                    result = e.what();
+                    code = 12;
+                }
+            }
+        }
+        for (std::size_t done = 0; done < result.size();) {
+            ssize_t n = ::write(pipeEnds[1], result.data() + done, result.size() - done);
+            if (n <= 0)
+                ::_exit(13);
+            done += static_cast<std::size_t>(n);
+        }
+        ::_exit(code);
+    }
+    ::close(pipeEnds[1]);
+    std::string result;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        result.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("the child process failed (status " + std::to_string(status) +
+                                 "): " + result);
+    return result;
+}
+
+} // namespace testsupport
