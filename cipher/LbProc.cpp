@@ -75,9 +75,7 @@ void TransformBlocks(const TDESContext& context, TStream& in, TStream& out, std:
     }
 }
 
-void EncryptStream(TStream& in, TStream& out, const TKey64& key) {
-    TDESContext context;
-    InitEncryptDES(key, context, true);
+void EncryptStream(TStream& in, TStream& out, const TDESContext& context) {
     const std::int64_t size = in.Size();
     TransformBlocks(context, in, out, size / 8, size);
 
@@ -90,9 +88,7 @@ void EncryptStream(TStream& in, TStream& out, const TKey64& key) {
     FinalProgress(in, size);
 }
 
-void DecryptStream(TStream& in, TStream& out, const TKey64& key) {
-    TDESContext context;
-    InitEncryptDES(key, context, false);
+void DecryptStream(TStream& in, TStream& out, const TDESContext& context) {
     const std::int64_t size = in.Size();
     TransformBlocks(context, in, out, size / 8 - 1, size);
 
@@ -111,10 +107,16 @@ void DecryptStream(TStream& in, TStream& out, const TKey64& key) {
 } // namespace
 
 void DESEncryptStream(TStream& inStream, TStream& outStream, const TKey64& key, bool encrypt) {
-    if (encrypt)
-        EncryptStream(inStream, outStream, key);
+    TDESContext context;
+    InitEncryptDES(key, context, encrypt);
+    DESEncryptStream(inStream, outStream, context);
+}
+
+void DESEncryptStream(TStream& inStream, TStream& outStream, const TDESContext& context) {
+    if (context.ForEncryption)
+        EncryptStream(inStream, outStream, context);
     else
-        DecryptStream(inStream, outStream, key);
+        DecryptStream(inStream, outStream, context);
 }
 
 void DESEncryptFile(const std::string& inFile, const std::string& outFile, const TKey64& key,

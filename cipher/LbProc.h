@@ -33,6 +33,10 @@ extern std::int32_t LbProgressSize;
 // error.
 void DESEncryptStream(TStream& inStream, TStream& outStream, const TKey64& key, bool encrypt);
 
+// The same with a key schedule that InitEncryptDES prepared, for a caller that runs many streams
+// under one key: the direction is the one the context was made for.
+void DESEncryptStream(TStream& inStream, TStream& outStream, const TDESContext& context);
+
 // Opens the input for reading (writing by others denied), then creates or empties the output, and
 // runs DESEncryptStream between them. When the input cannot be opened the output is not touched.
 void DESEncryptFile(const std::string& inFile, const std::string& outFile, const TKey64& key,

@@ -125,7 +125,8 @@ void GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     // Spreadsheet programs start a list with a byte order mark; it is not part of the first line.
     list.SkipUtf8Bom();
 
-    const TKey64 key = KeyFromText(settings.KeyText);
+    TDESContext context;
+    InitEncryptDES(KeyFromText(settings.KeyText), context, true);
 
     std::uint64_t n = 0;
     std::string line;
@@ -145,7 +146,7 @@ void GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
             } else {
                 Expand(tpl, outcome.Rec, text);
                 if (settings.Encrypt)
-                    text = StageAndEncrypt(std::move(text), key);
+                    text = StageAndEncrypt(std::move(text), context);
                 if (!WriteNewFile(name, text))
                     log.AppendText(LineParseError(n, " >>> Cannot create configuration file " +
                                                          name + " !!!"));

@@ -12,9 +12,15 @@ void PadStagedText(std::string& text) {
 }
 
 std::string StageAndEncrypt(std::string text, const TKey64& key) {
+    TDESContext context;
+    InitEncryptDES(key, context, true);
+    return StageAndEncrypt(std::move(text), context);
+}
+
+std::string StageAndEncrypt(std::string text, const TDESContext& context) {
     PadStagedText(text);
     TMemoryStream staged(std::move(text));
     TMemoryStream encrypted;
-    DESEncryptStream(staged, encrypted, key, true);
-    return encrypted.Bytes();
+    DESEncryptStream(staged, encrypted, context);
+    return encrypted.TakeBytes();
 }

@@ -172,3 +172,9 @@ void TMemoryStream::Clear() {
     FBytes.clear();
     FPosition = 0;
 }
+
+std::string TMemoryStream::TakeBytes() {
+    std::string bytes = std::move(FBytes);
+    Clear();
+    return bytes;
+}

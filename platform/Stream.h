@@ -84,6 +84,8 @@ public:
     std::string Name() const override { return "(memory)"; }
 
     const std::string& Bytes() const { return FBytes; }
+    // Hands the bytes over and leaves the stream empty.
+    std::string TakeBytes();
     void Clear();
 
 private:
