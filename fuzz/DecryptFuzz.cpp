@@ -82,15 +82,14 @@ fs::path WorkFolder() {
     return base / ("cadrelo-fuzz-decrypt-" + std::to_string(::getpid()));
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string file(reinterpret_cast<const char*>(data), size);
+// Checks one file, written to a fresh folder.
+void Check(const std::string& file) {
     static const fs::path work = WorkFolder();
     fs::remove_all(work);
     fs::create_directories(work);
     const fs::path in = work / "in.dat", out = work / "out.txt", key = work / "key.txt";
-    std::ofstream(in, std::ios::binary).write(file.data(), static_cast<std::streamsize>(size));
+    std::ofstream(in, std::ios::binary)
+        .write(file.data(), static_cast<std::streamsize>(file.size()));
     std::ofstream(key, std::ios::binary) << KeyText << "\r\n";
 
     const std::optional<std::string> want = Reference(file);
@@ -129,5 +128,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (Read(in) != file)
         Fail("the input changed");
+    fs::remove_all(work);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string file(reinterpret_cast<const char*>(data), size);
+    Check(file);
+    // When its first byte is odd, the file also goes through at more than 64 KiB: its whole
+    // blocks repeated, then the file itself, so that it ends as it did.
+    if (size >= 8 && (data[0] & 1) != 0) {
+        const std::string blocks = file.substr(0, size / 8 * 8);
+        std::string large;
+        while (large.size() <= 65536)
+            large += blocks;
+        Check(large + file);
+    }
     return 0;
 }

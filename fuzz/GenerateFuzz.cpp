@@ -3,7 +3,11 @@
 // writes, under their names, with their bytes (encrypted files read back with OpenSSL); the log
 // must be the reference run's, and the key must show nowhere.
 //
-// Input: one byte of choices, then the MAC list, the separator line "--8<--", the standard file.
+// Input: a byte of choices (bits 0-1 the prefix, 2-4 what takes the name of phone 0004F2A1B2C3,
+// 5 and 6 a long first line before the MAC list and the standard file), a byte that shortens the
+// long line, then the MAC list, the separator line "--8<--", the standard file. The long line
+// (a comment in the list, plain text in the standard file) moves what follows it across the
+// reader's 64 KiB reads.
 
 #include "GenerationRun.h"
 #include "KeyText.h"
@@ -144,13 +148,18 @@ void RunOnce(const fs::path& folder, bool encrypt, std::string_view macList,
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0)
+    if (size < 2)
         return 0;
-    const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::string_view input(reinterpret_cast<const char*>(data) + 2, size - 2);
     const std::size_t cut = input.find(Separator);
-    const std::string_view macList = input.substr(0, cut);
-    const std::string_view standardFile =
-        cut == std::string_view::npos ? std::string_view() : input.substr(cut + Separator.size());
+    std::string macList(input.substr(0, cut));
+    std::string standardFile(cut == std::string_view::npos ? std::string_view()
+                                                           : input.substr(cut + Separator.size()));
+    const std::string longLine = std::string(65534 - data[1], '-') + "\n";
+    if (data[0] & 0x20)
+        macList = "#" + longLine + macList;
+    if (data[0] & 0x40)
+        standardFile = "=" + longLine + standardFile;
     const std::string prefix = Prefixes[data[0] & 3];
     const int kind = (data[0] >> 2) & 7;
     const auto taken =

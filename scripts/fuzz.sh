@@ -22,5 +22,6 @@ for target in "${targets[@]}"; do
     echo "== fuzz_$target for ${seconds}s"
     "build-fuzz/fuzz/fuzz_$target" "$found" "fuzz/corpus/$target" "${dict[@]}" \
         -max_total_time="$seconds" -max_len=16384 -rss_limit_mb=2048 -timeout=30 \
-        -artifact_prefix="$artifacts/" -print_final_stats=1 2>&1 | grep -vE '^#[0-9]+\s+(NEW|REDUCE|pulse)'
+        -artifact_prefix="$artifacts/" -print_final_stats=1 2>&1 |
+        grep --line-buffered -vE '^#[0-9]+\s+(NEW|REDUCE|pulse)'
 done
