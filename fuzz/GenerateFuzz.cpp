@@ -139,8 +139,9 @@ void RunOnce(const fs::path& folder, bool encrypt, std::string_view macList,
     if (got != expected)
         Fail(encrypt ? "files of the encrypted run" : "files of the plain run");
 
-    const bool keyInInputs = macList.find(Key) != std::string_view::npos ||
-                             standardFile.find(Key) != std::string_view::npos;
+    // As read: a CR inside the key's letters in a list line vanishes and shows the key whole.
+    const bool keyInInputs = reference::TextMode(macList).find(Key) != std::string::npos ||
+                             reference::TextMode(standardFile).find(Key) != std::string::npos;
     if (!keyInInputs && log.Text.find(Key) != std::string::npos)
         Fail("the key shows in the log");
 }
