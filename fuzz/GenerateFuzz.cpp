@@ -1,7 +1,7 @@
 // A whole run, plain and encrypted, from a fuzzed MAC list and standard file into a fresh folder.
 // The folder afterwards must hold exactly what it held before plus the files the reference run
 // writes, under their names, with their bytes (encrypted files read back with OpenSSL); the log
-// must be the reference run's, and the key must show nowhere.
+// must be the reference run's, and the key must not show in it.
 //
 // Input: a byte of choices (bits 0-1 the prefix, 2-4 what takes the name of phone 0004F2A1B2C3,
 // 5 and 6 a long first line before the MAC list and the standard file), a byte that shortens the
