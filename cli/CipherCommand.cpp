@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <ostream>
 #include <random>
 #include <sys/stat.h>
@@ -65,22 +66,23 @@ std::string CreateTemporaryBeside(const std::string& path, mode_t mode, bool kee
     RaiseCreateError(path, EEXIST);
 }
 
-// Runs DESEncryptFile into a temporary file beside `out` and moves it into place when complete. A
-// device, a pipe or a folder is handed to DESEncryptFile as it stands.
-void EncryptFileIntoPlace(const std::string& in, const std::string& out, const TKey64& key,
-                          bool encrypt) {
+// Writes the output through `transform` (which creates the file it is given) into a temporary
+// file beside `out` and moves it into place when complete. A device, a pipe or a folder is given
+// to `transform` as it stands.
+void WriteIntoPlace(const std::string& out,
+                    const std::function<void(const std::string&)>& transform) {
     const std::string target = ResolveLink(out);
     struct stat status;
     const bool exists = ::stat(target.c_str(), &status) == 0;
     if (exists && !S_ISREG(status.st_mode)) {
-        DESEncryptFile(in, target, key, encrypt);
+        transform(target);
         return;
     }
     // A file that is replaced keeps its permissions.
     const std::string temporary =
         CreateTemporaryBeside(target, exists ? status.st_mode & 07777 : 0666, exists);
     try {
-        DESEncryptFile(in, temporary, key, encrypt);
+        transform(temporary);
         // On disk before it takes the name, so that a crash cannot leave an empty file there.
         int handle = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
         if (handle < 0 || ::fsync(handle) != 0) {
@@ -98,6 +100,20 @@ void EncryptFileIntoPlace(const std::string& in, const std::string& out, const T
     }
 }
 
+// A pipe, a terminal or a file of /proc reports no size, and the block count comes from the size:
+// such an input is read whole into memory first, so that none of it is lost.
+bool HasTrueSize(const std::string& path) {
+    struct stat status;
+    return ::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
+}
+
+void ReadWhole(TStream& from, TMemoryStream& into) {
+    char buffer[64 * 1024];
+    for (std::int64_t n; (n = from.Read(buffer, sizeof buffer)) > 0;)
+        into.WriteBuffer(buffer, n);
+    into.SetPosition(0);
+}
+
 } // namespace
 
 void AddCipherOptions(CLI::App& command, TCipherOptions& options, const std::string& inHelp,
@@ -110,12 +126,27 @@ void AddCipherOptions(CLI::App& command, TCipherOptions& options, const std::str
 
 int RunCipherCommand(const TCipherOptions& options, TCliIO& io, bool encrypt) {
     const TKey64 key = KeyFromText(ResolveKeyText(options.KeyFile));
+    TMemoryStream whole;
+    const bool inMemory = !HasTrueSize(options.In);
+    if (inMemory) {
+        TFileStream input(options.In, TFileMode::OpenRead);
+        ReadWhole(input, whole);
+    }
     if (options.Out != "-") {
-        EncryptFileIntoPlace(options.In, options.Out, key, encrypt);
+        WriteIntoPlace(options.Out, [&](const std::string& outFile) {
+            if (!inMemory) {
+                DESEncryptFile(options.In, outFile, key, encrypt);
+                return;
+            }
+            TFileStream output(outFile, TFileMode::Create);
+            DESEncryptStream(whole, output, key, encrypt);
+        });
         return ExitOk;
     }
     TMemoryStream result;
-    {
+    if (inMemory) {
+        DESEncryptStream(whole, result, key, encrypt);
+    } else {
         TFileStream input(options.In, TFileMode::OpenRead);
         DESEncryptStream(input, result, key, encrypt);
     }

@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <random>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +62,36 @@ TEST_F(CipherCommandTest, EncryptsAsTheFormatSaysAndDecryptsBack) {
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Out, Plain);
     EXPECT_EQ(r.Err, "");
+}
+
+// A pipe reports no size: what comes through it is read whole, never taken as empty.
+TEST_F(CipherCommandTest, ReadsAPipeWhole) {
+    const std::string fifo = Path("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::signal(SIGPIPE, SIG_IGN); // a reader that stops early must fail the test, not end it
+    auto feed = [&](const std::string& bytes) {
+        return std::thread([fifo, bytes] {
+            int fd = ::open(fifo.c_str(), O_WRONLY);
+            if (fd >= 0) {
+                [[maybe_unused]] ssize_t n = ::write(fd, bytes.data(), bytes.size());
+                ::close(fd);
+            }
+        });
+    };
+    const std::string plain = Plain + std::string(100000, 'x');
+    const std::string expected = OpenSslEncryptFormat(DefaultKey, plain);
+
+    std::thread writer = feed(plain);
+    TCliResult r = RunCliWith({"encrypt", fifo, Path("enc.dat")});
+    writer.join();
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(Dir.Read("enc.dat"), expected);
+
+    writer = feed(expected);
+    r = RunCliWith({"decrypt", fifo, "-"});
+    writer.join();
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, plain);
 }
 
 TEST_F(CipherCommandTest, DecryptsFilesMadeWithOpenSslAtEveryLength) {
