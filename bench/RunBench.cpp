@@ -1,6 +1,6 @@
 // Whole generation runs: 10,000 phones (and 1,000, for the growth) with a 4 KB standard file, plain
-// and encrypted, and a second run of the same lists in which every line is reported. Each
-// iteration works in a fresh folder; making and clearing it is not timed.
+// and encrypted, and a second run of the same lists in which every line is reported. A first run
+// works in a folder cleared of outputs before each iteration; clearing it is not timed.
 
 #include "GenerationRun.h"
 
@@ -61,14 +61,22 @@ TRunSettings Settings(const fs::path& folder, bool encrypt) {
     return s;
 }
 
-// state.range(0): phones; state.range(1): 1 to encrypt.
+// state.range(0): phones; state.range(1): 1 to encrypt; state.range(2): 1 for a second run of
+// the same lists, in which every line finds its file and is reported.
 void BM_Run(benchmark::State& state) {
     const fs::path folder = MakeFolder(static_cast<int>(state.range(0)));
     const TRunSettings settings = Settings(folder, state.range(1) != 0);
+    const bool second = state.range(2) != 0;
+    if (second) {
+        TNullLog first;
+        GenerateConfigurations(settings, first);
+    }
     for (auto _ : state) {
-        state.PauseTiming();
-        RemoveOutputs(folder);
-        state.ResumeTiming();
+        if (!second) {
+            state.PauseTiming();
+            RemoveOutputs(folder);
+            state.ResumeTiming();
+        }
         TNullLog log;
         GenerateConfigurations(settings, log);
         benchmark::DoNotOptimize(log.Bytes);
@@ -77,32 +85,9 @@ void BM_Run(benchmark::State& state) {
     fs::remove_all(folder);
 }
 BENCHMARK(BM_Run)
-    ->ArgNames({"phones", "encrypt"})
-    ->Args({1000, 0})
-    ->Args({10000, 0})
-    ->Args({1000, 1})
-    ->Args({10000, 1})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-
-// A second run of the same lists: every line finds its file and is reported.
-void BM_SecondRun(benchmark::State& state) {
-    const fs::path folder = MakeFolder(static_cast<int>(state.range(0)));
-    const TRunSettings settings = Settings(folder, true);
-    TNullLog first;
-    GenerateConfigurations(settings, first);
-    for (auto _ : state) {
-        TNullLog log;
-        GenerateConfigurations(settings, log);
-        benchmark::DoNotOptimize(log.Bytes);
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    fs::remove_all(folder);
-}
-BENCHMARK(BM_SecondRun)
-    ->ArgNames({"phones"})
-    ->Arg(1000)
-    ->Arg(10000)
+    ->ArgNames({"phones", "encrypt", "second"})
+    ->ArgsProduct({{1000, 10000}, {0, 1}, {0}})
+    ->ArgsProduct({{1000, 10000}, {1}, {1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
