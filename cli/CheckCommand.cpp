@@ -10,11 +10,8 @@ namespace {
 
 int RunCheck(const std::string& macList, TCliIO& io) {
     TTextReader list;
-    if (!list.Open(macList))
-        return Fail(io, "MAC list file cannot be opened, please check it !!!");
-    if (list.StartsWithUtf16Bom())
-        return Fail(io, Utf16MacListMessage);
-    list.SkipUtf8Bom();
+    if (std::string failure = OpenMacList(list, macList); !failure.empty())
+        return Fail(io, failure);
 
     std::uint64_t n = 0, records = 0, comments = 0, errors = 0;
     std::string line;

@@ -5,6 +5,7 @@
 #include "KeyText.h"
 #include "LbProc.h"
 #include "Stream.h"
+#include "TextFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -13,16 +14,10 @@
 #include <fcntl.h>
 #include <functional>
 #include <ostream>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 // The file the output really is: the target of a link, so that the link stays a link. A link to
 // a file not there yet leads to the name it points at, as writing through it would.
@@ -45,25 +40,15 @@ std::string ResolveLink(const std::string& path) {
 
 // Creates a new, empty file beside `path` with the permissions `mode` (the umask applies when
 // `keepMode` is false) and returns its name. Raises a create error naming `path` when it cannot.
-std::string CreateTemporaryBeside(const std::string& path, mode_t mode, bool keepMode) {
-    static std::mt19937_64 random{std::random_device{}()};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char tag[40];
-        std::snprintf(tag, sizeof tag, ".cadrelo-%016llx.tmp",
-                      static_cast<unsigned long long>(random()));
-        std::string name = FolderOf(path) + tag;
-        int handle =
-            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (handle < 0 && errno == EEXIST)
-            continue;
-        if (handle < 0)
-            RaiseCreateError(path, errno);
-        if (keepMode)
-            ::fchmod(handle, mode);
-        ::close(handle);
-        return name;
-    }
-    RaiseCreateError(path, EEXIST);
+std::string CreateEmptyBeside(const std::string& path, mode_t mode, bool keepMode) {
+    std::string name;
+    int handle = CreateTemporaryBeside(path, mode, name);
+    if (handle < 0)
+        RaiseCreateError(path, errno);
+    if (keepMode)
+        ::fchmod(handle, mode);
+    ::close(handle);
+    return name;
 }
 
 // Writes the output through `transform` (which creates the file it is given) into a temporary
@@ -80,7 +65,7 @@ void WriteIntoPlace(const std::string& out,
     }
     // A file that is replaced keeps its permissions.
     const std::string temporary =
-        CreateTemporaryBeside(target, exists ? status.st_mode & 07777 : 0666, exists);
+        CreateEmptyBeside(target, exists ? status.st_mode & 07777 : 0666, exists);
     try {
         transform(temporary);
         // On disk before it takes the name, so that a crash cannot leave an empty file there.

@@ -78,8 +78,16 @@ void Expand(const TTemplate& tpl, const TMacRecord& rec, std::string& out) {
 
 } // namespace
 
-const std::string Utf16MacListMessage =
-    "MAC list file is UTF-16 text, please save it as ANSI or UTF-8 !!!";
+std::string OpenMacList(TTextReader& list, const std::string& path) {
+    if (!list.Open(path))
+        return "MAC list file cannot be opened, please check it !!!";
+    // A list saved as UTF-16 would be read as lines of NUL bytes and garbage, every one an error.
+    if (list.StartsWithUtf16Bom())
+        return "MAC list file is UTF-16 text, please save it as ANSI or UTF-8 !!!";
+    // Spreadsheet programs start a list with a byte order mark; it is not part of the first line.
+    list.SkipUtf8Bom();
+    return {};
+}
 
 std::string LineParseError(std::uint64_t n, const std::string& detail) {
     return "Line parse error on line:" + std::to_string(n) + detail + "\r\n";
@@ -111,19 +119,11 @@ void GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     }
 
     TTextReader list;
-    if (!list.Open(settings.MacListPath)) {
-        log.AppendText("MAC list file cannot be opened, please check it !!!\r\n");
+    if (std::string failure = OpenMacList(list, settings.MacListPath); !failure.empty()) {
+        log.AppendText(failure + "\r\n");
         log.AddLine("# Done ! ");
         return;
     }
-    // A list saved as UTF-16 would be read as lines of NUL bytes and garbage, every one an error.
-    if (list.StartsWithUtf16Bom()) {
-        log.AppendText(Utf16MacListMessage + "\r\n");
-        log.AddLine("# Done ! ");
-        return;
-    }
-    // Spreadsheet programs start a list with a byte order mark; it is not part of the first line.
-    list.SkipUtf8Bom();
 
     TDESContext context;
     InitEncryptDES(KeyFromText(settings.KeyText), context, true);

@@ -39,8 +39,12 @@ std::string OutputFileName(const std::string& templatePath, const std::string& f
 // number, the detail, CR LF.
 std::string LineParseError(std::uint64_t n, const std::string& detail);
 
-// What the run says of a MAC list saved as UTF-16 (it is read as single-byte text only).
-extern const std::string Utf16MacListMessage;
+class TTextReader;
+
+// Opens the MAC list for reading line by line, past a UTF-8 byte order mark. Empty when it is
+// open; otherwise the message the run gives (without its line end): the list cannot be opened,
+// or it is UTF-16 text, which is read as single-byte text only.
+std::string OpenMacList(TTextReader& list, const std::string& path);
 
 // The folder separators of this host: "/" here, "\" as well in a Windows build.
 bool IsFolderSeparator(char c);

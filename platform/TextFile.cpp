@@ -49,28 +49,6 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-std::string FolderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// A temporary name beside `path`, created exclusively; -1 with errno set when none can be made.
-int CreateTemporary(const std::string& path, std::string& tempName) {
-    static std::mt19937_64 random{std::random_device{}()};
-    const std::string folder = FolderOf(path);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char tag[32];
-        std::snprintf(tag, sizeof tag, ".cadrelo-%016llx.tmp",
-                      static_cast<unsigned long long>(random()));
-        tempName = folder + tag;
-        int fd =
-            ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
-}
-
 // Writes all of `bytes` to a file this call's caller created as `created`, and closes it. When
 // that fails, the file is removed and a write error naming `path` is raised.
 void WriteAndClose(int fd, std::string_view bytes, const std::string& created,
@@ -256,6 +234,28 @@ void AppendTextMode(std::string& out, std::string_view text) {
     out.append(text.data() + from, text.size() - from);
 }
 
+std::string FolderOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+int CreateTemporaryBeside(const std::string& path, unsigned mode, std::string& tempName) {
+    static std::mt19937_64 random{std::random_device{}()};
+    const std::string folder = FolderOf(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char tag[32];
+        std::snprintf(tag, sizeof tag, ".cadrelo-%016llx.tmp",
+                      static_cast<unsigned long long>(random()));
+        tempName = folder + tag;
+        int fd =
+            ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 bool FileCanBeOpened(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -269,7 +269,7 @@ bool WriteNewFile(const std::string& path, std::string_view bytes) {
         return done == 1;
 
     std::string tempName;
-    int fd = CreateTemporary(path, tempName);
+    int fd = CreateTemporaryBeside(path, 0666, tempName);
     if (fd < 0)
         return false;
     WriteAndClose(fd, bytes, tempName, path);

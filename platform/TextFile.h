@@ -57,6 +57,13 @@ bool ReadTextFile(const std::string& path, std::string& text);
 // Appends `text` to `out` as text mode writes it: each LF becomes CR LF.
 void AppendTextMode(std::string& out, std::string_view text);
 
+// The folder part of a path: everything up to and including its last "/", or empty.
+std::string FolderOf(const std::string& path);
+
+// Creates a new, empty file with a temporary name beside `path`, exclusively, with the
+// permissions `mode` less the umask. Returns its handle and sets `tempName`, or -1 with errno set.
+int CreateTemporaryBeside(const std::string& path, unsigned mode, std::string& tempName);
+
 // True when a file of that name can be opened for reading.
 bool FileCanBeOpened(const std::string& path);
 
