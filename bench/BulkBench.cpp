@@ -2,13 +2,15 @@
 // benchmarks beside it (EncryptDES one block at a time, OpenSSL's DES_ecb_encrypt and EVP des-ecb),
 // so that one run gives all the figures.
 
-#include "LbDesBulk.h"
+#include "cipher/LbDesBulk.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <random>
 #include <vector>
+
+namespace cadrelo {
 
 namespace {
 
@@ -52,3 +54,5 @@ BENCHMARK_CAPTURE(BM_EncryptDESBlocksWith, Avx2, TDESBulkKernel::Avx2)->Arg(64 <
 BENCHMARK_CAPTURE(BM_EncryptDESBlocksWith, Avx512, TDESBulkKernel::Avx512)->Arg(64 << 10);
 
 } // namespace
+
+} // namespace cadrelo

@@ -1,9 +1,9 @@
 // DES throughput: EncryptDES one block at a time, DESEncryptStream and DESEncryptFile over whole
 // inputs, and OpenSSL's DES-ECB on the same data in the same run.
 
-#include "LbCipher.h"
-#include "LbProc.h"
-#include "Stream.h"
+#include "cipher/LbCipher.h"
+#include "cipher/LbProc.h"
+#include "platform/Stream.h"
 
 #include <benchmark/benchmark.h>
 #include <openssl/des.h>
@@ -16,6 +16,8 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+
+namespace cadrelo {
 
 namespace {
 
@@ -136,3 +138,5 @@ void BM_DESEncryptFile(benchmark::State& state) {
 BENCHMARK(BM_DESEncryptFile)->Arg(4 << 10)->Arg(1 << 20);
 
 } // namespace
+
+} // namespace cadrelo

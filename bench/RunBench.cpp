@@ -2,7 +2,7 @@
 // and encrypted, and a second run of the same lists in which every line is reported. A first run
 // works in a folder cleared of outputs before each iteration; clearing it is not timed.
 
-#include "GenerationRun.h"
+#include "generator/GenerationRun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+
+namespace cadrelo {
 
 namespace {
 
@@ -92,3 +94,5 @@ BENCHMARK(BM_Run)
     ->UseRealTime();
 
 } // namespace
+
+} // namespace cadrelo

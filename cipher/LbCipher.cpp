@@ -1,6 +1,8 @@
-#include "LbCipher.h"
+#include "cipher/LbCipher.h"
 
 #include <bit>
+
+namespace cadrelo {
 
 namespace {
 
@@ -203,3 +205,5 @@ void EncryptDES(const TDESContext& context, TDESBlock& block) {
     StoreBigEndian(a, &block[0]);
     StoreBigEndian(b, &block[4]);
 }
+
+} // namespace cadrelo

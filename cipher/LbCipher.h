@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+namespace cadrelo {
+
 // DES (FIPS 46-3) on single 8-byte blocks. Bit 1 of the standard's key or block is the most
 // significant bit of byte 0; bytes 0-3 of a block are its left half.
 
@@ -22,3 +24,5 @@ void InitEncryptDES(const TKey64& key, TDESContext& context, bool encrypt);
 // Transforms the block in place with the context's round keys in the order the context holds them:
 // that order alone decides whether it encrypts or decrypts.
 void EncryptDES(const TDESContext& context, TDESBlock& block);
+
+} // namespace cadrelo

@@ -1,8 +1,10 @@
-#include "LbDesBulk.h"
+#include "cipher/LbDesBulk.h"
 
-#include "LbDesBulkKernel.h"
+#include "cipher/LbDesBulkKernel.h"
 
 #include <cstring>
+
+namespace cadrelo {
 
 namespace {
 
@@ -123,3 +125,5 @@ void EncryptDESBlocksWith(TDESBulkKernel kernel, const TDESContext& context, con
         kernel = TDESBulkKernel::Portable;
     Transform(KernelOf(kernel), context, in, out, blockCount);
 }
+
+} // namespace cadrelo

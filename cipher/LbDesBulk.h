@@ -1,9 +1,11 @@
 #pragma once
 
-#include "LbCipher.h"
+#include "cipher/LbCipher.h"
 
 #include <cstddef>
 #include <cstdint>
+
+namespace cadrelo {
 
 // DES-ECB over many blocks at once: the same bytes as EncryptDES on each 8-byte block in turn,
 // with the context's round keys in the order the context holds them (so the context alone decides
@@ -25,3 +27,5 @@ TDESBulkKernel DESBulkKernelChosen();
 // processor lacks is replaced by the portable one.
 void EncryptDESBlocksWith(TDESBulkKernel kernel, const TDESContext& context, const std::uint8_t* in,
                           std::uint8_t* out, std::size_t blockCount);
+
+} // namespace cadrelo

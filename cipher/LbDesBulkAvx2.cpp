@@ -1,9 +1,11 @@
 // The AVX2 bitsliced DES kernel: 256 blocks at a time. Built with -mavx2 and called only when the
 // processor has AVX2.
 
-#include "LbDesBulkKernel.h"
+#include "cipher/LbDesBulkKernel.h"
 
 #include <immintrin.h>
+
+namespace cadrelo {
 
 namespace {
 
@@ -33,3 +35,5 @@ void DESBulkAvx2(const TDESBulkKeys& keys, const std::uint8_t* in, std::uint8_t*
                  std::size_t groups) {
     DESBulkGroups<Avx2Ops>(keys, in, out, groups);
 }
+
+} // namespace cadrelo

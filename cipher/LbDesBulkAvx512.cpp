@@ -1,7 +1,7 @@
 // The AVX-512 bitsliced DES kernel: 512 blocks at a time, every gate of the S-box circuits one
 // vpternlog. Built with -mavx512f and called only when the processor has AVX-512F.
 
-#include "LbDesBulkKernel.h"
+#include "cipher/LbDesBulkKernel.h"
 
 // GCC 12 takes the deliberately undefined pass-through operand inside the shift intrinsics for an
 // uninitialised variable.
@@ -9,6 +9,8 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 #include <immintrin.h>
+
+namespace cadrelo {
 
 namespace {
 
@@ -36,3 +38,5 @@ void DESBulkAvx512(const TDESBulkKeys& keys, const std::uint8_t* in, std::uint8_
                    std::size_t groups) {
     DESBulkGroups<Avx512Ops>(keys, in, out, groups);
 }
+
+} // namespace cadrelo

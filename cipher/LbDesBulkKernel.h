@@ -11,10 +11,12 @@
 // slice c holds bit c of every block. DES on slices is pure logic: the permutations are indices
 // known at compile time, the S-boxes are gate circuits, and every gate works on all blocks at once.
 
-#include "LbDesBulkSboxes.h"
+#include "cipher/LbDesBulkSboxes.h"
 
 #include <cstddef>
 #include <cstdint>
+
+namespace cadrelo {
 
 // The 16 round keys, one mask per key bit (0 or all ones), in the order the context holds them.
 // Within a round the 48 bits are in the round key's own order: the six that meet S-box 1 first.
@@ -229,3 +231,5 @@ inline void DESBulkGroups(const TDESBulkKeys& keys, const std::uint8_t* in, std:
         }
     }
 }
+
+} // namespace cadrelo

@@ -1,6 +1,8 @@
 // The portable bitsliced DES kernel: 64 blocks at a time in plain 64-bit words.
 
-#include "LbDesBulkKernel.h"
+#include "cipher/LbDesBulkKernel.h"
+
+namespace cadrelo {
 
 namespace {
 
@@ -37,3 +39,5 @@ void DESBulkPortable(const TDESBulkKeys& keys, const std::uint8_t* in, std::uint
                      std::size_t groups) {
     DESBulkGroups<PortableOps>(keys, in, out, groups);
 }
+
+} // namespace cadrelo

@@ -7,6 +7,8 @@
 // the result for those inputs); the B circuits use AND, OR, XOR, AND-NOT and NOT only.
 #pragma once
 
+namespace cadrelo {
+
 // 30 gates
 template <class Ops>
 inline void DESSboxT1(typename Ops::V x0, typename Ops::V x1, typename Ops::V x2,
@@ -882,3 +884,5 @@ inline void DESSboxB8(typename Ops::V x0, typename Ops::V x1, typename Ops::V x2
     y2 = Ops::Xor(y2, g39);
     y3 = Ops::Xor(y3, g53);
 }
+
+} // namespace cadrelo

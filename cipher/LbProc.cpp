@@ -1,10 +1,12 @@
-#include "LbProc.h"
+#include "cipher/LbProc.h"
 
-#include "LbDesBulk.h"
-#include "Stream.h"
+#include "cipher/LbDesBulk.h"
+#include "platform/Stream.h"
 
 #include <algorithm>
 #include <vector>
+
+namespace cadrelo {
 
 TProgressProc LbOnProgress = nullptr;
 std::int32_t LbProgressSize = 64;
@@ -127,3 +129,5 @@ void DESEncryptFile(const std::string& inFile, const std::string& outFile, const
     TFileStream out(outFile, TFileMode::Create);
     DESEncryptStream(in, out, key, encrypt);
 }
+
+} // namespace cadrelo

@@ -1,10 +1,12 @@
 #pragma once
 
-#include "Exception.h"
-#include "LbCipher.h"
+#include "cipher/LbCipher.h"
+#include "platform/Exception.h"
 
 #include <cstdint>
 #include <string>
+
+namespace cadrelo {
 
 class TStream;
 
@@ -41,3 +43,5 @@ void DESEncryptStream(TStream& inStream, TStream& outStream, const TDESContext& 
 // runs DESEncryptStream between them. When the input cannot be opened the output is not touched.
 void DESEncryptFile(const std::string& inFile, const std::string& outFile, const TKey64& key,
                     bool encrypt);
+
+} // namespace cadrelo

@@ -1,10 +1,12 @@
-#include "CliCommon.h"
+#include "cli/CliCommon.h"
 
-#include "GenerationRun.h"
-#include "MacList.h"
-#include "TextFile.h"
+#include "generator/GenerationRun.h"
+#include "generator/MacList.h"
+#include "platform/TextFile.h"
 
 #include <ostream>
+
+namespace cadrelo {
 
 namespace {
 
@@ -52,3 +54,5 @@ void AddCheckCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     cmd->footer("Exit status: 0 no errors, 1 errors found, 2 usage error or unreadable list.");
     cmd->callback([macList, &io, &exitCode] { exitCode = RunCheck(*macList, io); });
 }
+
+} // namespace cadrelo

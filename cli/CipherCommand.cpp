@@ -1,11 +1,11 @@
-#include "CipherCommand.h"
+#include "cli/CipherCommand.h"
 
-#include "Exception.h"
-#include "KeySource.h"
-#include "KeyText.h"
-#include "LbProc.h"
-#include "Stream.h"
-#include "TextFile.h"
+#include "cipher/LbProc.h"
+#include "cli/KeySource.h"
+#include "generator/KeyText.h"
+#include "platform/Exception.h"
+#include "platform/Stream.h"
+#include "platform/TextFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -16,6 +16,8 @@
 #include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace cadrelo {
 
 namespace {
 
@@ -141,3 +143,5 @@ int RunCipherCommand(const TCipherOptions& options, TCliIO& io, bool encrypt) {
         return Fail(io, "Cannot write to standard output");
     return ExitOk;
 }
+
+} // namespace cadrelo

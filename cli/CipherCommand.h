@@ -1,8 +1,10 @@
 #pragma once
 
-#include "CliCommon.h"
+#include "cli/CliCommon.h"
 
 #include <string>
+
+namespace cadrelo {
 
 // What encrypt and decrypt share: a file in, a file (or standard output) out, a key source.
 struct TCipherOptions {
@@ -20,3 +22,5 @@ void AddCipherOptions(CLI::App& command, TCipherOptions& options, const std::str
 // itself and moved into place when complete, so a failure leaves no half-written file and an
 // existing OUT as it was. Failures raise exceptions of class Exception.
 int RunCipherCommand(const TCipherOptions& options, TCliIO& io, bool encrypt);
+
+} // namespace cadrelo

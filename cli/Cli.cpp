@@ -1,8 +1,10 @@
-#include "CliCommon.h"
+#include "cli/CliCommon.h"
 
-#include "Exception.h"
+#include "platform/Exception.h"
 
 #include <ostream>
+
+namespace cadrelo {
 
 int Fail(TCliIO& io, const std::string& message) {
     io.Err << "cadrelo-cli: " << message << '\n' << std::flush;
@@ -46,3 +48,5 @@ int RunCli(int argc, const char* const* argv, TCliIO& io) {
     }
     return exitCode;
 }
+
+} // namespace cadrelo

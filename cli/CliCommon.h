@@ -5,6 +5,8 @@
 #include <iosfwd>
 #include <string>
 
+namespace cadrelo {
+
 // The streams a command talks through, passed in so that tests can capture them.
 struct TCliIO {
     std::ostream& Out;
@@ -29,3 +31,5 @@ void AddDecryptCommand(CLI::App& app, TCliIO& io, int& exitCode);
 
 // Parses the arguments and runs the command they name; returns the exit status.
 int RunCli(int argc, const char* const* argv, TCliIO& io);
+
+} // namespace cadrelo

@@ -1,6 +1,8 @@
-#include "CipherCommand.h"
+#include "cli/CipherCommand.h"
 
 #include <memory>
+
+namespace cadrelo {
 
 void AddDecryptCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     auto options = std::make_shared<TCipherOptions>();
@@ -13,3 +15,5 @@ void AddDecryptCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     command->callback(
         [options, &io, &exitCode] { exitCode = RunCipherCommand(*options, io, false); });
 }
+
+} // namespace cadrelo

@@ -1,6 +1,8 @@
-#include "CipherCommand.h"
+#include "cli/CipherCommand.h"
 
 #include <memory>
+
+namespace cadrelo {
 
 void AddEncryptCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     auto options = std::make_shared<TCipherOptions>();
@@ -12,3 +14,5 @@ void AddEncryptCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     command->callback(
         [options, &io, &exitCode] { exitCode = RunCipherCommand(*options, io, true); });
 }
+
+} // namespace cadrelo

@@ -1,9 +1,11 @@
-#include "CliCommon.h"
+#include "cli/CliCommon.h"
 
-#include "GenerationRun.h"
-#include "KeySource.h"
+#include "cli/KeySource.h"
+#include "generator/GenerationRun.h"
 
 #include <ostream>
+
+namespace cadrelo {
 
 namespace {
 
@@ -121,3 +123,5 @@ void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode) {
                 "a problem, 2 usage error or the run was abandoned.");
     cmd->callback([options, &io, &exitCode] { exitCode = RunGenerate(*options, io); });
 }
+
+} // namespace cadrelo

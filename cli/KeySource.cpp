@@ -1,11 +1,13 @@
-#include "KeySource.h"
+#include "cli/KeySource.h"
 
-#include "Exception.h"
-#include "KeySetting.h"
-#include "TextFile.h"
+#include "generator/KeySetting.h"
+#include "platform/Exception.h"
+#include "platform/TextFile.h"
 
 #include <cerrno>
 #include <cstdlib>
+
+namespace cadrelo {
 
 std::string ResolveKeyText(const std::string& keyFile) {
     if (!keyFile.empty()) {
@@ -27,3 +29,5 @@ std::string ResolveKeyText(const std::string& keyFile) {
         throw Exception("The default key setting in " + SettingsFilePath() + " is empty");
     return key;
 }
+
+} // namespace cadrelo

@@ -1,12 +1,12 @@
-#include "CliCommon.h"
+#include "cli/CliCommon.h"
 
 #include <iostream>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    TCliIO io{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1};
-    int status = RunCli(argc, argv, io);
+    cadrelo::TCliIO io{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1};
+    int status = cadrelo::RunCli(argc, argv, io);
     std::cout.flush();
     return status;
 }

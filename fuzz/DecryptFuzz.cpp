@@ -2,11 +2,11 @@
 // OpenSSL's DES reads from the file, or "Invalid file format" with no output file and nothing
 // left beside it. What decrypts must encrypt and decrypt back to itself.
 
-#include "CliCommon.h"
-#include "KeyText.h"
-#include "LbProc.h"
-#include "OpenSslDes.h"
-#include "Stream.h"
+#include "cipher/LbProc.h"
+#include "cli/CliCommon.h"
+#include "generator/KeyText.h"
+#include "platform/Stream.h"
+#include "tests/cipher/OpenSslDes.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +19,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+namespace cadrelo {
 
 namespace fs = std::filesystem;
 
@@ -133,7 +135,10 @@ void Check(const std::string& file) {
 
 } // namespace
 
+} // namespace cadrelo
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace cadrelo;
     const std::string file(reinterpret_cast<const char*>(data), size);
     Check(file);
     // When its first byte is odd, the file also goes through at more than 64 KiB: its whole

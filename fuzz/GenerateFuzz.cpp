@@ -9,10 +9,10 @@
 // (a comment in the list, plain text in the standard file) moves what follows it across the
 // reader's 64 KiB reads.
 
-#include "GenerationRun.h"
-#include "KeyText.h"
-#include "OpenSslDes.h"
-#include "Reference.h"
+#include "fuzz/Reference.h"
+#include "generator/GenerationRun.h"
+#include "generator/KeyText.h"
+#include "tests/cipher/OpenSslDes.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +25,8 @@
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
+
+namespace cadrelo {
 
 namespace fs = std::filesystem;
 
@@ -148,7 +150,10 @@ void RunOnce(const fs::path& folder, bool encrypt, std::string_view macList,
 
 } // namespace
 
+} // namespace cadrelo
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace cadrelo;
     if (size < 2)
         return 0;
     const std::string_view input(reinterpret_cast<const char*>(data) + 2, size - 2);

@@ -1,13 +1,15 @@
 // ParseMacLine on any bytes, compared with the reference account of the line format.
 
-#include "MacList.h"
-#include "Reference.h"
+#include "fuzz/Reference.h"
+#include "generator/MacList.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+namespace cadrelo {
 
 namespace {
 
@@ -28,7 +30,10 @@ std::vector<std::string> Values(const TMacRecord& rec) {
 
 } // namespace
 
+} // namespace cadrelo
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace cadrelo;
     // The run hands over one line at a time, its LF last: the input up to its first LF.
     std::string line(reinterpret_cast<const char*>(data), size);
     if (auto lf = line.find('\n'); lf != std::string::npos)

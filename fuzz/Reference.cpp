@@ -1,6 +1,8 @@
-#include "Reference.h"
+#include "fuzz/Reference.h"
 
 #include <set>
+
+namespace cadrelo {
 
 namespace reference {
 
@@ -184,3 +186,5 @@ TRun Run(std::string_view macList, std::string_view standardFile, const std::str
 }
 
 } // namespace reference
+
+} // namespace cadrelo

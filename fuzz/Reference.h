@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace cadrelo {
+
 namespace reference {
 
 // What one MAC list line gives: a comment, a record (the MAC and the four or eight values, in the
@@ -43,3 +45,5 @@ TRun Run(std::string_view macList, std::string_view standardFile, const std::str
          const std::string& prefix, const std::string& takenName, TExisting taken);
 
 } // namespace reference
+
+} // namespace cadrelo

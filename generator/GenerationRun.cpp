@@ -1,12 +1,14 @@
-#include "GenerationRun.h"
+#include "generator/GenerationRun.h"
 
-#include "KeyText.h"
-#include "MacList.h"
-#include "Staging.h"
-#include "TextFile.h"
+#include "generator/KeyText.h"
+#include "generator/MacList.h"
+#include "generator/Staging.h"
+#include "platform/TextFile.h"
 
 #include <utility>
 #include <vector>
+
+namespace cadrelo {
 
 namespace {
 
@@ -156,3 +158,5 @@ void GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     }
     log.AddLine("# Done ! ");
 }
+
+} // namespace cadrelo

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+namespace cadrelo {
+
 // What one run needs: the window's fields, read once when Start is clicked.
 struct TRunSettings {
     std::string MacListPath;
@@ -48,3 +50,5 @@ std::string OpenMacList(TTextReader& list, const std::string& path);
 
 // The folder separators of this host: "/" here, "\" as well in a Windows build.
 bool IsFolderSeparator(char c);
+
+} // namespace cadrelo

@@ -1,8 +1,10 @@
-#include "KeySetting.h"
+#include "generator/KeySetting.h"
 
-#include "TextFile.h"
+#include "platform/TextFile.h"
 
 #include <cstdlib>
+
+namespace cadrelo {
 
 namespace {
 
@@ -37,3 +39,5 @@ std::string DefaultKeyText() {
     }
     return ShippedDefaultKey;
 }
+
+} // namespace cadrelo

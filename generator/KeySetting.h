@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace cadrelo {
+
 // The default encryption key is a setting shared by the window and the command line. It lives in
 // the settings file; when that file does not set it, the shipped value is used.
 
@@ -11,3 +13,5 @@ std::string SettingsFilePath();
 
 // The default key text.
 std::string DefaultKeyText();
+
+} // namespace cadrelo

@@ -1,4 +1,6 @@
-#include "MacList.h"
+#include "generator/MacList.h"
+
+namespace cadrelo {
 
 namespace {
 
@@ -91,3 +93,5 @@ TParseOutcome ParseMacLine(const std::string& line) {
     rec.Line2.RegisterPass = rest;
     return outcome;
 }
+
+} // namespace cadrelo

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace cadrelo {
+
 // One line of the MAC list: a MAC address of 12 hexadecimal digits, then the display name, user
 // name, register name and password of line 1 and, optionally, the same four of line 2. Values are
 // separated by commas; there is no quoting. "$" and "#" begin comment lines.
@@ -29,3 +31,5 @@ struct TParseOutcome {
 
 // Classifies one line as read from the list (its LF included, when it has one).
 TParseOutcome ParseMacLine(const std::string& line);
+
+} // namespace cadrelo

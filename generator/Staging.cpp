@@ -1,7 +1,9 @@
-#include "Staging.h"
+#include "generator/Staging.h"
 
-#include "LbProc.h"
-#include "Stream.h"
+#include "cipher/LbProc.h"
+#include "platform/Stream.h"
+
+namespace cadrelo {
 
 void PadStagedText(std::string& text) {
     const std::size_t r = text.size() % 8;
@@ -24,3 +26,5 @@ std::string StageAndEncrypt(std::string text, const TDESContext& context) {
     DESEncryptStream(staged, encrypted, context);
     return encrypted.TakeBytes();
 }
+
+} // namespace cadrelo

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "LbCipher.h"
+#include "cipher/LbCipher.h"
 
 #include <string>
+
+namespace cadrelo {
 
 // Pads a phone's text to whole 8-byte blocks with blanks and a final CR LF. With r the length
 // mod 8: nothing when r is 0; 6 - r blanks and CR LF when r is 1 to 6; 7 blanks and CR LF when r is
@@ -14,3 +16,5 @@ void PadStagedText(std::string& text);
 std::string StageAndEncrypt(std::string text, const TKey64& key);
 // The same with the key's schedule for encryption, prepared once for a whole run.
 std::string StageAndEncrypt(std::string text, const TDESContext& context);
+
+} // namespace cadrelo

@@ -1,7 +1,9 @@
-#include "Exception.h"
+#include "platform/Exception.h"
 
 #include <cstring>
 #include <utility>
+
+namespace cadrelo {
 
 Exception::Exception(std::string message, std::string reason)
     : FMessage(std::move(message)), FReason(std::move(reason)) {}
@@ -33,3 +35,5 @@ void RaiseReadError(const std::string& fileName, int err) {
 void RaiseWriteError(const std::string& fileName, int err) {
     throw EFileError("Cannot write file " + fileName + ": " + SystemReason(err));
 }
+
+} // namespace cadrelo

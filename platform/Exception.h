@@ -3,6 +3,8 @@
 #include <exception>
 #include <string>
 
+namespace cadrelo {
+
 // The base of every exception the tool raises. Message() is the text shown to the user; for a
 // failure of the operating system, Reason() holds the system's own words when the message does not
 // already carry them.
@@ -35,3 +37,5 @@ public:
 
 // The system's words for an errno value.
 std::string SystemReason(int err);
+
+} // namespace cadrelo

@@ -1,6 +1,6 @@
-#include "Stream.h"
+#include "platform/Stream.h"
 
-#include "Exception.h"
+#include "platform/Exception.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,6 +9,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace cadrelo {
 
 namespace {
 
@@ -178,3 +180,5 @@ std::string TMemoryStream::TakeBytes() {
     Clear();
     return bytes;
 }
+
+} // namespace cadrelo

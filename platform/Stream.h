@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+namespace cadrelo {
+
 // Byte streams: the base, a file stream and a memory stream. Sizes, positions and counts are
 // 64-bit.
 
@@ -92,3 +94,5 @@ private:
     std::string FBytes;
     std::int64_t FPosition = 0;
 };
+
+} // namespace cadrelo

@@ -1,6 +1,6 @@
-#include "TextFile.h"
+#include "platform/TextFile.h"
 
-#include "Exception.h"
+#include "platform/Exception.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +9,8 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace cadrelo {
 
 namespace {
 
@@ -294,3 +296,5 @@ bool WriteNewFile(const std::string& path, std::string_view bytes) {
     errno = err;
     return false;
 }
+
+} // namespace cadrelo

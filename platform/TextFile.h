@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace cadrelo {
+
 // Text-mode files, as the tool has always read and written them: reading drops every CR byte and
 // ends at the first Ctrl-Z (26); writing turns each LF into CR LF. Lines are read whole, whatever
 // their length, and a NUL byte is data like any other.
@@ -72,3 +74,5 @@ bool FileCanBeOpened(const std::string& path);
 // Returns false, with errno set, when the file cannot be created; a write that fails or falls
 // short (a full disk) removes the temporary file and raises a write error naming `path`.
 bool WriteNewFile(const std::string& path, std::string_view bytes);
+
+} // namespace cadrelo

@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace cadrelo {
+
 namespace testsupport {
 
 struct TChildLimits {
@@ -83,3 +85,5 @@ inline std::string RunInChild(const TChildLimits& limits,
 }
 
 } // namespace testsupport
+
+} // namespace cadrelo

@@ -13,6 +13,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace cadrelo {
+
 namespace testsupport {
 
 namespace fs = std::filesystem;
@@ -120,3 +122,5 @@ private:
 };
 
 } // namespace testsupport
+
+} // namespace cadrelo

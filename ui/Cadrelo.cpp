@@ -1,8 +1,10 @@
-#include "Cadrelo.h"
+#include "ui/Cadrelo.h"
 
-#include "Exception.h"
-#include "Forms.h"
-#include "main.h"
+#include "platform/Exception.h"
+#include "platform/forms/Forms.h"
+#include "ui/main.h"
+
+namespace cadrelo {
 
 int StartUp(int argc, char* argv[]) {
     TApplication application;
@@ -17,3 +19,5 @@ int StartUp(int argc, char* argv[]) {
     }
     return 0;
 }
+
+} // namespace cadrelo

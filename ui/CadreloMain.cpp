@@ -1,5 +1,5 @@
-#include "Cadrelo.h"
+#include "ui/Cadrelo.h"
 
 int main(int argc, char* argv[]) {
-    return StartUp(argc, argv);
+    return cadrelo::StartUp(argc, argv);
 }

@@ -1,10 +1,12 @@
-#include "main.h"
+#include "ui/main.h"
 
-#include "Exception.h"
-#include "GenerationRun.h"
-#include "KeySetting.h"
+#include "generator/GenerationRun.h"
+#include "generator/KeySetting.h"
+#include "platform/Exception.h"
 
 #include <QFile>
+
+namespace cadrelo {
 
 TForm1* Form1 = nullptr;
 
@@ -198,3 +200,5 @@ void TForm1::OpenDialog1SelectionChange(TObject* /*Sender*/) {
     if (BrowseTarget)
         BrowseTarget->SetText(OpenDialog1->FileName());
 }
+
+} // namespace cadrelo

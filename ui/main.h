@@ -1,8 +1,10 @@
 #pragma once
 
-#include "Dialogs.h"
-#include "Forms.h"
-#include "StdCtrls.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Forms.h"
+#include "platform/forms/StdCtrls.h"
+
+namespace cadrelo {
 
 // The tool's one window: the run's settings, Start and Exit, and the run log.
 class TForm1 : public TForm {
@@ -35,3 +37,5 @@ public:
 };
 
 extern TForm1* Form1;
+
+} // namespace cadrelo

@@ -1,8 +1,10 @@
-#include "Dialogs.h"
+#include "platform/forms/Dialogs.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+
+namespace cadrelo {
 
 TOpenDialog::TOpenDialog(TForm* owner, const QString& name) : QObject(owner), FOwner(owner) {
     setObjectName(name);
@@ -26,3 +28,5 @@ bool TOpenDialog::Execute() {
     QDir::setCurrent(QFileInfo(FFileName).absolutePath());
     return true;
 }
+
+} // namespace cadrelo

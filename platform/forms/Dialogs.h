@@ -1,9 +1,11 @@
 #pragma once
 
-#include "Forms.h"
+#include "platform/forms/Forms.h"
 
 #include <QObject>
 #include <QString>
+
+namespace cadrelo {
 
 // The file-open dialog. It has no filter, title, initial folder or file name of its own; it is
 // resizable and has no read-only box. Choosing a file makes that file's folder the process's
@@ -24,3 +26,5 @@ private:
     TForm* FOwner;
     QString FFileName;
 };
+
+} // namespace cadrelo

@@ -1,6 +1,6 @@
-#include "Forms.h"
+#include "platform/forms/Forms.h"
 
-#include "Exception.h"
+#include "platform/Exception.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+
+namespace cadrelo {
 
 TApplication* Application = nullptr;
 
@@ -272,3 +274,5 @@ void TApplication::ShowException(const Exception& e) {
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     }
 }
+
+} // namespace cadrelo

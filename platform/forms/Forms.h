@@ -7,9 +7,12 @@
 #include <memory>
 #include <vector>
 
-class Exception;
 class QApplication;
 class QScrollArea;
+
+namespace cadrelo {
+
+class Exception;
 
 // The window classes the tool is written against, as a thin layer over Qt Widgets: forms with
 // components at fixed places, event handlers, and the application object.
@@ -126,3 +129,5 @@ extern TApplication* Application;
 // The text an exception shows: its message, with a full stop added when the message's last
 // character has a higher code than ".".
 QString ExceptionText(const Exception& e);
+
+} // namespace cadrelo

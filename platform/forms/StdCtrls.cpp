@@ -1,4 +1,4 @@
-#include "StdCtrls.h"
+#include "platform/forms/StdCtrls.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -8,6 +8,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QtMath>
+
+namespace cadrelo {
 
 namespace {
 
@@ -128,3 +130,5 @@ void TMemo::SetScrollBars(bool shown) {
     setVerticalScrollBarPolicy(policy);
     setHorizontalScrollBarPolicy(policy);
 }
+
+} // namespace cadrelo

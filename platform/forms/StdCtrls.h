@@ -1,12 +1,14 @@
 #pragma once
 
-#include "Forms.h"
+#include "platform/forms/Forms.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+namespace cadrelo {
 
 // The standard components: labels, edit fields, buttons, memos and check boxes. Each is the Qt
 // widget of its kind, placed on a form's client area under its component name.
@@ -20,8 +22,8 @@ public:
     void SetBounds(int left, int top, int width, int height) {
         this->setGeometry(left, top, width, height);
     }
-    void SetFontColor(const QColor& color) { ::SetFontColor(this, color); }
-    void SetTabOrder(int order) { ::SetTabOrder(this, order); }
+    void SetFontColor(const QColor& color) { cadrelo::SetFontColor(this, color); }
+    void SetTabOrder(int order) { cadrelo::SetTabOrder(this, order); }
 };
 
 // A caption; it sizes itself to its text. The text sits at the top left on the font's own baseline,
@@ -87,3 +89,5 @@ public:
     void SetWordWrap(bool wrap);
     void SetScrollBars(bool shown);
 };
+
+} // namespace cadrelo

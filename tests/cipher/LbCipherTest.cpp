@@ -1,6 +1,6 @@
-#include "LbCipher.h"
+#include "cipher/LbCipher.h"
 
-#include "OpenSslDes.h"
+#include "tests/cipher/OpenSslDes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include <map>
 #include <random>
 #include <sstream>
+
+namespace cadrelo {
 
 namespace {
 
@@ -160,3 +162,5 @@ TEST(EncryptDES, AcceptsWeakKeysAsTheyAre) {
 }
 
 } // namespace
+
+} // namespace cadrelo

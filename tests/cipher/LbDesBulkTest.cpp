@@ -1,6 +1,6 @@
-#include "LbDesBulk.h"
+#include "cipher/LbDesBulk.h"
 
-#include "OpenSslDes.h"
+#include "tests/cipher/OpenSslDes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+namespace cadrelo {
 
 namespace {
 
@@ -149,3 +151,5 @@ TEST(DESBulkKernel, TheChosenKernelIsAvailableAndTheWidest) {
 }
 
 } // namespace
+
+} // namespace cadrelo

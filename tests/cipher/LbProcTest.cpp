@@ -1,8 +1,8 @@
-#include "LbProc.h"
+#include "cipher/LbProc.h"
 
-#include "OpenSslDes.h"
-#include "Stream.h"
-#include "TestSupport.h"
+#include "platform/Stream.h"
+#include "tests/TestSupport.h"
+#include "tests/cipher/OpenSslDes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
+
+namespace cadrelo {
 
 namespace {
 
@@ -289,3 +291,5 @@ TEST_F(DESEncryptFileTest, AFullDiskRaisesAWriteErrorNamingTheFile) {
 }
 
 } // namespace
+
+} // namespace cadrelo

@@ -2,7 +2,7 @@
 
 // OpenSSL's DES: the independent oracle of the cipher tests.
 
-#include "LbCipher.h"
+#include "cipher/LbCipher.h"
 
 // OpenSSL 3 marks its single-block DES interface deprecated; it is the oracle all the same.
 #ifndef OPENSSL_SUPPRESS_DEPRECATED
@@ -12,6 +12,8 @@
 
 #include <cstring>
 #include <string>
+
+namespace cadrelo {
 
 // One block through OpenSSL's DES. The key is used as it stands, parity and weak keys alike.
 inline TDESBlock OpenSslDES(const TKey64& key, const TDESBlock& block, bool encrypt) {
@@ -46,3 +48,5 @@ inline std::string OpenSslEncryptFormat(const TKey64& key, const std::string& pl
     out.append(reinterpret_cast<const char*>(block.data()), 8);
     return out;
 }
+
+} // namespace cadrelo

@@ -1,5 +1,5 @@
-#include "CliRun.h"
-#include "TestSupport.h"
+#include "tests/TestSupport.h"
+#include "tests/cli/CliRun.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+namespace cadrelo {
 
 using testsupport::TCurrentDir;
 using testsupport::TTempDir;
@@ -93,3 +95,5 @@ INSTANTIATE_TEST_SUITE_P(Lists, CheckCommand, testing::ValuesIn(CheckCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
+
+} // namespace cadrelo

@@ -2,11 +2,13 @@
 
 // Runs cadrelo-cli in-process with captured streams.
 
-#include "CliCommon.h"
+#include "cli/CliCommon.h"
 
 #include <sstream>
 #include <string>
 #include <vector>
+
+namespace cadrelo {
 
 struct TCliResult {
     int Status;
@@ -23,3 +25,5 @@ inline TCliResult RunCliWith(const std::vector<std::string>& args, bool errIsTer
     int status = RunCli(static_cast<int>(argv.size()), argv.data(), io);
     return {status, out.str(), err.str()};
 }
+
+} // namespace cadrelo

@@ -1,6 +1,6 @@
-#include "CliRun.h"
-#include "TestSupport.h"
-#include "cipher/OpenSslDes.h"
+#include "tests/TestSupport.h"
+#include "tests/cipher/OpenSslDes.h"
+#include "tests/cli/CliRun.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+
+namespace cadrelo {
 
 namespace {
 
@@ -216,3 +218,5 @@ TEST_F(CipherCommandTest, AReplacedOutputKeepsItsPermissionsAndLinks) {
 }
 
 } // namespace
+
+} // namespace cadrelo

@@ -2,12 +2,12 @@
 // files that give no key, lists that are not text. Each gives its message and exit status, leaves
 // every file it did not create as it was, and never shows the key.
 
-#include "CliRun.h"
-#include "KeyText.h"
-#include "Staging.h"
+#include "generator/KeyText.h"
+#include "generator/Staging.h"
+#include "tests/cli/CliRun.h"
 
-#include "ChildProcess.h"
-#include "TestSupport.h"
+#include "tests/ChildProcess.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace cadrelo {
 
 namespace fs = std::filesystem;
 using testsupport::RunInChild;
@@ -300,3 +302,5 @@ INSTANTIATE_TEST_SUITE_P(Cases, CliFault, testing::ValuesIn(CliFaultCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
+
+} // namespace cadrelo

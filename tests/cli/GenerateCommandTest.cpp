@@ -1,7 +1,7 @@
-#include "CliRun.h"
-#include "KeyText.h"
-#include "Staging.h"
-#include "TestSupport.h"
+#include "generator/KeyText.h"
+#include "generator/Staging.h"
+#include "tests/TestSupport.h"
+#include "tests/cli/CliRun.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+namespace cadrelo {
 
 using testsupport::TCurrentDir;
 using testsupport::TEnvVar;
@@ -279,3 +281,5 @@ TEST_F(CliFolder, FailingKeySourceIsReportedWithoutTheKey) {
 }
 
 } // namespace
+
+} // namespace cadrelo

@@ -1,14 +1,16 @@
-#include "KeySource.h"
+#include "cli/KeySource.h"
 
-#include "Exception.h"
-#include "KeySetting.h"
-#include "TestSupport.h"
+#include "generator/KeySetting.h"
+#include "platform/Exception.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <ostream>
 #include <string>
+
+namespace cadrelo {
 
 using testsupport::TEnvVar;
 using testsupport::TTempDir;
@@ -94,3 +96,5 @@ TEST(KeySetting, FileUnderTheConfigFolder) {
 }
 
 } // namespace
+
+} // namespace cadrelo

@@ -2,12 +2,12 @@
 // vanish, names already taken. Each reports in the log and leaves every file it did not create as
 // it was; nothing partial or plain is left behind.
 
-#include "GenerationRun.h"
-#include "KeyText.h"
-#include "Staging.h"
+#include "generator/GenerationRun.h"
+#include "generator/KeyText.h"
+#include "generator/Staging.h"
 
-#include "ChildProcess.h"
-#include "TestSupport.h"
+#include "tests/ChildProcess.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace cadrelo {
 
 namespace fs = std::filesystem;
 using testsupport::RunInChild;
@@ -276,3 +278,5 @@ INSTANTIATE_TEST_SUITE_P(Faults, GenerationFault, testing::ValuesIn(FaultCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
+
+} // namespace cadrelo

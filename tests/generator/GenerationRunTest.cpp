@@ -1,6 +1,6 @@
-#include "GenerationRun.h"
+#include "generator/GenerationRun.h"
 
-#include "TestSupport.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <map>
 #include <ostream>
 #include <string>
+
+namespace cadrelo {
 
 using testsupport::TCurrentDir;
 using testsupport::TTempDir;
@@ -330,3 +332,5 @@ TEST(LineParseError, NumberFollowsTheColonDirectly) {
 }
 
 } // namespace
+
+} // namespace cadrelo

@@ -1,10 +1,12 @@
-#include "MacList.h"
+#include "generator/MacList.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <ostream>
 #include <string>
+
+namespace cadrelo {
 
 using namespace std::string_literals;
 
@@ -146,3 +148,5 @@ INSTANTIATE_TEST_SUITE_P(Lines, ParseMacLineTest, testing::ValuesIn(ParseCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
+
+} // namespace cadrelo

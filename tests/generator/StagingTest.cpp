@@ -1,9 +1,9 @@
-#include "Staging.h"
-#include "GenerationRun.h"
-#include "KeyText.h"
+#include "generator/Staging.h"
+#include "generator/GenerationRun.h"
+#include "generator/KeyText.h"
 
-#include "Exception.h"
-#include "TestSupport.h"
+#include "platform/Exception.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 #include <openssl/des.h>
@@ -13,6 +13,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace cadrelo {
 
 using testsupport::TCurrentDir;
 using testsupport::TTempDir;
@@ -220,3 +222,5 @@ TEST(EncryptedRun, AFailingWriteAbandonsTheRunAndLeavesNoPartialFile) {
         EXPECT_TRUE(files.count("0004F2000001.dat"));
     }
 }
+
+} // namespace cadrelo

@@ -1,11 +1,13 @@
-#include "Stream.h"
+#include "platform/Stream.h"
 
-#include "Exception.h"
-#include "TestSupport.h"
+#include "platform/Exception.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+namespace cadrelo {
 
 namespace {
 
@@ -139,3 +141,5 @@ TEST(TFileStream, AFullDeviceRaisesAWriteError) {
 }
 
 } // namespace
+
+} // namespace cadrelo

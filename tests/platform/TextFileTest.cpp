@@ -1,7 +1,7 @@
-#include "TextFile.h"
+#include "platform/TextFile.h"
 
-#include "Exception.h"
-#include "TestSupport.h"
+#include "platform/Exception.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+namespace cadrelo {
 
 using testsupport::TTempDir;
 using namespace std::string_literals;
@@ -227,3 +229,5 @@ TEST(Exception, DescribeJoinsMessageAndReason) {
 }
 
 } // namespace
+
+} // namespace cadrelo

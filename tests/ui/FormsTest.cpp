@@ -1,7 +1,7 @@
 // The window classes: the memo as a log, the exception display and event handlers that throw.
-#include "Forms.h"
-#include "Exception.h"
-#include "StdCtrls.h"
+#include "platform/forms/Forms.h"
+#include "platform/Exception.h"
+#include "platform/forms/StdCtrls.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -11,6 +11,8 @@
 #include <QtTest>
 
 #include <stdexcept>
+
+namespace cadrelo {
 
 class TFormsTest : public QObject {
     Q_OBJECT
@@ -168,5 +170,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TFormsTest)
+} // namespace cadrelo
+
+QTEST_MAIN(cadrelo::TFormsTest)
 #include "FormsTest.moc"

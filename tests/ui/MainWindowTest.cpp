@@ -1,9 +1,9 @@
 // The main window on the offscreen platform: its design, Browse with a scripted file dialog, Start
 // writing files and the log, Exit, and exceptions reaching the message box.
-#include "Cadrelo.h"
-#include "GenerationRun.h"
-#include "KeySetting.h"
-#include "main.h"
+#include "generator/GenerationRun.h"
+#include "generator/KeySetting.h"
+#include "ui/Cadrelo.h"
+#include "ui/main.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -19,6 +19,8 @@
 #include <QtTest>
 
 #include <functional>
+
+namespace cadrelo {
 
 namespace {
 
@@ -392,5 +394,7 @@ private slots:
     }
 };
 
-QTEST_MAIN(TMainWindowTest)
+} // namespace cadrelo
+
+QTEST_MAIN(cadrelo::TMainWindowTest)
 #include "MainWindowTest.moc"

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace cadrelo {
+
 namespace {
 
 bool ShowsSomething(const QImage& image) {
@@ -22,7 +24,10 @@ bool ShowsSomething(const QImage& image) {
 
 } // namespace
 
+} // namespace cadrelo
+
 int main(int argc, char* argv[]) {
+    using namespace cadrelo;
     QGuiApplication app(argc, argv);
     if (argc != 2 && argc != 6) {
         std::fprintf(stderr, "usage: %s OUT.png [LEFT TOP WIDTH HEIGHT]\n", argv[0]);
