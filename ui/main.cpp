@@ -3,6 +3,7 @@
 #include "generator/GenerationRun.h"
 #include "generator/KeySetting.h"
 #include "platform/Exception.h"
+#include "platform/Version.h"
 
 #include <QFile>
 
@@ -30,7 +31,7 @@ QFont LabelFont() {
 void CreateDesignedComponents(TForm1& form) {
     form.setObjectName("Form1");
     form.SetBounds(202, 163, 703, 465);
-    form.SetCaption("Cadrelo Version 1.3.0 ");
+    form.SetCaption(QStringLiteral("Cadrelo Version %1 ").arg(VersionText));
     form.setFont(WindowFont());
 
     form.Label1 = new TLabel(&form, "Label1");
