@@ -1,12 +1,83 @@
 #include "ui/Cadrelo.h"
 
 #include "platform/Exception.h"
+#include "platform/Version.h"
 #include "platform/forms/Forms.h"
 #include "ui/main.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
 namespace cadrelo {
 
+namespace {
+
+// The text of `cadrelo --help`.
+const char HelpText[] =
+    "Usage: cadrelo [--help | --version]\n"
+    "\n"
+    "Opens the Cadrelo window, which writes one configuration file per IP phone from a MAC list\n"
+    "and a standard configuration file. Choose the MAC list and the standard file (the fields\n"
+    "start with MACLIST.TXT and Standardcfg.dat in the current folder), check or change the\n"
+    "encryption key, and press Start: each phone's file is written in the standard file's folder,\n"
+    "named after its MAC address, and the log shows every line that could not be used. Existing\n"
+    "files are never replaced.\n"
+    "\n"
+    "For scripts, for checking a MAC list, and for encrypting or decrypting one file, use the\n"
+    "command line: cadrelo-cli --help, or the manual page cadrelo-cli(1).\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help  show this text and exit\n"
+    "  --version   show the version and exit\n"
+    "\n"
+    "The window needs a display (DISPLAY or WAYLAND_DISPLAY); Qt's own options, such as\n"
+    "-platform and -style, are accepted as well.\n";
+
+bool IsSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// 0 when everything printed on `out` reached it, else 2 with the reason on `err`.
+int Written(std::ostream& out, std::ostream& err) {
+    if (out)
+        return 0;
+    err << "cadrelo: cannot write to standard output\n" << std::flush;
+    return 2;
+}
+
+} // namespace
+
+std::optional<int> AnswerWithoutWindow(int argc, char* argv[], std::ostream& out,
+                                       std::ostream& err) {
+    bool platformChosen = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            out << HelpText << std::flush;
+            return Written(out, err);
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            out << "cadrelo " << VersionText << std::endl;
+            return Written(out, err);
+        }
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            platformChosen = true;
+    }
+    // Without a display Qt would abort with advice about reinstalling.
+    if (!platformChosen && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") &&
+        !IsSet("QT_QPA_PLATFORM")) {
+        err << "cadrelo: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset); "
+               "use cadrelo-cli on the command line\n"
+            << std::flush;
+        return 2;
+    }
+    return std::nullopt;
+}
+
 int StartUp(int argc, char* argv[]) {
+    if (const std::optional<int> status = AnswerWithoutWindow(argc, argv, std::cout, std::cerr))
+        return *status;
     TApplication application;
     try {
         Application->Initialize(argc, argv);

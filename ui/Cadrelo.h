@@ -1,8 +1,19 @@
 #pragma once
 
+#include <iosfwd>
+#include <optional>
+
 namespace cadrelo {
 
-// The application's start-up: the window until it closes. Always returns 0.
+// What the command line asks of the window program before any window exists: `--help` and
+// `--version` print their text on `out` and give 0; with no display to open the window on (none
+// of DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM set, and no -platform argument) one line goes to
+// `err` and 2 is given. Otherwise nothing is printed and the result is empty: the window may open.
+std::optional<int> AnswerWithoutWindow(int argc, char* argv[], std::ostream& out,
+                                       std::ostream& err);
+
+// The application's start-up: the answer above when there is one, else the window until it
+// closes, and 0.
 int StartUp(int argc, char* argv[]);
 
 } // namespace cadrelo
