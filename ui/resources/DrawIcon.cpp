@@ -1,5 +1,6 @@
-// Draws the application's icon at 16 and 32 pixels in 256 colours: a white telephone handset on a
-// navy tile, with a gold padlock for the encrypted files at the larger size.
+// Draws the application's icon from 16 to 256 pixels: a white telephone handset on a navy tile,
+// with a gold padlock for the encrypted files from 32 pixels up (cadrelo.svg is the same drawing).
+// Up to 32 pixels the pictures have 256 colours at most, as the window's own icons always had.
 // Build the target cadrelo_draw_icon and run it in this folder to draw the PNG files again.
 #include <QGuiApplication>
 #include <QImage>
@@ -52,6 +53,8 @@ QImage Draw(int size) {
         p.drawEllipse(QPointF(24.5, 25), 1.2, 1.2);
     }
     p.end();
+    if (size > 32)
+        return image.convertToFormat(QImage::Format_ARGB32);
     // A small picture has fewer than 256 colours: each keeps its own entry, so nothing is dithered.
     image = image.convertToFormat(QImage::Format_ARGB32);
     QList<QRgb> colours;
@@ -67,7 +70,7 @@ QImage Draw(int size) {
 
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
-    for (int size : {16, 32})
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
         if (!Draw(size).save(QString("icon-%1.png").arg(size)))
             return 1;
     return 0;
