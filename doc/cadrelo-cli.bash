@@ -1,0 +1,50 @@
+# bash completion for cadrelo-cli: its commands, each command's options, and files where a file or
+# a folder is wanted.
+
+_cadrelo_cli() {
+    local cur prev words cword split
+    _init_completion -s || return
+
+    local command="" i
+    for ((i = 1; i < cword; i++)); do
+        case ${words[i]} in
+            generate | check | encrypt | decrypt)
+                command=${words[i]}
+                break
+                ;;
+        esac
+    done
+
+    case $prev in
+        --maclist | --template | --key-file)
+            _filedir
+            return
+            ;;
+        --output-dir)
+            _filedir -d
+            return
+            ;;
+        --prefix)
+            return
+            ;;
+    esac
+    $split && return
+
+    local options
+    case $command in
+        "") options="--help --version" ;;
+        generate) options="--maclist --template --plain --key-file --prefix --output-dir --replace
+                           --quiet --verbose --help" ;;
+        check) options="--maclist --template --help" ;;
+        encrypt | decrypt) options="--key-file --help" ;;
+    esac
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    elif [[ -z $command ]]; then
+        COMPREPLY=($(compgen -W "generate check encrypt decrypt" -- "$cur"))
+    elif [[ $command == encrypt || $command == decrypt ]]; then
+        _filedir
+    fi
+} &&
+    complete -F _cadrelo_cli cadrelo-cli
