@@ -13,6 +13,9 @@ packages=(
     clang libclang-rt-14-dev        # fuzzing and sanitizers
     xvfb xauth fonts-liberation2    # a real window on a virtual display
     fonts-droid-fallback            # a font with the full-width colon of the labels
+    llvm-14                         # llvm-symbolizer: sanitizer reports with function names and lines
+    file dpkg-dev scdoc             # the Debian packages (scripts/package.sh) and their manual pages
+    lintian appstream desktop-file-utils bash-completion  # checks of the packages and the completion
 )
 
 missing=()
