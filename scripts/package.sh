@@ -25,6 +25,11 @@ done
 [ $install_deps -eq 1 ] && scripts/install-deps.sh
 umask 022
 
+# The newest changelog entry's time stands for every date in the packages (manual pages, file
+# times), so that the same sources make the same packages.
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/debian/changelog -S Timestamp)
+export SOURCE_DATE_EPOCH
+
 if [ -z "$build" ]; then
     # A Release build with Debian's hardening flags, without tests and benchmarks.
     build="$source/build-package"
@@ -88,6 +93,8 @@ pack() {
         echo "qt:Platform=$(dpkg-query -S "$plugin" | cut -d: -f1)" >>"debian/$package.substvars"
     fi
     dpkg-gencontrol -p"$package" -P"$root" -T"debian/$package.substvars" -fdebian/files
+    find "$root" -newermt "@$SOURCE_DATE_EPOCH" -print0 |
+        xargs -0r touch --no-dereference --date="@$SOURCE_DATE_EPOCH"
     (cd "$root" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' | sort -z |
         xargs -0 md5sum >DEBIAN/md5sums)
     chmod 644 "$root/DEBIAN/md5sums"
