@@ -133,7 +133,7 @@ void GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     std::uint64_t n = 0;
     std::string line;
     std::string text;
-    while (list.ReadLine(line)) {
+    while (!log.Cancelled() && list.ReadLine(line)) {
         ++n;
         TParseOutcome outcome = ParseMacLine(line);
         if (outcome.Kind == TParseOutcome::Error) {
@@ -156,6 +156,8 @@ void GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
         }
         log.Progress(list.Position(), list.Size());
     }
+    if (log.Cancelled())
+        return;
     log.AddLine("# Done ! ");
 }
 

@@ -26,11 +26,15 @@ public:
     // How far the run has read the MAC list, in bytes; for a progress display. Does nothing unless
     // a log wants it.
     virtual void Progress(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
+    // True when whoever reads the log wants the run to stop. Asked before each MAC list line; the
+    // run then returns at once, without its end marker, leaving the files written so far whole.
+    virtual bool Cancelled() { return false; }
 };
 
 // Writes one configuration file per good line of the MAC list, from the standard configuration
 // file, reporting every line it cannot use to `log`. A write that fails (a full disk) raises an
-// exception and abandons the run; files already written stay.
+// exception and abandons the run; files already written stay. A run the log cancels ends between
+// two lines, without the end marker.
 void GenerateConfigurations(const TRunSettings& settings, RunLog& log);
 
 // The output path for one phone: the template's folder, the prefix, the MAC as written, ".dat".

@@ -1,4 +1,5 @@
 #include "generator/GenerationRun.h"
+#include "generator/MacList.h"
 
 #include "tests/TestSupport.h"
 
@@ -301,6 +302,28 @@ TEST(GenerationRunLog, EndMarkerGoesThroughAddLine) {
     log.Text = "typed by hand";
     GenerateConfigurations(PlainRun(dir), log);
     EXPECT_EQ(log.Text, "typed by hand\r\n# Done ! ");
+}
+
+// A log that asks the run to stop once it has seen `Lines` messages.
+class TStoppingLog : public TMemoLog {
+public:
+    explicit TStoppingLog(int lines) : Lines(lines) {}
+    bool Cancelled() override { return ++Asked > Lines; }
+    int Lines;
+    int Asked = 0;
+};
+
+// A cancelled run stops between two lines: the lines before it are done whole, nothing after it
+// is written, and the log gets no end marker.
+TEST(GenerationRunCancel, StopsBetweenLinesWithoutTheEndMarker) {
+    TTempDir dir;
+    dir.Write("MACLIST.TXT", "0004F2A1B2C1,a,b,c,d\nbad\n0004F2A1B2C2,a,b,c,d\n");
+    dir.Write("Standardcfg.dat", Tpl);
+    TStoppingLog log(2);
+    GenerateConfigurations(PlainRun(dir), log);
+    EXPECT_EQ(log.Text, LineParseError(2, ParseMacLine("bad\n").Detail));
+    EXPECT_EQ(dir.Read("0004F2A1B2C1.dat"), Head + Block1("a", "b", "c", "d") + Tail);
+    EXPECT_FALSE(dir.Exists("0004F2A1B2C2.dat"));
 }
 
 struct TNameCase {
