@@ -4,8 +4,11 @@
 #include "generator/KeySetting.h"
 #include "platform/Exception.h"
 #include "platform/Version.h"
+#include "ui/BackgroundRun.h"
 
 #include <QFile>
+
+#include <memory>
 
 namespace cadrelo {
 
@@ -16,15 +19,15 @@ namespace {
 // The edit field that the file dialog is filling.
 TEdit* BrowseTarget = nullptr;
 
-const QColor clNavy(0, 0, 128);
-const QColor clRed(255, 0, 0);
+// The run that works, if any.
+std::unique_ptr<TBackgroundRun> Running;
 
-QFont WindowFont() {
-    return DesignFont("MS Sans Serif", 11);
-}
-QFont LabelFont() {
-    return DesignFont("Times New Roman", 16, true);
-}
+const TFont WindowFont{"MS Sans Serif", 11};
+const TFont LabelFont{"Times New Roman", 16, true};
+
+// The progress bar's steps, and how often a working run's messages reach the memo.
+constexpr int ProgressSteps = 1000;
+constexpr int RefreshInterval = 250;
 
 // The window as designed: every component with its place, size, text, font, colour, visibility,
 // tab order and handler, created in the order of the design.
@@ -32,36 +35,36 @@ void CreateDesignedComponents(TForm1& form) {
     form.setObjectName("Form1");
     form.SetBounds(202, 163, 703, 465);
     form.SetCaption(QStringLiteral("Cadrelo Version %1 ").arg(VersionText));
-    form.setFont(WindowFont());
+    form.SetFont(WindowFont);
 
     form.Label1 = new TLabel(&form, "Label1");
     form.Label1->SetBounds(80, 64, 173, 19);
-    form.Label1->SetCaption(QStringLiteral("Please Select MAC file\uFF1A"));
-    form.Label1->setFont(LabelFont());
+    form.Label1->SetCaption("Please Select MAC file\uFF1A");
+    form.Label1->SetFont(LabelFont);
     form.Label1->SetFontColor(clNavy);
 
     form.Label2 = new TLabel(&form, "Label2");
     form.Label2->SetBounds(80, 24, 168, 19);
-    form.Label2->SetCaption(QStringLiteral("Please Input file prefix\uFF1A"));
-    form.Label2->setFont(LabelFont());
+    form.Label2->SetCaption("Please Input file prefix\uFF1A");
+    form.Label2->SetFont(LabelFont);
     form.Label2->SetFontColor(clNavy);
-    form.Label2->setVisible(false);
+    form.Label2->SetVisible(false);
 
     form.Edit1 = new TEdit(&form, "Edit1");
     form.Edit1->SetBounds(264, 64, 249, 21);
-    form.Edit1->setFont(WindowFont());
+    form.Edit1->SetFont(WindowFont);
     form.Edit1->SetReadOnly(true);
     form.Edit1->SetTabOrder(0);
 
     form.Edit2 = new TEdit(&form, "Edit2");
     form.Edit2->SetBounds(264, 24, 249, 21);
-    form.Edit2->setVisible(false);
+    form.Edit2->SetVisible(false);
     form.Edit2->SetTabOrder(1);
 
     form.Label3 = new TLabel(&form, "Label3");
     form.Label3->SetBounds(64, 104, 187, 19);
-    form.Label3->SetCaption(QStringLiteral("Please Select Standar file\uFF1A"));
-    form.Label3->setFont(LabelFont());
+    form.Label3->SetCaption("Please Select Standar file\uFF1A");
+    form.Label3->SetFont(LabelFont);
     form.Label3->SetFontColor(clNavy);
 
     form.Edit3 = new TEdit(&form, "Edit3");
@@ -116,35 +119,70 @@ void CreateDesignedComponents(TForm1& form) {
     form.CheckBox1->SetBounds(528, 168, 97, 17);
     form.CheckBox1->SetCaption("Enrcryption");
     form.CheckBox1->SetChecked(true);
-    form.CheckBox1->setFont(LabelFont());
+    form.CheckBox1->SetFont(LabelFont);
     form.CheckBox1->SetFontColor(clRed);
     form.CheckBox1->SetTabOrder(9);
 
     form.Label4 = new TLabel(&form, "Label4");
     form.Label4->SetBounds(136, 136, 113, 19);
     form.Label4->SetCaption("Encryption Key :");
-    form.Label4->setFont(LabelFont());
+    form.Label4->SetFont(LabelFont);
     form.Label4->SetFontColor(clNavy);
 
     form.Label5 = new TLabel(&form, "Label5");
     form.Label5->SetBounds(400, 136, 254, 19);
     form.Label5->SetCaption("(8 characters /  Current is default key)");
-    form.Label5->setFont(LabelFont());
+    form.Label5->SetFont(LabelFont);
     form.Label5->SetFontColor(clRed);
+
+    form.Label1->SetFocusControl(form.Edit1);
+    form.Label2->SetFocusControl(form.Edit2);
+    form.Label3->SetFocusControl(form.Edit3);
+    form.Label4->SetFocusControl(form.Edit4);
+
+    // In the free space right of the memo, below Exit.
+    form.ProgressBar1 = new TProgressBar(&form, "ProgressBar1");
+    form.ProgressBar1->SetBounds(528, 312, 126, 17);
+    form.ProgressBar1->SetMax(ProgressSteps);
+    form.ProgressBar1->SetVisible(false);
+
+    form.Timer1 = new TTimer(&form, "Timer1");
+    form.Timer1->SetInterval(RefreshInterval);
+    form.Timer1->OnTimer = [&form](TObject* Sender) { form.Timer1Timer(Sender); };
+    form.OnClose = [&form](TObject* Sender) { form.FormClose(Sender); };
 }
 
-// The memo as the run's log.
-class TMemoRunLog : public RunLog {
-public:
-    explicit TMemoRunLog(TMemo& memo) : FMemo(memo) {}
-    void AppendText(const std::string& text) override {
-        FMemo.AppendText(QString::fromLocal8Bit(text));
-    }
-    void AddLine(const std::string& text) override { FMemo.AddLine(QString::fromLocal8Bit(text)); }
+// The components a run reads take no input while it works; the progress bar shows only then.
+void ShowRunning(TForm1& form, bool running) {
+    for (auto* control : {form.Button1, form.Button2, form.Button3})
+        control->SetEnabled(!running);
+    form.Edit4->SetEnabled(!running);
+    form.CheckBox1->SetEnabled(!running);
+    form.ProgressBar1->SetPosition(0);
+    form.ProgressBar1->SetVisible(running);
+    form.Timer1->SetEnabled(running);
+}
 
-private:
-    TMemo& FMemo;
-};
+// The run's messages so far go to the memo, as the run gave them.
+void ShowMessages(TForm1& form) {
+    for (const TLogEntry& entry : Running->TakeMessages())
+        if (entry.Line)
+            form.Memo1->AddLine(entry.Text);
+        else
+            form.Memo1->AppendText(entry.Text);
+    form.ProgressBar1->SetPosition(int(Running->Progress() * ProgressSteps));
+}
+
+// The worker has ended: the last messages, the window as before, and an exception that left the
+// run shown as one from a click.
+void EndRun(TForm1& form) {
+    ShowMessages(form);
+    const std::exception_ptr failure = Running->Failure();
+    Running.reset();
+    ShowRunning(form, false);
+    if (failure)
+        CallEventHandler([failure](TObject*) { std::rethrow_exception(failure); }, form.Button3);
+}
 
 std::string FileNameBytes(const QString& name) {
     return QFile::encodeName(name).toStdString();
@@ -163,12 +201,16 @@ std::string KeyBytes(const QString& key, bool encrypt) {
 
 } // namespace
 
-TForm1::TForm1(QWidget* Owner) : TForm(Owner) {
+TForm1::TForm1(TWinControl* Owner) : TForm(Owner) {
     CreateDesignedComponents(*this);
     Edit2->SetText("");
     Edit1->SetText("MACLIST.TXT");
     Edit3->SetText("Standardcfg.dat");
     Memo1->Clear();
+}
+
+TForm1::~TForm1() {
+    Running.reset();
 }
 
 void TForm1::Button1Click(TObject* /*Sender*/) {
@@ -182,15 +224,16 @@ void TForm1::Button2Click(TObject* /*Sender*/) {
 }
 
 void TForm1::Button3Click(TObject* /*Sender*/) {
+    if (Running)
+        return;
     TRunSettings settings;
     settings.MacListPath = FileNameBytes(Edit1->Text());
     settings.TemplatePath = FileNameBytes(Edit3->Text());
     settings.FilePrefix = FileNameBytes(Edit2->Text());
     settings.Encrypt = CheckBox1->Checked();
     settings.KeyText = KeyBytes(Edit4->Text(), settings.Encrypt);
-    TWaitCursor running;
-    TMemoRunLog log(*Memo1);
-    GenerateConfigurations(settings, log);
+    Running = std::make_unique<TBackgroundRun>(std::move(settings), [this] { EndRun(*this); });
+    ShowRunning(*this, true);
 }
 
 void TForm1::Button4Click(TObject* /*Sender*/) {
@@ -200,6 +243,15 @@ void TForm1::Button4Click(TObject* /*Sender*/) {
 void TForm1::OpenDialog1SelectionChange(TObject* /*Sender*/) {
     if (BrowseTarget)
         BrowseTarget->SetText(OpenDialog1->FileName());
+}
+
+void TForm1::Timer1Timer(TObject* /*Sender*/) {
+    if (Running)
+        ShowMessages(*this);
+}
+
+void TForm1::FormClose(TObject* /*Sender*/) {
+    Running.reset();
 }
 
 } // namespace cadrelo

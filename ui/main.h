@@ -26,14 +26,24 @@ public:
     TCheckBox* CheckBox1;
     TLabel* Label4;
     TLabel* Label5;
+    // Shown only while a run works, below Exit.
+    TProgressBar* ProgressBar1;
+    // Brings a working run's messages and progress to the window, a few times a second.
+    TTimer* Timer1;
 
     void Button1Click(TObject* Sender);
     void Button2Click(TObject* Sender);
+    // Starts a run on a worker thread; the window stays live, with the run's inputs locked.
     void Button3Click(TObject* Sender);
     void Button4Click(TObject* Sender);
     void OpenDialog1SelectionChange(TObject* Sender);
+    void Timer1Timer(TObject* Sender);
+    // A working run stops after the phone it is writing, and says nothing more.
+    void FormClose(TObject* Sender);
 
-    explicit TForm1(QWidget* Owner = nullptr);
+    explicit TForm1(TWinControl* Owner = nullptr);
+    // Stops a working run first.
+    ~TForm1() override;
 };
 
 extern TForm1* Form1;

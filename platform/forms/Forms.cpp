@@ -9,9 +9,11 @@
 #include <QFont>
 #include <QIcon>
 #include <QMessageBox>
+#include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -70,10 +72,10 @@ void CallEventHandler(const TNotifyEvent& handler, TObject* sender) {
     }
 }
 
-QFont DesignFont(const QString& name, int height, bool bold) {
-    QFont font(name);
-    font.setPixelSize(height);
-    font.setBold(bold);
+QFont DesignFont(const TFont& design) {
+    QFont font(design.Name);
+    font.setPixelSize(design.Height);
+    font.setBold(design.Bold);
     return font;
 }
 
@@ -93,14 +95,40 @@ void SetTabOrder(QWidget* control, int order) {
         QWidget::setTabOrder(ordered[i - 1], ordered[i]);
 }
 
-void SetFontColor(QWidget* control, const QColor& color) {
+void SetFontColor(QWidget* control, TColor rgb) {
+    const QColor color(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
     QPalette palette = control->palette();
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(role, color);
     control->setPalette(palette);
 }
 
-TForm::TForm(QWidget* owner) : QWidget(owner, Qt::Window) {
+void QueueToMainThread(std::function<void()> call) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
+}
+
+TTimer::TTimer(TWinControl* owner, const QString& name) : QObject(owner), FTimer(new QTimer(this)) {
+    setObjectName(name);
+    connect(FTimer, &QTimer::timeout, this, [this] { CallEventHandler(OnTimer, this); });
+}
+
+void TTimer::SetInterval(int milliseconds) {
+    FTimer->setInterval(milliseconds);
+}
+
+void TTimer::SetEnabled(bool enabled) {
+    if (enabled)
+        FTimer->start();
+    else
+        FTimer->stop();
+}
+
+bool TTimer::Enabled() const {
+    return FTimer->isActive();
+}
+
+TForm::TForm(TWinControl* owner) : QWidget(owner, Qt::Window) {
     // The background is the face colour of buttons.
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
@@ -124,7 +152,19 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     FFittedSize = QSize();
     move(left, top);
     resize(width, height);
+    FitOnScreen();
     FitOuterSize();
+}
+
+void TForm::FitOnScreen() {
+    const QRect area = screen()->availableGeometry();
+    if (area.contains(FDesignBounds))
+        return;
+    const auto fit = [](int start, int length, int areaStart, int areaLength) {
+        return std::max(areaStart, std::min(start, areaStart + areaLength - length));
+    };
+    move(fit(FDesignBounds.left(), FDesignBounds.width(), area.left(), area.width()),
+         fit(FDesignBounds.top(), FDesignBounds.height(), area.top(), area.height()));
 }
 
 // The frame's size is known only once the window manager has framed the window, which may come
@@ -149,6 +189,7 @@ void TForm::moveEvent(QMoveEvent* event) {
 }
 
 void TForm::closeEvent(QCloseEvent* event) {
+    CallEventHandler(OnClose, this);
     QWidget::closeEvent(event);
     if (event->isAccepted() && Application && Application->MainForm() == this)
         Application->Terminate();

@@ -3,12 +3,14 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class QApplication;
 class QScrollArea;
+class QTimer;
 
 namespace cadrelo {
 
@@ -18,6 +20,21 @@ class Exception;
 // components at fixed places, event handlers, and the application object.
 
 using TObject = QObject;
+// What components are placed on: a form's client area or a control.
+using TWinControl = QWidget;
+
+// A colour as red, green and blue bytes: 0x00BBGGRR.
+using TColor = std::uint32_t;
+constexpr TColor clNavy = 0x800000;
+constexpr TColor clRed = 0x0000FF;
+
+// A font as a design gives it: a family name, a character height in pixels at 96 pixels per inch,
+// and bold or not.
+struct TFont {
+    QString Name;
+    int Height = 0;
+    bool Bold = false;
+};
 
 // What a click or a selection change calls; Sender is the component.
 using TNotifyEvent = std::function<void(TObject* Sender)>;
@@ -26,31 +43,56 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 // display and the window carries on, as under the framework's own event loop.
 void CallEventHandler(const TNotifyEvent& handler, TObject* sender);
 
-// A font as a design gives it: a family name, a character height in pixels at 96 pixels per
-// inch, and bold or not.
-QFont DesignFont(const QString& name, int height, bool bold = false);
+// The Qt font for a designed font.
+QFont DesignFont(const TFont& font);
 
 // Gives `control` the place `order` in the tab order among its siblings that have one.
 void SetTabOrder(QWidget* control, int order);
 
 // Sets the colour of a control's text.
-void SetFontColor(QWidget* control, const QColor& color);
+void SetFontColor(QWidget* control, TColor color);
+
+// Calls `call` on the window's thread, from its event loop, after the events already waiting
+// there. Safe to call from any thread; the call is dropped when no application runs.
+void QueueToMainThread(std::function<void()> call);
+
+// Calls OnTimer on the window's thread every Interval milliseconds while enabled; disabled at
+// first. The owner destroys it.
+class TTimer : public QObject {
+public:
+    TTimer(TWinControl* owner, const QString& name);
+
+    void SetInterval(int milliseconds);
+    // Enabling starts the interval afresh.
+    void SetEnabled(bool enabled);
+    bool Enabled() const;
+    TNotifyEvent OnTimer;
+
+private:
+    QTimer* FTimer;
+};
 
 // A window whose components sit at fixed places on its client area. They keep their places when the
 // window is resized; scroll bars appear when it is made smaller than they need.
 class TForm : public QWidget {
 public:
-    explicit TForm(QWidget* owner = nullptr);
+    explicit TForm(TWinControl* owner = nullptr);
 
     // The parent of the form's components.
     QWidget* ClientArea() const { return FClient; }
 
-    // Places the window on the screen: its outer size, frame and title bar included.
+    // Places the window on the screen: its outer size, frame and title bar included. Where the
+    // place would put part of the window off the screen it shows on (a large scale factor), the
+    // window is moved as little as makes it wholly visible.
     void SetBounds(int left, int top, int width, int height);
     void SetCaption(const QString& caption) { setWindowTitle(caption); }
     QString Caption() const { return windowTitle(); }
+    void SetFont(const TFont& font) { setFont(DesignFont(font)); }
     // Closing the main form ends the application.
     void Close() { close(); }
+
+    // Called when the window is about to close, before it hides.
+    TNotifyEvent OnClose;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -60,6 +102,7 @@ protected:
 
 private:
     void FitOuterSize();
+    void FitOnScreen();
     void UpdateScrollRange();
 
     QScrollArea* FScrollBox;

@@ -3,17 +3,25 @@
 #include "platform/forms/Forms.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace cadrelo {
 
 // The standard components: labels, edit fields, buttons, memos and check boxes. Each is the Qt
 // widget of its kind, placed on a form's client area under its component name.
 
-// What every component on a form has: a name, a place, a text colour and a place in the tab order.
+// What every component on a form has: a name, a place, a font and its colour, a place in the tab
+// order, and whether it shows and takes input.
 template <class TWidget> class TControl : public TWidget {
 public:
     TControl(TForm* owner, const QString& name) : TWidget(owner->ClientArea()) {
@@ -22,8 +30,14 @@ public:
     void SetBounds(int left, int top, int width, int height) {
         this->setGeometry(left, top, width, height);
     }
-    void SetFontColor(const QColor& color) { cadrelo::SetFontColor(this, color); }
+    void SetFont(const TFont& font) { this->setFont(DesignFont(font)); }
+    void SetFontColor(TColor color) { cadrelo::SetFontColor(this, color); }
     void SetTabOrder(int order) { cadrelo::SetTabOrder(this, order); }
+    void SetVisible(bool visible) { this->setVisible(visible); }
+    bool Visible() const { return this->isVisible(); }
+    // A disabled control is drawn greyed and takes no clicks, keys or focus.
+    void SetEnabled(bool enabled) { this->setEnabled(enabled); }
+    bool Enabled() const { return this->isEnabled(); }
 };
 
 // A caption; it sizes itself to its text. The text sits at the top left on the font's own baseline,
@@ -35,6 +49,9 @@ public:
     void SetBounds(int left, int top, int width, int height);
     void SetCaption(const QString& caption);
     QString Caption() const { return text(); }
+    // Links the label to the field it names: focus goes there by the label, and the field is
+    // announced by the label's caption, without its closing colon.
+    void SetFocusControl(QWidget* control);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -73,21 +90,50 @@ public:
     void SetChecked(bool checked) { setChecked(checked); }
 };
 
-// A multi-line text field. Its text has CR LF line ends, shown as line breaks. Adding to it costs
-// the same however long its text has grown: the text is never read and rewritten whole.
+// A bar that fills from Min to Max as Position grows.
+class TProgressBar : public TControl<QProgressBar> {
+public:
+    TProgressBar(TForm* owner, const QString& name);
+    void SetMax(int max) { setMaximum(max); }
+    void SetPosition(int position) { setValue(position); }
+    int Position() const { return value(); }
+};
+
+// A multi-line text field of bytes: each byte shows as the character of that code (Latin-1), and
+// a typed character beyond Latin-1 is kept as "?". CR LF, an LF or CR alone, and an LF followed by
+// CR LF each show as one line break, and the text reads back byte for byte as it was added.
+// Adding costs the same however long the text has grown; a large addition is shown a slice at a
+// time between the window's other events, repainted a few times a second.
 class TMemo : public TControl<QPlainTextEdit> {
 public:
     TMemo(TForm* owner, const QString& name);
-    QString Text() const;
-    void SetText(const QString& text);
-    void Clear() { clear(); }
-    // Appends `text` with nothing between.
-    void AppendText(const QString& text);
+    // The text's bytes: what was added, with the user's typing in its place.
+    const std::string& TextBytes() const { return FBytes; }
+    QString Text() const { return QString::fromLatin1(FBytes.data(), qsizetype(FBytes.size())); }
+    void SetText(const std::string& bytes);
+    void Clear();
+    // Appends `bytes` with nothing between.
+    void AppendText(const std::string& bytes);
     // Adds `line` as a line of its own: followed by CR LF when the text is empty or ends with a
     // line break, else after a CR LF that ends the unfinished last line.
-    void AddLine(const QString& line);
+    void AddLine(const std::string& line);
+    // True while part of the text is still to be shown.
+    bool Showing() const { return FShown < FBytes.size(); }
     void SetWordWrap(bool wrap);
     void SetScrollBars(bool shown);
+
+private:
+    void ShowSlice(std::size_t bytes);
+    void ShowRest();
+    void TextEdited(int position, int removed, int added);
+
+    std::string FBytes;
+    std::vector<std::uint8_t> FBreaks; // the kind of each line break in FBytes, in order
+    std::size_t FShown = 0;            // FBytes[0, FShown) is in the widget
+    std::size_t FShownBreaks = 0;
+    bool FUpdating = false; // the widget's text is changed by this class, not typed
+    bool FPumping = false;  // a slice is queued
+    QElapsedTimer FLastPaint;
 };
 
 } // namespace cadrelo

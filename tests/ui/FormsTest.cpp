@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTimer>
 #include <QtTest>
 
@@ -30,7 +32,9 @@ private slots:
     void init() { FBoxes.clear(); }
 
     void memoLog_data() {
-        QTest::addColumn<QStringList>("steps"); // "T:" typed, "A:" AppendText, "L:" AddLine
+        // "T:" typed, "A:" AppendText, "L:" AddLine (Latin-1 bytes), "C:" caret to a position,
+        // "B:" backspace
+        QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("lines");
         QTest::newRow("appends join") << QStringList{"A:ab", "A:c\r\n"} << "abc\r\n" << 2;
@@ -43,6 +47,23 @@ private slots:
             << QStringList{"A:one\r\n", "L:# Done ! ", "A:two\r\n", "L:# Done ! "}
             << "one\r\n# Done ! \r\ntwo\r\n# Done ! \r\n"
             << 5;
+        QTest::newRow("a detail ending with its LF is one line break")
+            << QStringList{"A:x >>> bad\n\r\n", "L:# Done ! "} << "x >>> bad\n\r\n# Done ! \r\n"
+            << 3;
+        QTest::newRow("a CR and an LF alone") << QStringList{"A:a\rb\nc"} << "a\rb\nc" << 3;
+        QTest::newRow("a line break split between additions")
+            << QStringList{"A:a\r", "A:\nb\n", "A:\r\nc"} << "a\r\nb\n\r\nc" << 3;
+        QTest::newRow("Latin-1 letters")
+            << QStringList{"A:Caf\u00e9 M\u00fcller\r\n"} << "Caf\u00e9 M\u00fcller\r\n"
+            << 2;
+        QTest::newRow("typing between lines keeps the bytes around it")
+            << QStringList{"A:one\n\r\ntwo\r\n", "C:3", "T:X"} << "oneX\n\r\ntwo\r\n"
+            << 3;
+        QTest::newRow("deleting a line break deletes its bytes")
+            << QStringList{"A:one\n\r\ntwo\r\n", "C:4", "B:"} << "onetwo\r\n"
+            << 2;
+        QTest::newRow("a typed character beyond Latin-1")
+            << QStringList{"A:a\r\n", "T:\u20ac"} << "a\r\n?" << 2;
     }
     void memoLog() {
         QFETCH(QStringList, steps);
@@ -54,17 +75,46 @@ private slots:
             const QString arg = step.mid(2);
             if (step.startsWith("T:")) {
                 memo.setFocus();
-                QTest::keyClicks(&memo, arg);
+                for (QChar c : arg)
+                    QTest::sendKeyEvent(QTest::Click, &memo, Qt::Key_unknown, QString(c),
+                                        Qt::NoModifier);
+            } else if (step.startsWith("C:")) {
+                QTextCursor caret = memo.textCursor();
+                caret.setPosition(arg.toInt());
+                memo.setTextCursor(caret);
+            } else if (step.startsWith("B:")) {
+                QTest::keyClick(&memo, Qt::Key_Backspace);
             } else if (step.startsWith("A:")) {
-                memo.AppendText(arg);
+                memo.AppendText(arg.toLatin1().toStdString());
             } else {
-                memo.AddLine(arg);
+                memo.AddLine(arg.toLatin1().toStdString());
             }
         }
         QCOMPARE(memo.Text(), text);
+        QCOMPARE(memo.TextBytes(), text.toLatin1().toStdString());
         // CR LF shows as a line break, never as characters of its own.
         QCOMPARE(memo.document()->blockCount(), lines);
         QVERIFY(!memo.toPlainText().contains('\r'));
+        QString shown = text;
+        shown.replace("\n\r\n", "\n").replace("\r\n", "\n").replace('\r', '\n');
+        if (!text.endsWith('?'))
+            QCOMPARE(memo.toPlainText(), shown);
+    }
+
+    // A large addition reaches the widget in slices, and the bytes stay exact.
+    void memoLargeAddition() {
+        TForm form;
+        TMemo memo(&form, "Memo1");
+        std::string text;
+        for (int i = 0; i < 20000; ++i)
+            text += "Line parse error on line:" + std::to_string(i) + " >>> x\n\r\n";
+        memo.AppendText(text);
+        QCOMPARE(memo.TextBytes(), text);
+        QVERIFY(memo.Showing());
+        QTRY_VERIFY(!memo.Showing());
+        QCOMPARE(memo.document()->blockCount(), 20001);
+        QCOMPARE(memo.document()->lastBlock().previous().text(),
+                 QString("Line parse error on line:19999 >>> x"));
     }
 
     void exceptionText_data() {

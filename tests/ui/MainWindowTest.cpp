@@ -12,6 +12,9 @@
 #include <QFileSystemModel>
 #include <QListView>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QProxyStyle>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -53,9 +56,30 @@ template <class T> T* Find(const QString& name) {
 class TStringLog : public RunLog {
 public:
     void AppendText(const std::string& text) override { Text += text; }
-    void AddLine(const std::string& text) override { Text += text + "\r\n"; }
+    void AddLine(const std::string& text) override {
+        Text += Text.empty() || Text.back() == '\n' ? text + "\r\n" : "\r\n" + text;
+    }
     std::string Text;
 };
+
+// A MAC list of `phones` records, and the plain file the run writes for record `i`.
+QByteArray ManyPhones(int phones) {
+    QByteArray list;
+    for (int i = 0; i < phones; ++i)
+        list += QString::asprintf("0004F2%06X,Phone %d,%d,%d,pw%d\n", i, i, 20000 + i, 20000 + i, i)
+                    .toLatin1();
+    return list;
+}
+QByteArray PhoneFile(int i) {
+    return QString::asprintf("[line1]\r\nph1Realm1Active=1\r\nph1Realm1DisplayName=Phone "
+                             "%d\r\nph1Realm1UserName=%d\r\nph1Realm1RegisterName=%d\r\n"
+                             "ph1Realm1RegisterPass=pw%d\r\n[end]\r\n",
+                             i, 20000 + i, 20000 + i, i)
+        .toLatin1();
+}
+
+// The components that a run locks.
+const QStringList RunInputs = {"Button1", "Button2", "Button3", "Edit4", "CheckBox1"};
 
 } // namespace
 
@@ -82,6 +106,12 @@ class TMainWindowTest : public QObject {
             }
         });
         FModalTimer->start();
+    }
+
+    // Clicks Start and waits for the run to end.
+    void Start() {
+        QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Find<QPushButton>("Button3")->isEnabled(), 120000);
     }
 
     // Selects an item in the file dialog as a click on it would.
@@ -296,7 +326,7 @@ private slots:
         if (!encrypt)
             QTest::mouseClick(Find<QCheckBox>("CheckBox1"), Qt::LeftButton);
         QCOMPARE(Find<QCheckBox>("CheckBox1")->isChecked(), encrypt);
-        QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+        Start();
         QCOMPARE(FBoxes, QStringList());
         QCOMPARE(Form1->Memo1->Text(), QString("# Done ! \r\n"));
 
@@ -325,9 +355,9 @@ private slots:
     // and writes nothing.
     void secondStart() {
         QTest::mouseClick(Find<QCheckBox>("CheckBox1"), Qt::LeftButton);
-        QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+        Start();
         const QByteArray first = ReadFile(Path(Outputs[0]));
-        QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+        Start();
         QCOMPARE(Form1->Memo1->Text(), "# Done ! \r\n"
                                        "Line parse error on line:2" +
                                            Exists + "Line parse error on line:3" + Exists +
@@ -362,7 +392,9 @@ private slots:
             modal->close();
         });
         QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 30000);
         FApplication.ErrorBox = std::move(keep);
+        QVERIFY(Find<QPushButton>("Button3")->isEnabled());
         QVERIFY2(seen.startsWith("1|" + QCoreApplication::applicationName() +
                                  "|Cannot read file /proc/self/mem"),
                  qPrintable(seen));
@@ -370,6 +402,156 @@ private slots:
         QVERIFY(!Form1->Memo1->Text().contains("# Done ! "));
         QVERIFY(Form1->isVisible());
         QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    // A run works on its own thread: the window's event loop turns all along, the run's inputs
+    // take no clicks, a second Start changes nothing, and the progress bar shows only meanwhile.
+    // The memo ends as a run on the window's thread would leave it.
+    void runInTheBackground() {
+        const int phones = 3000;
+        WriteFile(Path("MACLIST.TXT"), ManyPhones(phones) + "bad line\n");
+        QTest::mouseClick(Find<QCheckBox>("CheckBox1"), Qt::LeftButton);
+        Form1->Memo1->AppendText("typed before");
+        auto* start = Find<QPushButton>("Button3");
+        auto* bar = Find<QProgressBar>("ProgressBar1");
+        QVERIFY(bar && !bar->isVisible());
+        int ticks = 0;
+        int maxProgress = 0;
+        QTimer ticker;
+        ticker.setInterval(1);
+        connect(&ticker, &QTimer::timeout, this, [&] {
+            if (!start->isEnabled())
+                ++ticks;
+            if (bar->isVisible())
+                maxProgress = std::max(maxProgress, bar->value());
+        });
+        ticker.start();
+        QTest::mouseClick(start, Qt::LeftButton);
+        for (const QString& name : RunInputs)
+            QVERIFY2(!Find<QWidget>(name)->isEnabled(), qPrintable(name));
+        QVERIFY(Find<QPushButton>("Button4")->isEnabled());
+        QVERIFY(bar->isVisible());
+        QCOMPARE(bar->geometry(), QRect(528, 312, 126, 17));
+        QTest::mouseClick(start, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
+        ticker.stop();
+        QVERIFY2(ticks > 1, qPrintable(QString::number(ticks)));
+        QVERIFY(maxProgress > 0);
+        for (const QString& name : RunInputs)
+            QVERIFY2(Find<QWidget>(name)->isEnabled(), qPrintable(name));
+        QVERIFY(!bar->isVisible());
+
+        QDir(FDir->path()).mkdir("direct");
+        WriteFile(Path("direct/MACLIST.TXT"), ReadFile(Path("MACLIST.TXT")));
+        WriteFile(Path("direct/Standardcfg.dat"), Template);
+        TRunSettings settings;
+        settings.MacListPath = Path("direct/MACLIST.TXT").toStdString();
+        settings.TemplatePath = Path("direct/Standardcfg.dat").toStdString();
+        settings.Encrypt = false;
+        TStringLog log;
+        log.Text = "typed before";
+        GenerateConfigurations(settings, log);
+        QCOMPARE(Form1->Memo1->TextBytes(), log.Text);
+        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files).size(), 2 + phones);
+    }
+
+    // The memo holds the run's bytes exactly, each shown as one character, and a message whose
+    // detail ends with its line's LF as one line break.
+    void memoShowsTheLogsBytes() {
+        WriteFile(Path("MACLIST.TXT"), "bad line\n"
+                                       "Caf\xe9 M\xfcller\n"
+                                       "0004F2A1B2C1,J\xe9r\xf4me,2101,2101,pw\n");
+        QTest::mouseClick(Find<QCheckBox>("CheckBox1"), Qt::LeftButton);
+        Start();
+        Start();
+        const std::string error1 = "Line parse error on line:1 >>> bad line\n\r\n";
+        const std::string error2 = "Line parse error on line:2 >>> Caf\xe9 M\xfcller\n\r\n";
+        const std::string exists = "Line parse error on line:3" + Exists.toStdString();
+        QCOMPARE(Form1->Memo1->TextBytes(),
+                 error1 + error2 + "# Done ! \r\n" + error1 + error2 + exists + "# Done ! \r\n");
+        QCOMPARE(Form1->Memo1->toPlainText(),
+                 QString("Line parse error on line:1 >>> bad line\n"
+                         "Line parse error on line:2 >>> Caf\u00e9 M\u00fcller\n"
+                         "# Done ! \n"
+                         "Line parse error on line:1 >>> bad line\n"
+                         "Line parse error on line:2 >>> Caf\u00e9 M\u00fcller\n"
+                         "Line parse error on line:3") +
+                     Exists.chopped(2) + "\n# Done ! \n");
+    }
+
+    // Exit during a run stops it after the phone it is writing: every file there is whole, and
+    // the log gets nothing more.
+    void exitDuringARun() {
+        const int phones = 20000;
+        WriteFile(Path("MACLIST.TXT"), ManyPhones(phones));
+        QTest::mouseClick(Find<QCheckBox>("CheckBox1"), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Find<QProgressBar>("ProgressBar1")->value() > 0, 60000);
+        QTest::mouseClick(Find<QPushButton>("Button4"), Qt::LeftButton);
+        QVERIFY(!Form1->isVisible());
+        const std::string log = Form1->Memo1->TextBytes();
+        const QStringList files = QDir(FDir->path()).entryList(QDir::Files);
+        QVERIFY2(files.size() < 2 + phones, qPrintable(QString::number(files.size())));
+        QTest::qWait(200);
+        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files), files);
+        for (const QString& name : files) {
+            if (name == "MACLIST.TXT" || name == "Standardcfg.dat")
+                continue;
+            bool ok = false;
+            const int i = name.mid(6, 6).toInt(&ok, 16);
+            QVERIFY2(ok && name == QString::asprintf("0004F2%06X.dat", i), qPrintable(name));
+            QCOMPARE(ReadFile(Path(name)), PhoneFile(i));
+        }
+        QCOMPARE(Form1->Memo1->TextBytes(), log);
+        QVERIFY(log.find("# Done ! ") == std::string::npos);
+    }
+
+    // Each label names its field to screen readers and gives it focus.
+    void labelsNameTheirFields_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("MAC list") << "Label1"
+                                  << "Edit1"
+                                  << "Please Select MAC file";
+        QTest::newRow("prefix") << "Label2"
+                                << "Edit2"
+                                << "Please Input file prefix";
+        QTest::newRow("standard file") << "Label3"
+                                       << "Edit3"
+                                       << "Please Select Standar file";
+        QTest::newRow("key") << "Label4"
+                             << "Edit4"
+                             << "Encryption Key";
+    }
+    void labelsNameTheirFields() {
+        QFETCH(QString, label);
+        QFETCH(QString, field);
+        QFETCH(QString, name);
+        QCOMPARE(Find<QLabel>(label)->buddy(), Find<QWidget>(field));
+        QCOMPARE(Find<QWidget>(field)->accessibleName(), name);
+    }
+
+    // The key field is drawn by the application's style, like the other fields.
+    void keyFieldStyle() {
+        auto* proxy = qobject_cast<QProxyStyle*>(Find<QLineEdit>("Edit4")->style());
+        QVERIFY(proxy);
+        QCOMPARE(proxy->baseStyle()->name(), QApplication::style()->name());
+    }
+
+    // The window stands where designed when it fits on the screen, else wholly on the screen.
+    void placement() {
+        const QRect designed(202, 163, 703, 465);
+        const QRect screen = Form1->screen()->availableGeometry();
+        if (screen.contains(designed))
+            QCOMPARE(Form1->frameGeometry(), designed);
+        else
+            QVERIFY2(screen.contains(Form1->frameGeometry()),
+                     qPrintable(QString("%1,%2 %3x%4")
+                                    .arg(Form1->x())
+                                    .arg(Form1->y())
+                                    .arg(Form1->width())
+                                    .arg(Form1->height())));
     }
 
     void exitClosesTheWindow() {
