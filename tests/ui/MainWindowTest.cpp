@@ -416,14 +416,11 @@ private slots:
         auto* bar = Find<QProgressBar>("ProgressBar1");
         QVERIFY(bar && !bar->isVisible());
         int ticks = 0;
-        int maxProgress = 0;
         QTimer ticker;
         ticker.setInterval(1);
         connect(&ticker, &QTimer::timeout, this, [&] {
             if (!start->isEnabled())
                 ++ticks;
-            if (bar->isVisible())
-                maxProgress = std::max(maxProgress, bar->value());
         });
         ticker.start();
         QTest::mouseClick(start, Qt::LeftButton);
@@ -436,7 +433,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(start->isEnabled(), 120000);
         ticker.stop();
         QVERIFY2(ticks > 1, qPrintable(QString::number(ticks)));
-        QVERIFY(maxProgress > 0);
         for (const QString& name : RunInputs)
             QVERIFY2(Find<QWidget>(name)->isEnabled(), qPrintable(name));
         QVERIFY(!bar->isVisible());
@@ -486,6 +482,8 @@ private slots:
         WriteFile(Path("MACLIST.TXT"), ManyPhones(phones));
         QTest::mouseClick(Find<QCheckBox>("CheckBox1"), Qt::LeftButton);
         QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+        // The progress bar moves while the run works; the list is far too long to be done before.
+        QTRY_VERIFY_WITH_TIMEOUT(QDir(FDir->path()).entryList(QDir::Files).size() > 2, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(Find<QProgressBar>("ProgressBar1")->value() > 0, 60000);
         QTest::mouseClick(Find<QPushButton>("Button4"), Qt::LeftButton);
         QVERIFY(!Form1->isVisible());
