@@ -12,6 +12,7 @@ packages=(
     libbenchmark-dev                # benchmarks
     clang libclang-rt-14-dev        # fuzzing and sanitizers
     xvfb xauth fonts-liberation2    # a real window on a virtual display
+    xdotool                         # clicks Start for a screenshot during a run
     fonts-droid-fallback            # a font with the full-width colon of the labels
     llvm-14                         # llvm-symbolizer: sanitizer reports with function names and lines
     file dpkg-dev scdoc             # the Debian packages (scripts/package.sh) and their manual pages

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Takes a screenshot of the real window on a virtual X display, for reviewing its look:
-#   scripts/screenshot.sh [OUT.png]        (default: build/cadrelo-window.png)
-# The window opens in a scratch folder with the example lists. CADRELO_BUILD_DIR names another
-# build folder than build/.
+#   scripts/screenshot.sh [--running] [OUT.png]        (default: build/cadrelo-window.png)
+# The window opens in a scratch folder with the example lists. With --running, the MAC list has
+# 100,000 phones and the picture is taken a second after a click on Start, while the run works.
+# CADRELO_BUILD_DIR names another build folder than build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+running=""
+if [ "${1:-}" = "--running" ]; then
+    running=1
+    shift
+fi
 build=$(realpath -m "${CADRELO_BUILD_DIR:-build}")
 out=$(realpath -m "${1:-$build/cadrelo-window.png}")
 scripts/install-deps.sh
@@ -27,6 +33,11 @@ cleanup() {
 }
 trap cleanup EXIT
 cp examples/MACLIST.TXT examples/Standardcfg.dat "$scratch/"
+if [ -n "$running" ]; then
+    awk 'BEGIN { for (i = 0; i < 100000; i++)
+                     printf "0004F2%06X,Phone %d,%d,%d,pw%d\n", i, i, 20000 + i, 20000 + i, i }' \
+        >"$scratch/MACLIST.TXT"
+fi
 
 # Xvfb picks a free display number and writes it to the descriptor named by -displayfd.
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
@@ -46,4 +57,10 @@ window_pid=$!
 mkdir -p "$(dirname "$out")"
 # The window's outer bounds: left 202, top 163, 703 x 465. There is no window manager, so no frame.
 "$build/tests/ui/cadrelo_screengrab" "$out" 202 163 703 465
+if [ -n "$running" ]; then
+    # Start's middle: the window's place plus the button's (528, 216, 89 x 33).
+    xdotool mousemove $((202 + 528 + 44)) $((163 + 216 + 16)) click 1
+    sleep 1
+    "$build/tests/ui/cadrelo_screengrab" "$out" 202 163 703 465
+fi
 echo "$out"
