@@ -83,6 +83,10 @@ pack() {
     gzip -9nc debian/changelog >"$doc/changelog.gz"
     chmod 644 "$doc/changelog.gz"
 
+    if [ -e "$source/packaging/debian/$package.lintian-overrides" ]; then
+        install -D -m 644 "$source/packaging/debian/$package.lintian-overrides" \
+            "$root/usr/share/lintian/overrides/$package"
+    fi
     install -d "$root/DEBIAN"
     dpkg-shlibdeps -T"debian/$package.substvars" "${programs[@]}"
     # Qt loads its X11 platform plugin at run time: no linker sees it, so its package is named
