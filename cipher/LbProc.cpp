@@ -1,6 +1,7 @@
 #include "cipher/LbProc.h"
 
 #include "cipher/LbDesBulk.h"
+#include "platform/NewFile.h"
 #include "platform/Stream.h"
 
 #include <algorithm>
@@ -125,9 +126,17 @@ void DESEncryptFile(const std::string& inFile, const std::string& outFile, const
                     bool encrypt) {
     // Declared in this order, the streams are released output first, also when an exception
     // passes; an output that cannot be created releases the input before the exception goes on.
+    // The output replaces the old file only when complete; a damaged input still leaves what was
+    // written before it was found.
     TFileStream in(inFile, TFileMode::OpenRead);
-    TFileStream out(outFile, TFileMode::Create);
-    DESEncryptStream(in, out, key, encrypt);
+    TNewFile out(outFile, TNewFileMode::Replace);
+    try {
+        DESEncryptStream(in, out, key, encrypt);
+    } catch (const ECipherException&) {
+        out.Publish();
+        throw;
+    }
+    out.Publish();
 }
 
 } // namespace cadrelo

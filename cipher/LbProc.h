@@ -39,8 +39,10 @@ void DESEncryptStream(TStream& inStream, TStream& outStream, const TKey64& key, 
 // under one key: the direction is the one the context was made for.
 void DESEncryptStream(TStream& inStream, TStream& outStream, const TDESContext& context);
 
-// Opens the input for reading (writing by others denied), then creates or empties the output, and
+// Opens the input for reading (writing by others denied), then creates or replaces the output, and
 // runs DESEncryptStream between them. When the input cannot be opened the output is not touched.
+// The output takes its name only when written and on disk (platform/NewFile.h): a failed write
+// leaves the old file as it was.
 void DESEncryptFile(const std::string& inFile, const std::string& outFile, const TKey64& key,
                     bool encrypt);
 

@@ -2,6 +2,7 @@
 
 #include "generator/GenerationRun.h"
 #include "generator/MacList.h"
+#include "platform/Exception.h"
 #include "platform/TextFile.h"
 
 #include <ostream>
@@ -12,8 +13,11 @@ namespace {
 
 int RunCheck(const std::string& macList, TCliIO& io) {
     TTextReader list;
-    if (std::string failure = OpenMacList(list, macList); !failure.empty())
-        return Fail(io, failure);
+    try {
+        OpenMacList(list, macList);
+    } catch (const EInputRefused& e) {
+        return Fail(io, e.Message());
+    }
 
     std::uint64_t n = 0, records = 0, comments = 0, errors = 0;
     std::string line;

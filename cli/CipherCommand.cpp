@@ -3,89 +3,16 @@
 #include "cipher/LbProc.h"
 #include "cli/KeySource.h"
 #include "generator/KeyText.h"
-#include "platform/Exception.h"
+#include "platform/NewFile.h"
 #include "platform/Stream.h"
-#include "platform/TextFile.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <functional>
+#include <optional>
 #include <ostream>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace cadrelo {
 
 namespace {
-
-// The file the output really is: the target of a link, so that the link stays a link. A link to
-// a file not there yet leads to the name it points at, as writing through it would.
-std::string ResolveLink(const std::string& path) {
-    struct stat status;
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
-        return path;
-    if (char* target = ::realpath(path.c_str(), nullptr)) {
-        std::string resolved = target;
-        std::free(target);
-        return resolved;
-    }
-    std::string target(PATH_MAX, '\0');
-    ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n <= 0 || n == static_cast<ssize_t>(target.size()))
-        return path;
-    target.resize(static_cast<std::size_t>(n));
-    return target[0] == '/' ? target : FolderOf(path) + target;
-}
-
-// Creates a new, empty file beside `path` with the permissions `mode` (the umask applies when
-// `keepMode` is false) and returns its name. Raises a create error naming `path` when it cannot.
-std::string CreateEmptyBeside(const std::string& path, mode_t mode, bool keepMode) {
-    std::string name;
-    int handle = CreateTemporaryBeside(path, mode, name);
-    if (handle < 0)
-        RaiseCreateError(path, errno);
-    if (keepMode)
-        ::fchmod(handle, mode);
-    ::close(handle);
-    return name;
-}
-
-// Writes the output through `transform` (which creates the file it is given) into a temporary
-// file beside `out` and moves it into place when complete. A device, a pipe or a folder is given
-// to `transform` as it stands.
-void WriteIntoPlace(const std::string& out,
-                    const std::function<void(const std::string&)>& transform) {
-    const std::string target = ResolveLink(out);
-    struct stat status;
-    const bool exists = ::stat(target.c_str(), &status) == 0;
-    if (exists && !S_ISREG(status.st_mode)) {
-        transform(target);
-        return;
-    }
-    // A file that is replaced keeps its permissions.
-    const std::string temporary =
-        CreateEmptyBeside(target, exists ? status.st_mode & 07777 : 0666, exists);
-    try {
-        transform(temporary);
-        // On disk before it takes the name, so that a crash cannot leave an empty file there.
-        int handle = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-        if (handle < 0 || ::fsync(handle) != 0) {
-            int err = errno;
-            if (handle >= 0)
-                ::close(handle);
-            RaiseWriteError(out, err);
-        }
-        ::close(handle);
-        if (::rename(temporary.c_str(), target.c_str()) != 0)
-            RaiseCreateError(out, errno);
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
-}
 
 // A pipe, a terminal or a file of /proc reports no size, and the block count comes from the size:
 // such an input is read whole into memory first, so that none of it is lost.
@@ -112,6 +39,10 @@ void AddCipherOptions(CLI::App& command, TCipherOptions& options, const std::str
 }
 
 int RunCipherCommand(const TCipherOptions& options, TCliIO& io, bool encrypt) {
+    // Replacing IN by its own result would lose it whenever the result is wrong (a wrong key can
+    // decrypt to garbage that passes).
+    if (options.Out != "-" && IsSameFile(options.In, options.Out))
+        return Fail(io, "OUT is the same file as IN: " + options.Out);
     const TKey64 key = KeyFromText(ResolveKeyText(options.KeyFile));
     TMemoryStream whole;
     const bool inMemory = !HasTrueSize(options.In);
@@ -120,14 +51,15 @@ int RunCipherCommand(const TCipherOptions& options, TCliIO& io, bool encrypt) {
         ReadWhole(input, whole);
     }
     if (options.Out != "-") {
-        WriteIntoPlace(options.Out, [&](const std::string& outFile) {
-            if (!inMemory) {
-                DESEncryptFile(options.In, outFile, key, encrypt);
-                return;
-            }
-            TFileStream output(outFile, TFileMode::Create);
-            DESEncryptStream(whole, output, key, encrypt);
-        });
+        RemoveStaleTemporaries(options.Out);
+        std::optional<TFileStream> input;
+        if (!inMemory)
+            input.emplace(options.In, TFileMode::OpenRead);
+        // A decrypted file holds the configuration in the clear.
+        TNewFile output(options.Out,
+                        encrypt ? TNewFileMode::Replace : TNewFileMode::ReplacePrivate);
+        DESEncryptStream(inMemory ? static_cast<TStream&>(whole) : *input, output, key, encrypt);
+        output.Publish();
         return ExitOk;
     }
     TMemoryStream result;

@@ -18,9 +18,10 @@ void AddCipherOptions(CLI::App& command, TCipherOptions& options, const std::str
                       const std::string& outHelp);
 
 // Encrypts or decrypts IN into OUT in the block format and returns the exit status. OUT "-" is
-// standard output, written only once the whole result is known. A file OUT is written beside
-// itself and moved into place when complete, so a failure leaves no half-written file and an
-// existing OUT as it was. Failures raise exceptions of class Exception.
+// standard output, written only once the whole result is known. A file OUT takes its name only
+// when complete and on disk (platform/NewFile.h), so a failure or a kill leaves no half-written
+// file and an existing OUT as it was; a new OUT from decrypt is readable by its owner only. An
+// OUT that is IN itself is refused (exit 2). Failures raise exceptions of class Exception.
 int RunCipherCommand(const TCipherOptions& options, TCliIO& io, bool encrypt);
 
 } // namespace cadrelo

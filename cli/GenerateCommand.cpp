@@ -4,6 +4,7 @@
 #include "generator/GenerationRun.h"
 
 #include <ostream>
+#include <set>
 
 namespace cadrelo {
 
@@ -47,6 +48,16 @@ public:
                 << percent << "%" << std::flush;
     }
 
+    // The log's line stays as the run wrote it; the system's reason goes to the error stream,
+    // once for each reason however many phones it stops.
+    void CreateFailed(const std::string& fileName, const std::string& reason) override {
+        if (!FReasons.insert(reason).second)
+            return;
+        ClearBar();
+        FIO.Err << "cadrelo-cli: Cannot create file " << fileName << ": " << reason << '\n'
+                << std::flush;
+    }
+
     void Finish() { ClearBar(); }
     bool Reported() const { return FReported; }
 
@@ -75,6 +86,7 @@ private:
     bool FReported = false;
     bool FAtLineStart = true;
     int FShownPercent = -1;
+    std::set<std::string> FReasons;
 };
 
 int RunGenerate(const TGenerateOptions& options, TCliIO& io) {

@@ -4,7 +4,6 @@
 #include "platform/Exception.h"
 #include "platform/TextFile.h"
 
-#include <cerrno>
 #include <cstdlib>
 
 namespace cadrelo {
@@ -12,8 +11,13 @@ namespace cadrelo {
 std::string ResolveKeyText(const std::string& keyFile) {
     if (!keyFile.empty()) {
         std::string text;
-        if (!ReadTextFile(keyFile, text))
-            throw Exception("Cannot read key file " + keyFile, SystemReason(errno));
+        try {
+            text = ReadTextFile(keyFile);
+        } catch (const EFileError& e) {
+            // An open error carries the system's words apart; a read error within its message.
+            throw Exception("Cannot read key file " + keyFile,
+                            e.Reason().empty() ? e.Message() : e.Reason());
+        }
         std::string key = text.substr(0, text.find('\n'));
         if (key.empty())
             throw Exception("Key file " + keyFile + " holds no key on its first line");

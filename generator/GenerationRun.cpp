@@ -3,8 +3,13 @@
 #include "generator/KeyText.h"
 #include "generator/MacList.h"
 #include "generator/Staging.h"
+#include "platform/Exception.h"
+#include "platform/NewFile.h"
 #include "platform/TextFile.h"
 
+#include <algorithm>
+#include <memory>
+#include <sys/resource.h>
 #include <utility>
 #include <vector>
 
@@ -20,10 +25,18 @@ struct TTemplate {
     std::vector<std::string> Pieces; // the block goes between each two pieces
 };
 
-bool LoadTemplate(const std::string& path, TTemplate& tpl) {
+// Reads the standard file into `tpl`. Empty when it can be used; otherwise the message the run
+// gives (without its line end).
+std::string LoadTemplate(const std::string& path, TTemplate& tpl) {
     std::string text;
-    if (!ReadTextFile(path, text))
-        return false;
+    try {
+        text = ReadTextFile(path);
+    } catch (const EFileError&) {
+        return "Standard configuration file does not exist, please check it !!!";
+    }
+    // Saved as UTF-16, the file holds the key only with NUL bytes between its letters.
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
+        return "Standard configuration file is UTF-16 text, please save it as ANSI or UTF-8 !!!";
     std::string piece;
     std::size_t from = 0;
     while (from < text.size()) {
@@ -40,8 +53,12 @@ bool LoadTemplate(const std::string& path, TTemplate& tpl) {
         }
         from = end;
     }
+    // Without the key no phone would get its accounts: every file written would be useless, and
+    // would stand in the way of the next run.
+    if (tpl.Pieces.empty())
+        return "Standard configuration file holds no ph1Realm1Active line, please check it !!!";
     tpl.Pieces.push_back(std::move(piece));
-    return true;
+    return {};
 }
 
 void AppendAccount(std::string& out, const char* prefix, const TLineCredentials& line) {
@@ -78,17 +95,118 @@ void Expand(const TTemplate& tpl, const TMacRecord& rec, std::string& out) {
     }
 }
 
+const std::string ExistsDetail =
+    " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!";
+
+// The phones' files of a run that wait to be flushed together, and what the log is to hear
+// meanwhile, in order. A file takes its name only after the flush; each message and progress
+// report reaches the log after the files of the lines before it have taken their names, so the log
+// reads as if every file had been written when its line was read.
+class TBatch {
+public:
+    explicit TBatch(RunLog& log) : FLog(log) {
+        // Each waiting file holds a handle: a batch takes no more than a share of them.
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            FMaxFiles =
+                std::max<std::size_t>(1, std::min<std::size_t>(FMaxFiles, limit.rlim_cur / 4));
+    }
+
+    void Message(std::string text) { FEvents.push_back({TEvent::Message, std::move(text)}); }
+
+    void Progress(std::uint64_t done, std::uint64_t total) {
+        FEvents.push_back({TEvent::ProgressMade, {}, done, total});
+    }
+
+    void CannotCreate(std::uint64_t n, const std::string& name, const std::string& reason) {
+        FEvents.push_back({TEvent::Refused, name, n, 0, reason});
+    }
+
+    // A written file for line `n`; publishes the batch when it is full.
+    void Add(std::unique_ptr<TNewFile> file, std::uint64_t n, const std::string& name,
+             std::size_t bytes) {
+        FFiles.push_back(std::move(file));
+        FEvents.push_back({TEvent::File, name, n});
+        FBytes += bytes;
+        if (FFiles.size() >= FMaxFiles || FBytes >= MaxBytes)
+            Publish();
+    }
+
+    // One flush for every waiting file, then the names and the messages in order.
+    void Publish() {
+        std::vector<TNewFile*> files;
+        for (const auto& file : FFiles)
+            files.push_back(file.get());
+        FlushNewFiles(files);
+        std::size_t next = 0;
+        std::vector<TEvent> events = std::move(FEvents);
+        FEvents.clear();
+        std::vector<std::unique_ptr<TNewFile>> waiting = std::move(FFiles);
+        FFiles.clear();
+        FBytes = 0;
+        for (TEvent& event : events) {
+            switch (event.Kind) {
+            case TEvent::Message:
+                FLog.AppendText(event.Text);
+                break;
+            case TEvent::ProgressMade:
+                FLog.Progress(event.N, event.Total);
+                break;
+            case TEvent::Refused:
+                ReportCannotCreate(event.N, event.Text, event.Reason);
+                break;
+            case TEvent::File:
+                try {
+                    waiting[next++]->Publish();
+                } catch (const ECreateError& e) {
+                    // The name was taken since the line was read (the same MAC twice in one
+                    // batch, or another program): reported as the existence test would have.
+                    if (NameIsTaken(event.Text))
+                        FLog.AppendText(LineParseError(event.N, ExistsDetail));
+                    else
+                        ReportCannotCreate(event.N, event.Text, e.Reason());
+                }
+                break;
+            }
+        }
+    }
+
+private:
+    struct TEvent {
+        enum TKind { Message, ProgressMade, Refused, File } Kind;
+        std::string Text;    // the message, or the file's name
+        std::uint64_t N = 0; // the line, or the progress made
+        std::uint64_t Total = 0;
+        std::string Reason = {};
+    };
+
+    void ReportCannotCreate(std::uint64_t n, const std::string& name, const std::string& reason) {
+        FLog.AppendText(
+            LineParseError(n, " >>> Cannot create configuration file " + name + " !!!"));
+        FLog.CreateFailed(name, reason);
+    }
+
+    static constexpr std::size_t MaxBytes = std::size_t{32} << 20;
+    RunLog& FLog;
+    std::size_t FMaxFiles = 256;
+    std::size_t FBytes = 0;
+    std::vector<TEvent> FEvents;
+    std::vector<std::unique_ptr<TNewFile>> FFiles;
+};
+
 } // namespace
 
-std::string OpenMacList(TTextReader& list, const std::string& path) {
-    if (!list.Open(path))
-        return "MAC list file cannot be opened, please check it !!!";
+void OpenMacList(TTextReader& list, const std::string& path) {
+    try {
+        list.Open(path);
+    } catch (const EFileError& e) {
+        throw EInputRefused("MAC list file cannot be opened, please check it !!!", e.Reason());
+    }
     // A list saved as UTF-16 would be read as lines of NUL bytes and garbage, every one an error.
     if (list.StartsWithUtf16Bom())
-        return "MAC list file is UTF-16 text, please save it as ANSI or UTF-8 !!!";
+        throw EInputRefused("MAC list file is UTF-16 text, please save it as ANSI or UTF-8 !!!");
     // Spreadsheet programs start a list with a byte order mark; it is not part of the first line.
     list.SkipUtf8Bom();
-    return {};
 }
 
 std::string LineParseError(std::uint64_t n, const std::string& detail) {
@@ -114,48 +232,70 @@ std::string OutputFileName(const std::string& templatePath, const std::string& f
 
 void GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     TTemplate tpl;
-    if (!LoadTemplate(settings.TemplatePath, tpl)) {
-        log.AppendText("Standard configuration file does not exist, please check it !!!\r\n");
+    if (std::string failure = LoadTemplate(settings.TemplatePath, tpl); !failure.empty()) {
+        log.AppendText(failure + "\r\n");
         log.AddLine("# Done ! ");
         return;
     }
 
     TTextReader list;
-    if (std::string failure = OpenMacList(list, settings.MacListPath); !failure.empty()) {
-        log.AppendText(failure + "\r\n");
+    try {
+        OpenMacList(list, settings.MacListPath);
+    } catch (const EInputRefused& e) {
+        log.AppendText(e.Message() + "\r\n");
         log.AddLine("# Done ! ");
         return;
     }
 
     TDESContext context;
     InitEncryptDES(KeyFromText(settings.KeyText), context, true);
+    // What a run of this tool killed in this folder left behind goes first.
+    RemoveStaleTemporaries(OutputFileName(settings.TemplatePath, settings.FilePrefix, ""));
 
+    TBatch batch(log);
     std::uint64_t n = 0;
     std::string line;
     std::string text;
-    while (!log.Cancelled() && list.ReadLine(line)) {
-        ++n;
-        TParseOutcome outcome = ParseMacLine(line);
-        if (outcome.Kind == TParseOutcome::Error) {
-            log.AppendText(LineParseError(n, outcome.Detail));
-        } else if (outcome.Kind == TParseOutcome::Record) {
-            const std::string name =
-                OutputFileName(settings.TemplatePath, settings.FilePrefix, outcome.Rec.Mac);
-            if (FileCanBeOpened(name)) {
-                log.AppendText(LineParseError(
-                    n, " >>> New Configuration File exist, Maybe duplicate MAC address in the "
-                       "input file !!!"));
-            } else {
-                Expand(tpl, outcome.Rec, text);
-                if (settings.Encrypt)
-                    text = StageAndEncrypt(std::move(text), context);
-                if (!WriteNewFile(name, text))
-                    log.AppendText(LineParseError(n, " >>> Cannot create configuration file " +
-                                                         name + " !!!"));
+    try {
+        while (!log.Cancelled() && list.ReadLine(line)) {
+            ++n;
+            TParseOutcome outcome = ParseMacLine(line);
+            if (outcome.Kind == TParseOutcome::Error) {
+                batch.Message(LineParseError(n, outcome.Detail));
+            } else if (outcome.Kind == TParseOutcome::Record) {
+                const std::string name =
+                    OutputFileName(settings.TemplatePath, settings.FilePrefix, outcome.Rec.Mac);
+                // Looked at, never opened: a pipe at the name would hold the run for ever.
+                if (NameIsTaken(name)) {
+                    batch.Message(LineParseError(n, ExistsDetail));
+                } else {
+                    Expand(tpl, outcome.Rec, text);
+                    if (settings.Encrypt)
+                        text = StageAndEncrypt(std::move(text), context);
+                    std::unique_ptr<TNewFile> file;
+                    try {
+                        file = std::make_unique<TNewFile>(name, TNewFileMode::CreateOnly);
+                    } catch (const ECreateError& e) {
+                        batch.CannotCreate(n, name, e.Reason());
+                    }
+                    if (file) {
+                        file->WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
+                        batch.Add(std::move(file), n, name, text.size());
+                    }
+                }
             }
+            batch.Progress(list.Position(), list.Size());
         }
-        log.Progress(list.Position(), list.Size());
+    } catch (...) {
+        // Abandoned: the files written whole before the failure keep their place, and the log
+        // hears what came before it.
+        try {
+            batch.Publish();
+        } catch (...) {
+        }
+        throw;
     }
+    batch.Publish();
     if (log.Cancelled())
         return;
     log.AddLine("# Done ! ");

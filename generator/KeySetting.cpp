@@ -1,5 +1,6 @@
 #include "generator/KeySetting.h"
 
+#include "platform/Exception.h"
 #include "platform/TextFile.h"
 
 #include <cstdlib>
@@ -26,8 +27,11 @@ std::string SettingsFilePath() {
 // The settings file holds lines of the form name=value; "#" starts a comment line.
 std::string DefaultKeyText() {
     std::string text;
-    if (!ReadTextFile(SettingsFilePath(), text))
+    try {
+        text = ReadTextFile(SettingsFilePath());
+    } catch (const EFileError&) {
         return ShippedDefaultKey;
+    }
     std::size_t from = 0;
     while (from < text.size()) {
         std::size_t lf = text.find('\n', from);

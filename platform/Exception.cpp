@@ -22,8 +22,12 @@ void RaiseOpenError(const std::string& fileName, int err) {
     throw EFileError("Cannot open file " + fileName, SystemReason(err));
 }
 
+void RaiseOpenError(const std::string& fileName, const std::string& reason) {
+    throw EFileError("Cannot open file " + fileName, reason);
+}
+
 void RaiseCreateError(const std::string& fileName, int err) {
-    throw EFileError("Cannot create file " + fileName, SystemReason(err));
+    throw ECreateError("Cannot create file " + fileName, SystemReason(err));
 }
 
 // Reading and writing failures have no fixed text to keep, so the reason is part of the message

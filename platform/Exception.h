@@ -29,8 +29,16 @@ public:
     using Exception::Exception;
 };
 
+// A file that could not be created, or could not take its name: what RaiseCreateError raises.
+class ECreateError : public EFileError {
+public:
+    using EFileError::EFileError;
+};
+
 // Each kind of file failure is raised in one place. `err` is the errno value of the failure.
-[[noreturn]] void RaiseOpenError(const std::string& fileName, int err);   // "Cannot open file %s"
+[[noreturn]] void RaiseOpenError(const std::string& fileName, int err); // "Cannot open file %s"
+// The same for a failure the system has no error number for (a pipe where a file must be).
+[[noreturn]] void RaiseOpenError(const std::string& fileName, const std::string& reason);
 [[noreturn]] void RaiseCreateError(const std::string& fileName, int err); // "Cannot create file %s"
 [[noreturn]] void RaiseReadError(const std::string& fileName, int err);
 [[noreturn]] void RaiseWriteError(const std::string& fileName, int err);

@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace cadrelo {
 
@@ -88,9 +89,17 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode)
     : FFileName(fileName),
       FHandle(mode == TFileMode::OpenRead ? OpenRead(fileName) : Create(fileName)) {}
 
+TFileStream::TFileStream(std::string fileName, int handle)
+    : FFileName(std::move(fileName)), FHandle(handle) {}
+
 // Closing also releases the lock.
 TFileStream::~TFileStream() {
-    ::close(FHandle);
+    if (FHandle >= 0)
+        ::close(FHandle);
+}
+
+int TFileStream::ReleaseHandle() {
+    return std::exchange(FHandle, -1);
 }
 
 std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {

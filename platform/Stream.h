@@ -38,7 +38,8 @@ public:
 enum class TFileMode {
     // Open an existing file for reading, with writing by others denied.
     OpenRead,
-    // Create the file, or empty it when it exists, for writing.
+    // Create the file, or empty it when it exists, for writing. The tool's own outputs are made
+    // with TNewFile (platform/NewFile.h) instead, which never shows a half-written file.
     Create,
 };
 
@@ -65,6 +66,13 @@ public:
     std::string Name() const override { return FFileName; }
 
     const std::string& FileName() const { return FFileName; }
+
+protected:
+    // A stream over a handle the caller opened; `fileName` is what failures name.
+    TFileStream(std::string fileName, int handle);
+    int Handle() const { return FHandle; }
+    // Hands the handle over: the stream no longer closes it.
+    int ReleaseHandle();
 
 private:
     std::string FFileName;

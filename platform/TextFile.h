@@ -19,8 +19,9 @@ public:
     TTextReader(const TTextReader&) = delete;
     TTextReader& operator=(const TTextReader&) = delete;
 
-    // False, with errno set, when the file cannot be opened for reading (a folder cannot).
-    bool Open(const std::string& path);
+    // Opens a regular file. Raises an open error with the system's reason when it cannot, and
+    // for a folder, a pipe, a socket or a device, without waiting on it.
+    void Open(const std::string& path);
     void Close();
     bool IsOpen() const { return FHandle >= 0; }
 
@@ -52,27 +53,14 @@ private:
     std::uint64_t FSize = 0;
 };
 
-// The whole text of a file as text mode reads it. False, with errno set, when it cannot be opened
-// or read.
-bool ReadTextFile(const std::string& path, std::string& text);
+// The whole text of a file as text mode reads it. Raises an open error as TTextReader::Open does,
+// or a read error with the system's reason.
+std::string ReadTextFile(const std::string& path);
 
 // Appends `text` to `out` as text mode writes it: each LF becomes CR LF.
 void AppendTextMode(std::string& out, std::string_view text);
 
 // The folder part of a path: everything up to and including its last "/", or empty.
 std::string FolderOf(const std::string& path);
-
-// Creates a new, empty file with a temporary name beside `path`, exclusively, with the
-// permissions `mode` less the umask. Returns its handle and sets `tempName`, or -1 with errno set.
-int CreateTemporaryBeside(const std::string& path, unsigned mode, std::string& tempName);
-
-// True when a file of that name can be opened for reading.
-bool FileCanBeOpened(const std::string& path);
-
-// Writes `bytes` as a new file named `path`. The bytes go to a temporary file beside it, which is
-// moved into place only when whole and never over an existing name (a file, a link or a folder).
-// Returns false, with errno set, when the file cannot be created; a write that fails or falls
-// short (a full disk) removes the temporary file and raises a write error naming `path`.
-bool WriteNewFile(const std::string& path, std::string_view bytes);
 
 } // namespace cadrelo

@@ -2,7 +2,8 @@
 
 // Runs part of a test in a child process under limits the test itself must not live with: an
 // unprivileged user, so that file permissions hold even when the tests run as root, or a file
-// size limit, which makes a write fail the way a full disk does. Header-only.
+// size limit, which makes a write fail the way a full disk does, or a time limit, for work that
+// must not wait for ever. Header-only.
 
 #include <cerrno>
 #include <csignal>
@@ -23,6 +24,9 @@ struct TChildLimits {
     bool Unprivileged = false;
     // The largest file the child may write; a write beyond it fails with EFBIG.
     rlim_t FileSizeLimit = RLIM_INFINITY;
+    // Seconds the child may take before SIGALRM ends it (and the call raises); 0 for no limit.
+    // For work that must never wait for ever, such as a run meeting a pipe.
+    unsigned TimeLimit = 0;
 };
 
 // Runs `body` in a child process under `limits` and returns what it returned. Raises when the
@@ -44,6 +48,8 @@ inline std::string RunInChild(const TChildLimits& limits,
             code = 10;
         } else {
             std::signal(SIGXFSZ, SIG_IGN);
+            if (limits.TimeLimit > 0)
+                ::alarm(limits.TimeLimit);
             rlimit limit{limits.FileSizeLimit, limits.FileSizeLimit};
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
                 code = 11;

@@ -60,7 +60,8 @@ public:
     }
 
     // Every entry below the folder by its relative name: a regular file with its bytes, anything
-    // else (a link, a folder) with a marker, so that strays show up in comparisons.
+    // else (a link, a folder, a pipe) with a marker, so that strays show up in comparisons. Only
+    // regular files are opened: a pipe would wait for a writer.
     std::map<std::string, std::string> Contents() const {
         std::map<std::string, std::string> files;
         for (const auto& entry : fs::recursive_directory_iterator(FPath)) {
@@ -69,6 +70,10 @@ public:
                 files[name] = "<link>";
             else if (entry.is_directory())
                 files[name] = "<folder>";
+            else if (entry.is_fifo())
+                files[name] = "<pipe>";
+            else if (!entry.is_regular_file())
+                files[name] = "<special>";
             else
                 files[name] = Read(name);
         }

@@ -206,9 +206,18 @@ TEST_F(CipherCommandTest, AReplacedOutputKeepsItsPermissionsAndLinks) {
     EXPECT_TRUE(fs::is_symlink(Path("link.dat")));
     EXPECT_EQ(Dir.Read("target.dat"), expected);
 
-    // A file encrypted into itself.
-    EXPECT_EQ(RunCliWith({"encrypt", Path("plain.txt"), Path("plain.txt")}).Status, 0);
-    EXPECT_EQ(Dir.Read("plain.txt"), expected);
+    // A file encrypted into itself, also through a link, is refused and left as it was.
+    Dir.Write("plain.txt", Plain);
+    fs::create_symlink("plain.txt", Path("plain-link.txt"));
+    for (const char* out : {"plain.txt", "plain-link.txt"}) {
+        TCliResult r = RunCliWith({"encrypt", Path("plain.txt"), Path(out)});
+        EXPECT_EQ(r.Status, 2) << out;
+        EXPECT_EQ(r.Err, "cadrelo-cli: OUT is the same file as IN: " + Path(out) + "\n");
+        r = RunCliWith({"decrypt", Path(out), Path("plain.txt")});
+        EXPECT_EQ(r.Status, 2) << out;
+    }
+    EXPECT_EQ(Dir.Read("plain.txt"), Plain);
+    fs::remove(Path("plain-link.txt"));
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(Dir.Root()))
         names.push_back(entry.path().filename().string());

@@ -53,6 +53,8 @@ const std::string Exists =
 const std::string NoTemplate =
     "Standard configuration file does not exist, please check it !!!\r\n";
 const std::string NoMacList = "MAC list file cannot be opened, please check it !!!\r\n";
+const std::string NoKey =
+    "Standard configuration file holds no ph1Realm1Active line, please check it !!!\r\n";
 
 // The standard file most cases use, and its two halves in a generated file.
 const std::string Tpl =
@@ -126,16 +128,25 @@ const TRunCase RunCases[] = {
      "Line parse error on line:1" + Exists + Done,
      {{"0004F2A1B2C2.dat", Head + Block1("a", "b", "c", "d") + Tail}}},
 
+    // A standard file without the key would give every phone a file without its accounts: the
+    // run says so once and writes nothing.
     {"TemplateWithoutKey",
      {{"MACLIST.TXT", "0004F2A1B2C1,a,b,c,d\n"},
       {"Standardcfg.dat", "a\nb\r\nPH1REALM1ACTIVE=1\nph1Realm1Activ\ne=1\nc"}},
-     Done,
-     {{"0004F2A1B2C1.dat", "a\r\nb\r\nPH1REALM1ACTIVE=1\r\nph1Realm1Activ\r\ne=1\r\nc"}}},
+     NoKey + Done,
+     {}},
 
     {"EmptyTemplate",
      {{"MACLIST.TXT", "0004F2A1B2C1,a,b,c,d\n"}, {"Standardcfg.dat", ""}},
-     Done,
-     {{"0004F2A1B2C1.dat", ""}}},
+     NoKey + Done,
+     {}},
+
+    {"Utf16Template",
+     {{"MACLIST.TXT", "0004F2A1B2C1,a,b,c,d\n"},
+      {"Standardcfg.dat", "\xFF\xFEp\0h\0"
+                          "1\0R\0"s}},
+     "Standard configuration file is UTF-16 text, please save it as ANSI or UTF-8 !!!\r\n" + Done,
+     {}},
 
     {"KeyOnTwoLines",
      {{"MACLIST.TXT", "0004F2A1B2C1,a,b,c,d,e,f,g,h\n"},

@@ -131,15 +131,13 @@ TEST(EncryptedRun, KeysThatDifferInAParityBitGiveIdenticalFiles) {
     EXPECT_EQ(a.Contents(), b.Contents());
 }
 
-TEST(EncryptedRun, EncryptsLargeTextsWholeAndAnEmptyTemplateAsTheLengthBlockAlone) {
+TEST(EncryptedRun, EncryptsLargeTextsWholeAndAnEmptyTextAsTheLengthBlockAlone) {
     TTempDir dir;
     std::string big = "ph1Realm1Active=1\n";
     while (big.size() < 50000)
         big += "featDirectoryUrl=https://provision.example.net/directory.xml\n";
     dir.Write("big/Standardcfg.dat", big);
     dir.Write("big/MACLIST.TXT", "0004F2000001,Anna,2101,2101,pw1\n");
-    dir.Write("empty/Standardcfg.dat", "");
-    dir.Write("empty/MACLIST.TXT", "0004F2000001,Anna,2101,2101,pw1\n");
 
     TMemoLog log;
     TRunSettings s = Settings(dir, true);
@@ -156,11 +154,8 @@ TEST(EncryptedRun, EncryptsLargeTextsWholeAndAnEmptyTemplateAsTheLengthBlockAlon
     EXPECT_EQ(OpenSslEcb(dir.Read("big/0004F2000001.dat"), "Marsh507", false),
               text + std::string(8, '\0'));
 
-    s = Settings(dir, true);
-    s.MacListPath = dir.Path("empty/MACLIST.TXT");
-    s.TemplatePath = dir.Path("empty/Standardcfg.dat");
-    GenerateConfigurations(s, log);
-    EXPECT_EQ(dir.Read("empty/0004F2000001.dat"),
+    // An empty standard file is refused by the run; the staging of an empty text stands alone.
+    EXPECT_EQ(StageAndEncrypt("", KeyFromText("Marsh507")),
               OpenSslEcb(std::string(8, '\0'), "Marsh507", true));
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace cadrelo {
@@ -19,7 +20,7 @@ namespace {
 
 std::vector<std::string> ReadAllLines(const std::string& path, bool skipBom = false) {
     TTextReader reader;
-    EXPECT_TRUE(reader.Open(path));
+    reader.Open(path);
     if (skipBom)
         reader.SkipUtf8Bom();
     std::vector<std::string> lines;
@@ -67,8 +68,7 @@ TEST_P(TextReaderRead, LinesAsTextModeReadsThem) {
     dir.Write("f.txt", GetParam().Bytes);
     EXPECT_EQ(ReadAllLines(dir.Path("f.txt")), GetParam().Lines);
 
-    std::string whole;
-    ASSERT_TRUE(ReadTextFile(dir.Path("f.txt"), whole));
+    const std::string whole = ReadTextFile(dir.Path("f.txt"));
     std::string joined;
     for (const auto& line : GetParam().Lines)
         joined += line;
@@ -115,27 +115,55 @@ TEST_P(TextReaderBom, SkippedOnlyAtTheVeryStart) {
 INSTANTIATE_TEST_SUITE_P(Cases, TextReaderBom, testing::ValuesIn(BomCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(TextReader, OpenFailsForMissingFileAndFolder) {
+// What cannot be read as text is refused with the system's reason, and never waited on: a pipe
+// with no writer, a device, a folder.
+TEST(TextReader, OpenRefusesWhatIsNotAReadableFile) {
     TTempDir dir;
-    TTextReader reader;
-    errno = 0;
-    EXPECT_FALSE(reader.Open(dir.Path("missing.txt")));
-    EXPECT_EQ(errno, ENOENT);
-    EXPECT_FALSE(reader.IsOpen());
-    errno = 0;
-    EXPECT_FALSE(reader.Open(dir.Root().string()));
-    EXPECT_EQ(errno, EISDIR);
+    ASSERT_EQ(::mkfifo(dir.Path("pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir.Path("pipe"), dir.Path("link-to-pipe"));
+    const struct {
+        std::string Path;
+        std::string Reason;
+    } cases[] = {
+        {dir.Path("missing.txt"), SystemReason(ENOENT)},
+        {dir.Root().string(), SystemReason(EISDIR)},
+        {dir.Path("pipe"), "Is a named pipe, not a file"},
+        {dir.Path("link-to-pipe"), "Is a named pipe, not a file"},
+        {"/dev/zero", "Is a device, not a file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        for (bool whole : {false, true}) {
+            try {
+                TTextReader reader;
+                if (whole)
+                    ReadTextFile(c.Path);
+                else
+                    reader.Open(c.Path);
+                ADD_FAILURE() << "no exception";
+            } catch (const EFileError& e) {
+                EXPECT_EQ(e.Message(), "Cannot open file " + c.Path);
+                EXPECT_EQ(e.Reason(), c.Reason);
+            }
+        }
+    }
+}
 
-    std::string text = "unchanged";
-    EXPECT_FALSE(ReadTextFile(dir.Path("missing.txt"), text));
-    EXPECT_FALSE(ReadTextFile(dir.Root().string(), text));
+// A failing read keeps its own reason (reading this file of /proc gives EIO here).
+TEST(ReadTextFile, AReadErrorKeepsTheSystemsReason) {
+    try {
+        ReadTextFile("/proc/self/mem");
+        ADD_FAILURE() << "no exception";
+    } catch (const EFileError& e) {
+        EXPECT_EQ(e.Message(), "Cannot read file /proc/self/mem: " + SystemReason(EIO));
+    }
 }
 
 TEST(TextReader, PositionReachesSizeAtTheEnd) {
     TTempDir dir;
     dir.Write("f.txt", "ab\r\ncd\n");
     TTextReader reader;
-    ASSERT_TRUE(reader.Open(dir.Path("f.txt")));
+    reader.Open(dir.Path("f.txt"));
     EXPECT_EQ(reader.Size(), 7u);
     std::string line;
     while (reader.ReadLine(line)) {
@@ -168,47 +196,6 @@ TEST_P(TextModeWrite, EachLfBecomesCrLf) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextModeWrite, testing::ValuesIn(WriteCases),
                          [](const auto& info) { return std::string(info.param.Name); });
-
-TEST(FileCanBeOpened, TellsExistingFromMissing) {
-    TTempDir dir;
-    dir.Write("f.txt", "x");
-    EXPECT_TRUE(FileCanBeOpened(dir.Path("f.txt")));
-    EXPECT_FALSE(FileCanBeOpened(dir.Path("g.txt")));
-}
-
-TEST(WriteNewFile, WritesTheBytesAndLeavesNothingElse) {
-    TTempDir dir;
-    const std::string bytes = "a\r\n\0b"s;
-    ASSERT_TRUE(WriteNewFile(dir.Path("out.dat"), bytes));
-    EXPECT_EQ(dir.Contents(), (std::map<std::string, std::string>{{"out.dat", bytes}}));
-}
-
-// An output is created, never replaced: not a file, not a link (dangling or not), not a folder.
-TEST(WriteNewFile, NeverReplacesOrWritesThroughAnExistingName) {
-    TTempDir dir;
-    dir.Write("file.dat", "old");
-    dir.Write("target.txt", "target");
-    std::filesystem::create_symlink(dir.Path("target.txt"), dir.Path("link.dat"));
-    std::filesystem::create_symlink(dir.Path("nowhere.txt"), dir.Path("dangling.dat"));
-    std::filesystem::create_directory(dir.Path("folder.dat"));
-    const auto before = dir.Contents();
-
-    for (const char* name : {"file.dat", "link.dat", "dangling.dat", "folder.dat"}) {
-        errno = 0;
-        EXPECT_FALSE(WriteNewFile(dir.Path(name), "new")) << name;
-        EXPECT_EQ(errno, EEXIST) << name;
-    }
-    EXPECT_EQ(dir.Contents(), before);
-    EXPECT_FALSE(dir.Exists("nowhere.txt"));
-}
-
-TEST(WriteNewFile, FailsInAMissingFolder) {
-    TTempDir dir;
-    errno = 0;
-    EXPECT_FALSE(WriteNewFile(dir.Path("no/such/out.dat"), "x"));
-    EXPECT_EQ(errno, ENOENT);
-    EXPECT_TRUE(dir.Contents().empty());
-}
 
 TEST(Exception, DescribeJoinsMessageAndReason) {
     try {

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "platform/Stream.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace cadrelo {
+
+// Files the tool makes: written where nobody sees them, and given their name only once their bytes
+// are on disk, so that a crash, a kill or a power cut leaves under the name either nothing (or the
+// old file) or the whole new one.
+//
+// A new file has no name while it is written where the file system allows that; elsewhere it has a
+// temporary name beside its final one (".cadrelo-" + 16 hexadecimal digits + ".tmp"), locked for
+// as long as its maker lives, which RemoveStaleTemporaries clears once the maker is gone.
+
+enum class TNewFileMode {
+    // A file that must not exist: it never replaces anything and never writes through a link, not
+    // even a dangling one (a phone's file). Permissions 0666 less the umask.
+    CreateOnly,
+    // The file the user named, replaced whole or created. A link is followed and stays a link. A
+    // replaced file keeps its permission bits, never setuid, setgid or sticky; a new one gets 0666
+    // less the umask. A device or a pipe is written as it stands, directly.
+    Replace,
+    // The same for a file that holds secrets in the clear: when it is created, it is mode 0600.
+    ReplacePrivate,
+};
+
+// A file being made: a stream to write into, then Publish. Write failures name the final path.
+class TNewFile : public TFileStream {
+public:
+    // Raises "Cannot create file %s" naming `path`, with the system's reason, when the file cannot
+    // be started: a missing or unwritable folder; for a replacement, a folder at the name, or a
+    // file that this tool is reading (it is never replaced under its reader).
+    TNewFile(const std::string& path, TNewFileMode mode);
+    // A file never published is discarded: nothing of it is left.
+    ~TNewFile() override;
+
+    // Puts the bytes on disk (unless FlushNewFiles already did), closes the file and gives it its
+    // name. A failed flush or close raises a write error naming the path, and discards the file;
+    // a name it cannot take raises a create error (a name already taken: "File exists").
+    void Publish();
+
+private:
+    struct TStart; // what the opening found: defined where the file is opened
+    TNewFile(const std::string& path, TNewFileMode mode, TStart start);
+    // Closes and forgets the file without giving it a name.
+    void Discard();
+
+    std::string FPath;
+    TNewFileMode FMode;
+    std::string FTemporary; // the temporary name, when the file system needs one
+    bool FDirect = false;   // a device or a pipe, written as it stands
+    bool FFlushed = false;
+    bool FPublished = false;
+    int FOldFile = -1; // the file a replacement takes the name of, locked while it is made
+    friend void FlushNewFiles(std::span<TNewFile* const> files);
+};
+
+// Puts the bytes of all `files` on disk with one request for each file system they are on, so that
+// many small files cost about one flush. Raises a write error naming a file that cannot be flushed.
+void FlushNewFiles(std::span<TNewFile* const> files);
+
+// Writes `bytes` as the new file `path` (CreateOnly) and publishes it; raises as TNewFile does.
+void WriteNewFile(const std::string& path, std::string_view bytes);
+
+// True when something the tool must not write over stands under `path`, found without opening
+// it (which could wait for ever): a pipe, a socket or a device, or a file or folder (a link is
+// followed) that the process may read. A name taken by a dangling link or an unreadable file is
+// not seen here; creating a file there fails all the same.
+bool NameIsTaken(const std::string& path);
+
+// True when `a` and `b` are the same file (links followed): same device and same file number.
+// False when either cannot be looked at.
+bool IsSameFile(const std::string& a, const std::string& b);
+
+// Removes, from the folder of `path`, the temporary files a killed process of this tool left
+// there. One still in use by a living process is locked and kept. Never fails.
+void RemoveStaleTemporaries(const std::string& path);
+
+// Seams for the tests: they make a path of this unit happen on any file system, and watch its
+// steps in their order.
+namespace newfileseams {
+// When set, new files get a temporary name as on a file system without unnamed files.
+extern bool NoUnnamedFiles;
+// When set, called just before each step that reaches the disk: "flush" (the bytes of the file
+// `path` go to disk), "name" (the file takes the name `path`).
+extern void (*OnStep)(const char* step, const std::string& path);
+} // namespace newfileseams
+
+} // namespace cadrelo
