@@ -1,8 +1,13 @@
 // Whole generation runs: 10,000 phones (and 1,000, for the growth) with a 4 KB standard file, plain
 // and encrypted, and a second run of the same lists in which every line is reported. A first run
-// works in a folder cleared of outputs before each iteration; clearing it is not timed.
+// works in a folder cleared of outputs before each iteration; clearing it is not timed. The
+// folder is under the system's temporary folder: for the cost of putting files on disk, that must
+// be a real disk's file system (ext4 here), not a tmpfs. A first run is measured with its files
+// flushed as always and, for comparison, unsynced (flushed=0): the flushes may cost at most half
+// of the unsynced run.
 
 #include "generator/GenerationRun.h"
+#include "platform/NewFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,11 +69,13 @@ TRunSettings Settings(const fs::path& folder, bool encrypt) {
 }
 
 // state.range(0): phones; state.range(1): 1 to encrypt; state.range(2): 1 for a second run of
-// the same lists, in which every line finds its file and is reported.
+// the same lists, in which every line finds its file and is reported; state.range(3): 0 for a
+// first run whose files are not flushed, only for comparison.
 void BM_Run(benchmark::State& state) {
     const fs::path folder = MakeFolder(static_cast<int>(state.range(0)));
     const TRunSettings settings = Settings(folder, state.range(1) != 0);
     const bool second = state.range(2) != 0;
+    newfileseams::NoFlush = state.range(3) == 0;
     if (second) {
         TNullLog first;
         GenerateConfigurations(settings, first);
@@ -83,13 +90,14 @@ void BM_Run(benchmark::State& state) {
         GenerateConfigurations(settings, log);
         benchmark::DoNotOptimize(log.Bytes);
     }
+    newfileseams::NoFlush = false;
     state.SetItemsProcessed(state.iterations() * state.range(0));
     fs::remove_all(folder);
 }
 BENCHMARK(BM_Run)
-    ->ArgNames({"phones", "encrypt", "second"})
-    ->ArgsProduct({{1000, 10000}, {0, 1}, {0}})
-    ->ArgsProduct({{1000, 10000}, {1}, {1}})
+    ->ArgNames({"phones", "encrypt", "second", "flushed"})
+    ->ArgsProduct({{1000, 10000}, {0, 1}, {0}, {1, 0}})
+    ->ArgsProduct({{1000, 10000}, {1}, {1}, {1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -22,6 +22,7 @@ namespace cadrelo {
 
 namespace newfileseams {
 bool NoUnnamedFiles = false;
+bool NoFlush = false;
 void (*OnStep)(const char* step, const std::string& path) = nullptr;
 } // namespace newfileseams
 
@@ -283,7 +284,7 @@ void TNewFile::Publish() {
     }
     if (!FFlushed) {
         Step("flush", FPath);
-        if (::fsync(handle) != 0) {
+        if (!newfileseams::NoFlush && ::fsync(handle) != 0) {
             int err = errno;
             Discard();
             RaiseWriteError(FPath, err);
@@ -351,7 +352,7 @@ void FlushNewFiles(std::span<TNewFile* const> files) {
             Step("flush", file->FPath);
     bool all = true;
     for (const auto& [device, file] : systems)
-        if (::syncfs(file->Handle()) != 0)
+        if (!newfileseams::NoFlush && ::syncfs(file->Handle()) != 0)
             all = false;
     for (TNewFile* file : files) {
         if (file->FDirect || file->FFlushed || file->Handle() < 0)

@@ -85,6 +85,8 @@ void RemoveStaleTemporaries(const std::string& path);
 namespace newfileseams {
 // When set, new files get a temporary name as on a file system without unnamed files.
 extern bool NoUnnamedFiles;
+// When set, nothing is flushed: for measuring what the flushes cost, never for real files.
+extern bool NoFlush;
 // When set, called just before each step that reaches the disk: "flush" (the bytes of the file
 // `path` go to disk), "name" (the file takes the name `path`).
 extern void (*OnStep)(const char* step, const std::string& path);

@@ -90,6 +90,24 @@ inline std::string RunInChild(const TChildLimits& limits,
     return result;
 }
 
+// Runs `body` in a child process and kills it with SIGKILL after `delay` microseconds, unless it
+// ended before. True when the kill came first (the child was stopped in the middle).
+inline bool RunAndKill(const std::function<void()>& body, unsigned delay) {
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("cannot fork");
+    if (child == 0) {
+        body();
+        ::_exit(0);
+    }
+    ::usleep(delay);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
 } // namespace testsupport
 
 } // namespace cadrelo

@@ -1,0 +1,262 @@
+// cadrelo-cli and the files around it: pipes, sockets and devices where files are expected never
+// hold a command (each runs in a child under a time limit), a kill at any moment leaves whole files
+// or the old ones, and the reasons the system gives reach the error stream.
+
+#include "platform/NewFile.h"
+#include "tests/cli/CliRun.h"
+
+#include "tests/ChildProcess.h"
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace cadrelo {
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::RunAndKill;
+using testsupport::RunInChild;
+using testsupport::TCurrentDir;
+using testsupport::TEnvVar;
+using testsupport::TTempDir;
+
+using TFiles = std::map<std::string, std::string>;
+
+const std::string Done = "# Done ! \n";
+const std::string Exists = " >>> New Configuration File exist, Maybe duplicate MAC address in the "
+                           "input file !!!\n";
+const std::string Tpl = "[line1]\nph1Realm1Active=1\n";
+
+std::string PhoneList(int phones) {
+    std::string list;
+    char line[96];
+    for (int i = 0; i < phones; ++i) {
+        std::snprintf(line, sizeof line, "0004F2%06X,Phone %d,%d,%d,pw%d\n", i, i, 20000 + i,
+                      20000 + i, i);
+        list += line;
+    }
+    return list;
+}
+
+std::string Pack(const TCliResult& r) {
+    return std::to_string(r.Status) + "\n" + r.Out + "\x1f" + r.Err;
+}
+
+class CliFiles : public testing::Test {
+protected:
+    TTempDir Dir;
+    TCurrentDir Inside{Dir.Root()};
+    TEnvVar Config{"XDG_CONFIG_HOME", Dir.Path("config")};
+    TEnvVar Environment{"CADRELO_KEY", "Files#K1"};
+
+    // Runs the command in a child that SIGALRM ends after 20 seconds: a command that waits on a
+    // pipe fails the test instead of holding it.
+    std::string RunLimited(const std::vector<std::string>& args) {
+        return RunInChild({.TimeLimit = 20}, [&] { return Pack(RunCliWith(args)); });
+    }
+};
+
+TEST_F(CliFiles, PipesSocketsAndDevicesAtOutputNamesExist) {
+    Dir.Write("MACLIST.TXT", PhoneList(4));
+    Dir.Write("Standardcfg.dat", Tpl);
+    ASSERT_EQ(::mkfifo("0004F2000000.dat", 0600), 0);
+    fs::create_symlink("/dev/null", "0004F2000001.dat");
+    int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string("0004F2000002.dat").copy(address.sun_path, 16);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    EXPECT_EQ(RunLimited({"generate", "--plain"}),
+              "1\nLine parse error on line:1" + Exists + "Line parse error on line:2" + Exists +
+                  "Line parse error on line:3" + Exists + Done + "\x1f");
+    ::close(server);
+    EXPECT_TRUE(fs::is_regular_file("0004F2000003.dat"));
+    EXPECT_TRUE(fs::is_fifo("0004F2000000.dat"));
+}
+
+TEST_F(CliFiles, PipesAsInputsAreRefusedNotRead) {
+    Dir.Write("MACLIST.TXT", PhoneList(1));
+    Dir.Write("Standardcfg.dat", Tpl);
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    const struct {
+        std::vector<std::string> Args;
+        std::string Result;
+    } cases[] = {
+        {{"generate", "--maclist", "pipe"},
+         "1\nMAC list file cannot be opened, please check it !!!\n" + Done + "\x1f"},
+        {{"generate", "--template", "pipe"},
+         "1\nStandard configuration file does not exist, please check it !!!\n" + Done + "\x1f"},
+        {{"generate", "--key-file", "pipe"},
+         "2\n\x1f"
+         "cadrelo-cli: Cannot read key file pipe: Is a named pipe, not a file\n"},
+        {{"check", "--maclist", "pipe"},
+         "2\n\x1f"
+         "cadrelo-cli: MAC list file cannot be opened, please check it !!!\n"},
+        {{"generate", "--maclist", "/dev/zero"},
+         "1\nMAC list file cannot be opened, please check it !!!\n" + Done + "\x1f"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args[1] + " " + c.Args.back());
+        EXPECT_EQ(RunLimited(c.Args), c.Result);
+    }
+    EXPECT_FALSE(fs::exists("0004F2000000.dat"));
+}
+
+// The log line stays as it was; the system's reason goes to standard error once, however many
+// phones it stops.
+TEST_F(CliFiles, TheReasonAFileCannotBeCreatedIsSaidOnce) {
+    Dir.Write("out/MACLIST.TXT", PhoneList(3));
+    Dir.Write("out/Standardcfg.dat", Tpl);
+    fs::permissions(Dir.Root(), fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+    fs::permissions(Dir.Path("out"), fs::perms::owner_read | fs::perms::owner_exec |
+                                         fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
+    const std::string result = RunInChild({.Unprivileged = true}, [&] {
+        return Pack(RunCliWith({"generate", "--plain", "--maclist", "out/MACLIST.TXT", "--template",
+                                "out/Standardcfg.dat"}));
+    });
+    fs::permissions(Dir.Path("out"), fs::perms::owner_all);
+    std::string log;
+    for (int line = 1; line <= 3; ++line)
+        log += "Line parse error on line:" + std::to_string(line) +
+               " >>> Cannot create configuration file out/0004F2" + "00000" +
+               std::to_string(line - 1) + ".dat !!!\n";
+    EXPECT_EQ(result, "1\n" + log + Done + "\x1f" +
+                          "cadrelo-cli: Cannot create file out/0004F2000000.dat: Permission "
+                          "denied\n");
+}
+
+// Delays spread over the whole time a command takes, so that kills land in every part of it.
+std::vector<unsigned> Moments(std::chrono::microseconds whole, int count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<unsigned> pick(0, static_cast<unsigned>(whole.count()) + 1000);
+    std::vector<unsigned> moments;
+    for (int i = 0; i < count; ++i)
+        moments.push_back(pick(random));
+    return moments;
+}
+
+std::chrono::microseconds TimeOf(const std::vector<std::string>& args) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunCliWith(args).Status, 0);
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 start);
+}
+
+bool IsTemporary(const std::string& name) {
+    return name.starts_with(".cadrelo-") && name.ends_with(".tmp");
+}
+
+// encrypt and decrypt killed anywhere leave IN and OUT, old or new, never part of it. The one
+// moment between the whole file taking its temporary name and the rename may leave that whole
+// file under its temporary name: the next command removes it.
+TEST_F(CliFiles, EncryptAndDecryptKilledAnywhereLeaveInAndAWholeOut) {
+    std::string plain;
+    std::mt19937 random(3);
+    while (plain.size() < (2u << 20))
+        plain += "ph1Realm1RegisterPass=" + std::to_string(random()) + "\r\n";
+    Dir.Write("plain.txt", plain);
+    ASSERT_EQ(RunCliWith({"encrypt", "plain.txt", "sealed.dat"}).Status, 0);
+    const std::string sealed = Dir.Read("sealed.dat");
+    fs::remove("plain.txt");
+    fs::remove("sealed.dat");
+
+    for (const std::string command : {"encrypt", "decrypt"}) {
+        const std::string& in = command == "encrypt" ? plain : sealed;
+        const std::string& out = command == "encrypt" ? sealed : plain;
+        Dir.Write("in.dat", in);
+        const auto whole = TimeOf({command, "in.dat", "out.dat"});
+        for (unsigned moment : Moments(whole, 8, command == "encrypt" ? 1 : 2)) {
+            SCOPED_TRACE(command + " killed after " + std::to_string(moment) + " us");
+            Dir.Write("out.dat", "the old out");
+            RunAndKill([&] { RunCliWith({command, "in.dat", "out.dat"}); }, moment);
+            for (const auto& [name, bytes] : Dir.Contents()) {
+                if (name == "in.dat")
+                    EXPECT_TRUE(bytes == in);
+                else if (name == "out.dat")
+                    EXPECT_TRUE(bytes == "the old out" || bytes == out);
+                else
+                    EXPECT_TRUE(IsTemporary(name) && bytes == out) << name;
+            }
+            ASSERT_EQ(RunCliWith({command, "in.dat", "out.dat"}).Status, 0);
+            EXPECT_EQ(Dir.Contents(), (TFiles{{"in.dat", in}, {"out.dat", out}}));
+        }
+    }
+}
+
+// A run killed anywhere leaves each phone's file whole or absent. Without unnamed files it may
+// leave temporaries, which the next run removes before it completes the list.
+TEST_F(CliFiles, GenerateKilledAnywhereLeavesOnlyWholeFiles) {
+    const std::string list = PhoneList(1000);
+    Dir.Write("ref/MACLIST.TXT", list);
+    Dir.Write("ref/Standardcfg.dat", Tpl);
+    const std::vector<std::string> refArgs{"generate", "--maclist", "ref/MACLIST.TXT", "--template",
+                                           "ref/Standardcfg.dat"};
+    const auto whole = TimeOf(refArgs);
+    const TFiles outputs = [&] {
+        TFiles files;
+        for (const auto& [name, bytes] : Dir.Contents())
+            if (name.starts_with("ref/0004F2"))
+                files[name.substr(4)] = bytes;
+        return files;
+    }();
+    ASSERT_EQ(outputs.size(), 1000u);
+
+    for (bool named : {false, true}) {
+        for (unsigned moment : Moments(whole, 6, named ? 5 : 4)) {
+            SCOPED_TRACE((named ? "named temporaries, killed after " : "killed after ") +
+                         std::to_string(moment) + " us");
+            fs::remove_all("run");
+            Dir.Write("run/MACLIST.TXT", list);
+            Dir.Write("run/Standardcfg.dat", Tpl);
+            const std::vector<std::string> args{"generate", "--maclist", "run/MACLIST.TXT",
+                                                "--template", "run/Standardcfg.dat"};
+            RunAndKill(
+                [&] {
+                    newfileseams::NoUnnamedFiles = named;
+                    RunCliWith(args);
+                },
+                moment);
+            int temporaries = 0;
+            for (const auto& entry : fs::directory_iterator("run")) {
+                const std::string name = entry.path().filename().string();
+                if (name == "MACLIST.TXT" || name == "Standardcfg.dat")
+                    continue;
+                if (named && IsTemporary(name)) {
+                    ++temporaries;
+                    continue;
+                }
+                ASSERT_TRUE(outputs.contains(name)) << name;
+                EXPECT_TRUE(Dir.Read("run/" + name) == outputs.at(name)) << name;
+            }
+            newfileseams::NoUnnamedFiles = named;
+            RunCliWith(args);
+            newfileseams::NoUnnamedFiles = false;
+            TFiles after;
+            for (const auto& [name, bytes] : Dir.Contents())
+                if (name.starts_with("run/") && name != "run/MACLIST.TXT" &&
+                    name != "run/Standardcfg.dat")
+                    after[name.substr(4)] = bytes;
+            EXPECT_TRUE(after == outputs) << temporaries << " temporaries left";
+        }
+    }
+}
+
+} // namespace
+
+} // namespace cadrelo
