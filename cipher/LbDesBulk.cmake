@@ -19,3 +19,4 @@ endif()
 
 # The search that wrote LbDesBulkSboxes.h; built only on request.
 add_executable(des_sbox_search EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/LbDesBulkSboxSearch.cpp)
+target_include_directories(des_sbox_search PRIVATE ${PROJECT_SOURCE_DIR})

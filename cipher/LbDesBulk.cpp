@@ -30,7 +30,8 @@ TKernel KernelOf(TDESBulkKernel kernel) {
     }
 }
 
-// The six masks of each 6-bit key group, its first bit (the highest) first.
+// The six masks of each 6-bit key group, its first bit (the highest) first. Derived from the
+// numbers 0 to 63 alone.
 struct TGroupMasks {
     std::uint64_t Of[64][6];
 };
@@ -42,14 +43,17 @@ constexpr TGroupMasks MakeGroupMasks() {
     return masks;
 }
 constexpr TGroupMasks GroupMasks = MakeGroupMasks();
+static_assert(GroupMasks.Of[32][0] == ~std::uint64_t{0} && GroupMasks.Of[32][1] == 0 &&
+                  GroupMasks.Of[1][5] == ~std::uint64_t{0},
+              "key masks made wrongly");
 
-// Each round's two words hold the eight 6-bit groups of its key: the first word groups 1, 3, 5, 7
-// from its top byte down, the second groups 2, 4, 6, 8.
+// Spreads each round's key groups, found where the key schedule packed them, into masks.
 void UnpackKeys(const TDESContext& context, TDESBulkKeys& keys) {
     for (int round = 0; round < 16; ++round) {
         for (int box = 0; box < 8; ++box) {
-            const std::uint32_t word = context.RoundKeys[2 * round + box % 2];
-            const std::uint32_t group = (word >> (24 - 8 * (box / 2))) & 63;
+            const TRoundKeyGroupPlace place = RoundKeyGroupPlace(box);
+            const std::uint32_t group =
+                (context.RoundKeys[2 * round + place.Word] >> place.Shift) & 63;
             std::memcpy(&keys.Mask[round][6 * box], GroupMasks.Of[group],
                         sizeof GroupMasks.Of[group]);
         }

@@ -12,7 +12,9 @@
 // known at compile time, the S-boxes are gate circuits, and every gate works on all blocks at once.
 
 #include "cipher/LbDesBulkSboxes.h"
+#include "cipher/LbDesTables.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -36,38 +38,47 @@ void DESBulkAvx2(const TDESBulkKeys& keys, const std::uint8_t* in, std::uint8_t*
 void DESBulkAvx512(const TDESBulkKeys& keys, const std::uint8_t* in, std::uint8_t* out,
                    std::size_t groups);
 
-// The standard's initial permutation IP: output bit i is input bit DESBulkIP[i] (both from 1).
-constexpr int DESBulkIP[64] = {58, 50, 42, 34, 26, 18, 10, 2, 60, 52, 44, 36, 28, 20, 12, 4,
-                               62, 54, 46, 38, 30, 22, 14, 6, 64, 56, 48, 40, 32, 24, 16, 8,
-                               57, 49, 41, 33, 25, 17, 9,  1, 59, 51, 43, 35, 27, 19, 11, 3,
-                               61, 53, 45, 37, 29, 21, 13, 5, 63, 55, 47, 39, 31, 23, 15, 7};
+// The expansion E from 0: S-box k's input bit j (k and j from 0) is bit DESBulkE[6k + j] (from 0)
+// of the half read. Derived from des::E.
+consteval std::array<int, 48> MakeDESBulkE() {
+    std::array<int, 48> e{};
+    for (int i = 0; i < 48; ++i)
+        e[i] = des::E[i] - 1;
+    return e;
+}
+inline constexpr std::array<int, 48> DESBulkE = MakeDESBulkE();
+static_assert(DESBulkE[0] == 31 && DESBulkE[1] == 0 && DESBulkE[47] == 0, "E numbered wrongly");
 
-// The expansion E, from 0: S-box k's input bit j is bit DESBulkE[6k + j] of the half read.
-constexpr int DESBulkE[48] = {31, 0,  1,  2,  3,  4,  3,  4,  5,  6,  7,  8,  7,  8,  9,  10,
-                              11, 12, 11, 12, 13, 14, 15, 16, 15, 16, 17, 18, 19, 20, 19, 20,
-                              21, 22, 23, 24, 23, 24, 25, 26, 27, 28, 27, 28, 29, 30, 31, 0};
-
-// The permutation P turned round, from 0: S-box k's output bit j lands on bit DESBulkPInv[4k + j]
-// of the half updated (P's output bit i is its input bit P[i]).
-constexpr int DESBulkPInv[32] = {8, 16, 22, 30, 12, 27, 1,  17, 23, 15, 29, 5, 25, 19, 9,  0,
-                                 7, 13, 24, 2,  3,  28, 10, 18, 31, 11, 21, 6, 4,  26, 14, 20};
+// The permutation P turned round, from 0: S-box k's output bit j (k and j from 0) lands on bit
+// DESBulkPInv[4k + j] (from 0) of the half updated. Derived from des::P, whose output bit i is its
+// input bit P[i - 1].
+consteval std::array<int, 32> MakeDESBulkPInv() {
+    std::array<int, 32> inverse{};
+    for (int i = 0; i < 32; ++i)
+        inverse[des::P[i] - 1] = i;
+    return inverse;
+}
+inline constexpr std::array<int, 32> DESBulkPInv = MakeDESBulkPInv();
+static_assert(DESBulkPInv[0] == 8 && DESBulkPInv[15] == 0 && DESBulkPInv[31] == 20,
+              "P turned round wrongly");
 
 // Where each word bit's slice lives in the state: s[0..31] is the left half and s[32..63] the right
-// half, each bit in the standard's order after the initial permutation IP (output bit i of IP is
-// input bit DESBulkIP[i]); the standard's block bit n is bit 8 * ((n-1) / 8) + 7 - (n-1) % 8 of the
-// word, its bytes being most significant bit first. Evaluated by the compiler only.
-struct TDESBulkSlots {
-    int Of[64];
-};
-consteval TDESBulkSlots DESBulkSlots() {
-    TDESBulkSlots slots{};
+// half, each bit in the standard's order after the initial permutation (output bit i of IP is
+// input bit des::IP[i - 1]); the standard's block bit n is bit 8 * ((n-1) / 8) + 7 - (n-1) % 8 of
+// the word, its bytes being most significant bit first. Derived from des::IP.
+consteval std::array<int, 64> MakeDESBulkSlot() {
+    std::array<int, 64> slots{};
     for (int i = 0; i < 64; ++i) {
-        const int n = DESBulkIP[i] - 1;
-        slots.Of[8 * (n / 8) + 7 - n % 8] = i;
+        const int n = des::IP[i] - 1;
+        slots[8 * (n / 8) + 7 - n % 8] = i;
     }
     return slots;
 }
-constexpr TDESBulkSlots DESBulkSlot = DESBulkSlots();
+inline constexpr std::array<int, 64> DESBulkSlot = MakeDESBulkSlot();
+// IP's first output bit is block bit 58 (word bit 62), its 33rd block bit 57 (word bit 63), its
+// eighth block bit 2 (word bit 6).
+static_assert(DESBulkSlot[62] == 0 && DESBulkSlot[63] == 32 && DESBulkSlot[6] == 7,
+              "slots placed wrongly");
 
 // One exchange between two rows: bit J of the row index trades places with bit J of the column
 // index, so lo's high J-bit groups swap with hi's low ones.
@@ -113,8 +124,8 @@ template <class Ops, int Unit> inline void DESBulkTranspose8(typename Ops::V* v)
 template <class Ops, int Box>
 inline void DESBulkSbox(const typename Ops::V* x, typename Ops::V* y, const std::uint64_t* k) {
     using V = typename Ops::V;
-    constexpr const int* e = DESBulkE + 6 * Box;
-    constexpr const int* p = DESBulkPInv + 4 * Box;
+    constexpr const int* e = DESBulkE.data() + 6 * Box;
+    constexpr const int* p = DESBulkPInv.data() + 4 * Box;
     const V x0 = Ops::Xor(x[e[0]], Ops::Key(k + 6 * Box));
     const V x1 = Ops::Xor(x[e[1]], Ops::Key(k + 6 * Box + 1));
     const V x2 = Ops::Xor(x[e[2]], Ops::Key(k + 6 * Box + 2));
@@ -125,40 +136,18 @@ inline void DESBulkSbox(const typename Ops::V* x, typename Ops::V* y, const std:
     V& y1 = y[p[1]];
     V& y2 = y[p[2]];
     V& y3 = y[p[3]];
+    // Only the circuits that the kernel's operations can build are named.
+    using TCircuit = void (*)(V, V, V, V, V, V, V&, V&, V&, V&);
     if constexpr (Ops::Ternary) {
-        if constexpr (Box == 0)
-            DESSboxT1<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
-        else if constexpr (Box == 1)
-            DESSboxT2<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
-        else if constexpr (Box == 2)
-            DESSboxT3<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
-        else if constexpr (Box == 3)
-            DESSboxT4<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
-        else if constexpr (Box == 4)
-            DESSboxT5<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
-        else if constexpr (Box == 5)
-            DESSboxT6<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
-        else if constexpr (Box == 6)
-            DESSboxT7<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
-        else
-            DESSboxT8<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
+        constexpr TCircuit circuits[8] = {DESSboxT1<Ops>, DESSboxT2<Ops>, DESSboxT3<Ops>,
+                                          DESSboxT4<Ops>, DESSboxT5<Ops>, DESSboxT6<Ops>,
+                                          DESSboxT7<Ops>, DESSboxT8<Ops>};
+        circuits[Box](x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
     } else {
-        if constexpr (Box == 0)
-            DESSboxB1<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
-        else if constexpr (Box == 1)
-            DESSboxB2<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
-        else if constexpr (Box == 2)
-            DESSboxB3<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
-        else if constexpr (Box == 3)
-            DESSboxB4<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
-        else if constexpr (Box == 4)
-            DESSboxB5<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
-        else if constexpr (Box == 5)
-            DESSboxB6<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
-        else if constexpr (Box == 6)
-            DESSboxB7<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
-        else
-            DESSboxB8<Ops>(x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
+        constexpr TCircuit circuits[8] = {DESSboxB1<Ops>, DESSboxB2<Ops>, DESSboxB3<Ops>,
+                                          DESSboxB4<Ops>, DESSboxB5<Ops>, DESSboxB6<Ops>,
+                                          DESSboxB7<Ops>, DESSboxB8<Ops>};
+        circuits[Box](x0, x1, x2, x3, x4, x5, y0, y1, y2, y3);
     }
 }
 
@@ -202,7 +191,7 @@ inline void DESBulkGroups(const TDESBulkKeys& keys, const std::uint8_t* in, std:
             DESBulkTranspose8<Ops, 1>(v);
 #pragma GCC unroll 8
             for (int i = 0; i < 8; ++i)
-                s[DESBulkSlot.Of[base + i]] = v[i];
+                s[DESBulkSlot[base + i]] = v[i];
         }
         // The halves stay where they are: odd rounds update L from R, even rounds R from L.
         for (int round = 0; round < 16; round += 2) {
@@ -214,7 +203,7 @@ inline void DESBulkGroups(const TDESBulkKeys& keys, const std::uint8_t* in, std:
         for (int base = 0; base < 64; base += 8) {
 #pragma GCC unroll 8
             for (int i = 0; i < 8; ++i)
-                v[i] = s[(DESBulkSlot.Of[base + i] + 32) % 64];
+                v[i] = s[(DESBulkSlot[base + i] + 32) % 64];
             DESBulkTranspose8<Ops, 1>(v);
 #pragma GCC unroll 8
             for (int i = 0; i < 8; ++i)

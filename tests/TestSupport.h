@@ -1,7 +1,10 @@
 #pragma once
 
-// Helpers shared by the test programs: a temporary folder filled byte-exact, and scoped changes
-// of the current directory and of environment variables. Header-only.
+// Helpers shared by the test programs: a temporary folder filled byte-exact, scoped changes of the
+// current directory and of environment variables, and a check of what an action raises.
+// Header-only.
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,9 +12,11 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 namespace cadrelo {
 
@@ -125,6 +130,33 @@ private:
     std::string FName;
     std::optional<std::string> FOld;
 };
+
+// Runs `action`, which should raise an E: records a failure if it raises nothing (another exception
+// goes on to fail the test), and gives back what it raised for further checks. Failures are shown
+// at the caller's line.
+template <class E, class F>
+std::optional<E> ExpectRaise(F&& action,
+                             std::source_location where = std::source_location::current()) {
+    try {
+        std::forward<F>(action)();
+    } catch (const E& e) {
+        return e;
+    }
+    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << "no exception";
+    return std::nullopt;
+}
+
+// As above, and the exception's message must be `message`.
+template <class E, class F>
+std::optional<E> ExpectRaise(F&& action, const std::string& message,
+                             std::source_location where = std::source_location::current()) {
+    std::optional<E> raised = ExpectRaise<E>(std::forward<F>(action), where);
+    if (raised) {
+        testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()), "");
+        EXPECT_EQ(raised->Message(), message);
+    }
+    return raised;
+}
 
 } // namespace testsupport
 

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace cadrelo {
@@ -28,6 +31,44 @@ const TBulkPath Paths[] = {
     {"Avx2", false, TDESBulkKernel::Avx2, 256},
     {"Avx512", false, TDESBulkKernel::Avx512, 512},
     {"Chosen", true, TDESBulkKernel::Portable, 512},
+};
+
+// Where the buffers handed to the bulk path start, in bytes past a 64-byte boundary: the kernels
+// must not count on aligned input or output. The in-place runs use the input's place.
+struct TPlacement {
+    const char* Name;
+    std::size_t In;
+    std::size_t Out;
+};
+
+const TPlacement Placements[] = {
+    {"Aligned", 0, 0},
+    {"Misaligned", 1, 7},
+};
+
+// Bytes placed `offset` bytes past a 64-byte boundary, followed by a guard byte that shows any
+// write beyond them.
+class TPlacedBytes {
+public:
+    static constexpr std::uint8_t Guard = 0xA5;
+
+    TPlacedBytes(const TBytes& bytes, std::size_t offset)
+        : FStore(bytes.size() + 64 + offset + 1, Guard), FSize(bytes.size()) {
+        const auto address = reinterpret_cast<std::uintptr_t>(FStore.data());
+        FData = FStore.data() + (64 - address % 64) % 64 + offset;
+        std::copy(bytes.begin(), bytes.end(), FData);
+    }
+    TPlacedBytes(const TPlacedBytes&) = delete;
+    TPlacedBytes& operator=(const TPlacedBytes&) = delete;
+
+    std::uint8_t* Data() { return FData; }
+    TBytes Bytes() const { return TBytes(FData, FData + FSize); }
+    std::uint8_t After() const { return FData[FSize]; }
+
+private:
+    TBytes FStore;
+    std::size_t FSize;
+    std::uint8_t* FData;
 };
 
 TBytes RandomBytes(std::mt19937_64& random, std::size_t count) {
@@ -59,19 +100,22 @@ TBytes ByOpenSsl(const TKey64& key, TBytes data, bool encrypt) {
     return data;
 }
 
-class DESBulk : public testing::TestWithParam<TBulkPath> {
+class DESBulk : public testing::TestWithParam<std::tuple<TBulkPath, TPlacement>> {
 protected:
+    static const TBulkPath& Path() { return std::get<0>(GetParam()); }
+    static const TPlacement& Placement() { return std::get<1>(GetParam()); }
+
     void SetUp() override {
-        if (!GetParam().Chosen && !DESBulkKernelAvailable(GetParam().Kernel))
+        if (!Path().Chosen && !DESBulkKernelAvailable(Path().Kernel))
             GTEST_SKIP() << "the processor lacks this kernel";
     }
 
     void Run(const TDESContext& context, const std::uint8_t* in, std::uint8_t* out,
              std::size_t blockCount) {
-        if (GetParam().Chosen)
+        if (Path().Chosen)
             EncryptDESBlocks(context, in, out, blockCount);
         else
-            EncryptDESBlocksWith(GetParam().Kernel, context, in, out, blockCount);
+            EncryptDESBlocksWith(Path().Kernel, context, in, out, blockCount);
     }
 
     // Bulk output for a fresh random key and random data, checked against EncryptDES and OpenSSL,
@@ -87,22 +131,22 @@ protected:
         const TBytes expected = ByEncryptDES(context, in);
         ASSERT_EQ(expected, ByOpenSsl(key, in, encrypt));
 
-        // A guard byte past the end shows any write beyond the blocks.
-        TBytes out(in.size() + 1, 0xA5);
-        Run(context, in.data(), out.data(), blockCount);
-        EXPECT_EQ(out.back(), 0xA5);
-        out.pop_back();
-        EXPECT_EQ(out, expected);
+        TPlacedBytes source(in, Placement().In);
+        TPlacedBytes out(TBytes(in.size(), TPlacedBytes::Guard), Placement().Out);
+        Run(context, source.Data(), out.Data(), blockCount);
+        EXPECT_EQ(out.After(), TPlacedBytes::Guard);
+        EXPECT_EQ(out.Bytes(), expected);
 
-        TBytes inPlace = in;
-        Run(context, inPlace.data(), inPlace.data(), blockCount);
-        EXPECT_EQ(inPlace, expected);
+        TPlacedBytes inPlace(in, Placement().In);
+        Run(context, inPlace.Data(), inPlace.Data(), blockCount);
+        EXPECT_EQ(inPlace.After(), TPlacedBytes::Guard);
+        EXPECT_EQ(inPlace.Bytes(), expected);
     }
 };
 
 TEST_P(DESBulk, EveryCountUpToSeveralWidthsBothDirections) {
-    std::mt19937_64 random(GetParam().Width);
-    for (std::size_t count = 0; count <= 2 * GetParam().Width + 65; ++count)
+    std::mt19937_64 random(Path().Width);
+    for (std::size_t count = 0; count <= 2 * Path().Width + 65; ++count)
         for (bool encrypt : {true, false})
             Check(random, count, encrypt);
 }
@@ -117,7 +161,7 @@ TEST_P(DESBulk, LargeInputsBothDirections) {
 TEST_P(DESBulk, RoundKeyOrderAloneDecidesTheDirection) {
     std::mt19937_64 random(11);
     const TKey64 key{'M', 'a', 'r', 's', 'h', '5', '0', '7'};
-    const std::size_t count = 3 * GetParam().Width + 5;
+    const std::size_t count = 3 * Path().Width + 5;
     const TBytes plain = RandomBytes(random, 8 * count);
     TDESContext encryption;
     TDESContext decryption;
@@ -126,17 +170,20 @@ TEST_P(DESBulk, RoundKeyOrderAloneDecidesTheDirection) {
     encryption.ForEncryption = false;
     decryption.ForEncryption = true;
 
-    TBytes cipher(plain.size());
-    Run(encryption, plain.data(), cipher.data(), count);
-    EXPECT_EQ(cipher, ByOpenSsl(key, plain, true));
-    TBytes back(plain.size());
-    Run(decryption, cipher.data(), back.data(), count);
-    EXPECT_EQ(back, plain);
+    TPlacedBytes source(plain, Placement().In);
+    TPlacedBytes cipher(TBytes(plain.size()), Placement().Out);
+    Run(encryption, source.Data(), cipher.Data(), count);
+    EXPECT_EQ(cipher.Bytes(), ByOpenSsl(key, plain, true));
+    TPlacedBytes back(TBytes(plain.size()), Placement().In);
+    Run(decryption, cipher.Data(), back.Data(), count);
+    EXPECT_EQ(back.Bytes(), plain);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, DESBulk, testing::ValuesIn(Paths),
-                         [](const testing::TestParamInfo<TBulkPath>& info) {
-                             return std::string(info.param.Name);
+INSTANTIATE_TEST_SUITE_P(Kernels, DESBulk,
+                         testing::Combine(testing::ValuesIn(Paths), testing::ValuesIn(Placements)),
+                         [](const testing::TestParamInfo<DESBulk::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).Name) + "_" +
+                                    std::get<1>(info.param).Name;
                          });
 
 TEST(DESBulkKernel, TheChosenKernelIsAvailableAndTheWidest) {

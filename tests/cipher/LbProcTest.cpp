@@ -19,6 +19,7 @@ namespace cadrelo {
 
 namespace {
 
+using testsupport::ExpectRaise;
 using testsupport::TTempDir;
 
 static_assert(std::is_base_of_v<Exception, ECipherException>);
@@ -123,12 +124,8 @@ TEST(DESEncryptStream, DamagedInputsToDecrypt) {
         if (c.valid) {
             DESEncryptStream(in, out, Key, false);
         } else {
-            try {
-                DESEncryptStream(in, out, Key, false);
-                ADD_FAILURE() << "no exception";
-            } catch (const ECipherException& e) {
-                EXPECT_EQ(e.Message(), "Invalid file format");
-            }
+            ExpectRaise<ECipherException>([&] { DESEncryptStream(in, out, Key, false); },
+                                          "Invalid file format");
         }
         EXPECT_EQ(out.Bytes(), c.output);
     }
@@ -146,12 +143,8 @@ public:
 TEST(DESEncryptStream, AWriteThatFallsShortRaises) {
     TMemoryStream in("some text");
     TShortStream out;
-    try {
-        DESEncryptStream(in, out, Key, true);
-        FAIL() << "no exception";
-    } catch (const EFileError& e) {
-        EXPECT_EQ(e.Message(), "Cannot write file short.dat: No space left on device");
-    }
+    ExpectRaise<EFileError>([&] { DESEncryptStream(in, out, Key, true); },
+                            "Cannot write file short.dat: No space left on device");
 }
 
 std::vector<std::pair<std::int32_t, std::int32_t>> ProgressCalls;
@@ -250,12 +243,9 @@ TEST_F(DESEncryptFileTest, FailuresNameTheFileAndReleaseEverything) {
         SCOPED_TRACE(c.name);
         Dir.Write("in.txt", "the input");
         Dir.Write("out.dat", "left alone");
-        try {
-            DESEncryptFile(c.in, c.out, Key, true);
-            ADD_FAILURE() << "no exception";
-        } catch (const EFileError& e) {
-            EXPECT_EQ(e.Message(), c.message);
-            EXPECT_FALSE(e.Reason().empty());
+        if (const auto raised = ExpectRaise<EFileError>(
+                [&] { DESEncryptFile(c.in, c.out, Key, true); }, c.message)) {
+            EXPECT_FALSE(raised->Reason().empty());
         }
         EXPECT_EQ(Dir.Read("in.txt"), "the input");
         EXPECT_EQ(Dir.Read("out.dat"), "left alone");
@@ -282,12 +272,8 @@ TEST_F(DESEncryptFileTest, ADamagedInputKeepsWhatWasWrittenAndReleasesBothFiles)
 
 TEST_F(DESEncryptFileTest, AFullDiskRaisesAWriteErrorNamingTheFile) {
     Dir.Write("in.txt", "some text");
-    try {
-        DESEncryptFile(In, "/dev/full", Key, true);
-        FAIL() << "no exception";
-    } catch (const EFileError& e) {
-        EXPECT_EQ(e.Message(), "Cannot write file /dev/full: No space left on device");
-    }
+    ExpectRaise<EFileError>([&] { DESEncryptFile(In, "/dev/full", Key, true); },
+                            "Cannot write file /dev/full: No space left on device");
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 namespace cadrelo {
 
+using testsupport::ExpectRaise;
 using testsupport::TEnvVar;
 using testsupport::TTempDir;
 
@@ -71,12 +72,9 @@ TEST_P(KeySource, FirstSourceWinsAndMessagesHideKeys) {
         EXPECT_EQ(ResolveKeyText(keyFile), *c.Key);
         return;
     }
-    try {
-        ResolveKeyText(keyFile);
-        FAIL() << "no exception";
-    } catch (const Exception& e) {
-        const std::string text = e.Describe();
-        EXPECT_FALSE(e.Message().empty());
+    if (const auto raised = ExpectRaise<Exception>([&] { ResolveKeyText(keyFile); })) {
+        const std::string text = raised->Describe();
+        EXPECT_FALSE(raised->Message().empty());
         for (const char* key : {"FileKey1", "EnvKey12", "SetKey12"})
             EXPECT_EQ(text.find(key), std::string::npos) << text;
     }

@@ -11,6 +11,7 @@ namespace cadrelo {
 
 namespace {
 
+using testsupport::ExpectRaise;
 using testsupport::TTempDir;
 
 std::string ReadAll(TStream& stream, std::int64_t count) {
@@ -100,12 +101,9 @@ TEST(TFileStream, FailuresNameTheFileWithTheSystemsReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        try {
-            TFileStream stream(c.path, c.mode);
-            ADD_FAILURE() << "no exception";
-        } catch (const EFileError& e) {
-            EXPECT_EQ(e.Message(), c.message + c.path);
-            EXPECT_EQ(e.Reason(), c.reason);
+        if (const auto raised = ExpectRaise<EFileError>([&] { TFileStream stream(c.path, c.mode); },
+                                                        c.message + c.path)) {
+            EXPECT_EQ(raised->Reason(), c.reason);
         }
     }
 }
@@ -132,12 +130,8 @@ TEST(TFileStream, AFileBeingReadCannotBeEmptied) {
 
 TEST(TFileStream, AFullDeviceRaisesAWriteError) {
     TFileStream out("/dev/full", TFileMode::Create);
-    try {
-        out.Write("abc", 3);
-        FAIL() << "no exception";
-    } catch (const EFileError& e) {
-        EXPECT_EQ(e.Message(), "Cannot write file /dev/full: No space left on device");
-    }
+    ExpectRaise<EFileError>([&] { out.Write("abc", 3); },
+                            "Cannot write file /dev/full: No space left on device");
 }
 
 } // namespace

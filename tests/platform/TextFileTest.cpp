@@ -13,6 +13,7 @@
 
 namespace cadrelo {
 
+using testsupport::ExpectRaise;
 using testsupport::TTempDir;
 using namespace std::string_literals;
 
@@ -198,20 +199,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextModeWrite, testing::ValuesIn(WriteCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(Exception, DescribeJoinsMessageAndReason) {
-    try {
-        RaiseCreateError("out.dat", ENOENT);
-        FAIL() << "no exception";
-    } catch (const EFileError& e) {
-        EXPECT_EQ(e.Message(), "Cannot create file out.dat");
-        EXPECT_EQ(std::string(e.what()), "Cannot create file out.dat");
-        EXPECT_EQ(e.Describe(), "Cannot create file out.dat: " + SystemReason(ENOENT));
+    if (const auto raised = ExpectRaise<EFileError>([] { RaiseCreateError("out.dat", ENOENT); },
+                                                    "Cannot create file out.dat")) {
+        EXPECT_EQ(std::string(raised->what()), "Cannot create file out.dat");
+        EXPECT_EQ(raised->Describe(), "Cannot create file out.dat: " + SystemReason(ENOENT));
     }
-    try {
-        RaiseOpenError("in.dat", ENOENT);
-        FAIL() << "no exception";
-    } catch (const EFileError& e) {
-        EXPECT_EQ(e.Message(), "Cannot open file in.dat");
-        EXPECT_FALSE(e.Reason().empty());
+    if (const auto raised = ExpectRaise<EFileError>([] { RaiseOpenError("in.dat", ENOENT); },
+                                                    "Cannot open file in.dat")) {
+        EXPECT_FALSE(raised->Reason().empty());
     }
 }
 
