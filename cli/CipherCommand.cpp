@@ -4,6 +4,7 @@
 #include "cli/KeySource.h"
 #include "generator/KeyText.h"
 #include "platform/Exception.h"
+#include "platform/Secrets.h"
 #include "platform/Stream.h"
 #include "platform/TextFile.h"
 
@@ -112,7 +113,8 @@ void AddCipherOptions(CLI::App& command, TCipherOptions& options, const std::str
 }
 
 int RunCipherCommand(const TCipherOptions& options, TCliIO& io, bool encrypt) {
-    const TKey64 key = KeyFromText(ResolveKeyText(options.KeyFile));
+    TKey64 key = KeyFromText(ResolveKeyText(options.KeyFile, io.Err));
+    TWipeGuard wipeKey(key);
     TMemoryStream whole;
     const bool inMemory = !HasTrueSize(options.In);
     if (inMemory) {

@@ -3,6 +3,7 @@
 #include "generator/KeyText.h"
 #include "generator/MacList.h"
 #include "generator/Staging.h"
+#include "platform/Secrets.h"
 #include "platform/TextFile.h"
 
 #include <utility>
@@ -127,8 +128,12 @@ void GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
         return;
     }
 
+    // The key and its round keys are wiped when the run ends, however it ends.
+    TKey64 key = KeyFromText(settings.KeyText);
     TDESContext context;
-    InitEncryptDES(KeyFromText(settings.KeyText), context, true);
+    TWipeGuard wipeKey(key);
+    TWipeGuard wipeContext(context);
+    InitEncryptDES(key, context, true);
 
     std::uint64_t n = 0;
     std::string line;
