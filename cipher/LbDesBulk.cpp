@@ -1,6 +1,7 @@
 #include "cipher/LbDesBulk.h"
 
 #include "cipher/LbDesBulkKernel.h"
+#include "platform/Secrets.h"
 
 #include <cstring>
 
@@ -79,6 +80,7 @@ void Transform(const TKernel& kernel, const TDESContext& context, const std::uin
         return;
     }
     TDESBulkKeys keys;
+    TWipeGuard wipeKeys(keys);
     UnpackKeys(context, keys);
     kernel.Run(keys, in, out, groups);
     in += groups * kernel.Width * 8;

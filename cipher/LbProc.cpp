@@ -2,6 +2,7 @@
 
 #include "cipher/LbDesBulk.h"
 #include "platform/NewFile.h"
+#include "platform/Secrets.h"
 #include "platform/Stream.h"
 
 #include <algorithm>
@@ -111,6 +112,7 @@ void DecryptStream(TStream& in, TStream& out, const TDESContext& context) {
 
 void DESEncryptStream(TStream& inStream, TStream& outStream, const TKey64& key, bool encrypt) {
     TDESContext context;
+    TWipeGuard wipeContext(context);
     InitEncryptDES(key, context, encrypt);
     DESEncryptStream(inStream, outStream, context);
 }

@@ -3,7 +3,9 @@
 #include "cipher/LbProc.h"
 #include "cli/KeySource.h"
 #include "generator/KeyText.h"
+#include "platform/Exception.h"
 #include "platform/NewFile.h"
+#include "platform/Secrets.h"
 #include "platform/Stream.h"
 
 #include <optional>
@@ -43,7 +45,8 @@ int RunCipherCommand(const TCipherOptions& options, TCliIO& io, bool encrypt) {
     // decrypt to garbage that passes).
     if (options.Out != "-" && IsSameFile(options.In, options.Out))
         return Fail(io, "OUT is the same file as IN: " + options.Out);
-    const TKey64 key = KeyFromText(ResolveKeyText(options.KeyFile));
+    TKey64 key = KeyFromText(ResolveKeyText(options.KeyFile, io.Err));
+    TWipeGuard wipeKey(key);
     TMemoryStream whole;
     const bool inMemory = !HasTrueSize(options.In);
     if (inMemory) {

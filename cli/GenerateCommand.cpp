@@ -2,6 +2,7 @@
 
 #include "cli/KeySource.h"
 #include "generator/GenerationRun.h"
+#include "platform/Secrets.h"
 
 #include <ostream>
 #include <set>
@@ -100,8 +101,9 @@ int RunGenerate(const TGenerateOptions& options, TCliIO& io) {
     settings.TemplatePath = options.Template;
     settings.FilePrefix = options.Prefix;
     settings.Encrypt = !options.Plain;
+    TWipeGuard wipeKey(settings.KeyText);
     if (settings.Encrypt)
-        settings.KeyText = ResolveKeyText(options.KeyFile);
+        settings.KeyText = ResolveKeyText(options.KeyFile, io.Err);
 
     TStreamLog log(io);
     try {

@@ -1,14 +1,20 @@
 #pragma once
 
+#include <iosfwd>
 #include <string>
 
 namespace cadrelo {
 
 // The key text for a command, from the first source that gives one: the first line of the key
 // file (when one is named), the environment variable CADRELO_KEY, the default key setting. Never
-// from the arguments, where every user of the machine can read it. A key file that cannot be read
-// or holds no key, or a CADRELO_KEY that is set but empty, raises an exception; no message names
-// the key itself.
-std::string ResolveKeyText(const std::string& keyFile);
+// from the arguments, where every user of the machine can read it. A key written as UTF-8 text
+// gives the bytes the window gives for the same characters (their Latin-1 codes).
+//
+// A key file that cannot be read, is UTF-16 text or holds no key, a CADRELO_KEY that is set but
+// empty, a settings file that cannot be read or understood, or a key with a character beyond
+// Latin-1 raises an exception; no message names the key itself. Notices go to `notices`, one line
+// each with the program's prefix: that the shipped default key is in use, and that a key file or
+// the settings file is open to other users.
+std::string ResolveKeyText(const std::string& keyFile, std::ostream& notices);
 
 } // namespace cadrelo

@@ -1,9 +1,12 @@
 #include "cli/CliCommon.h"
+#include "platform/Secrets.h"
 
 #include <iostream>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    // Keys and passwords pass through this process: a crash must not write them to a core file.
+    cadrelo::DisableCoreDumps();
     std::ios::sync_with_stdio(false);
     cadrelo::TCliIO io{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1};
     int status = cadrelo::RunCli(argc, argv, io);

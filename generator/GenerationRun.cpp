@@ -5,6 +5,7 @@
 #include "generator/Staging.h"
 #include "platform/Exception.h"
 #include "platform/NewFile.h"
+#include "platform/Secrets.h"
 #include "platform/TextFile.h"
 
 #include <algorithm>
@@ -247,8 +248,12 @@ void GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
         return;
     }
 
+    // The key and its round keys are wiped when the run ends, however it ends.
+    TKey64 key = KeyFromText(settings.KeyText);
     TDESContext context;
-    InitEncryptDES(KeyFromText(settings.KeyText), context, true);
+    TWipeGuard wipeKey(key);
+    TWipeGuard wipeContext(context);
+    InitEncryptDES(key, context, true);
     // What a run of this tool killed in this folder left behind goes first.
     RemoveStaleTemporaries(OutputFileName(settings.TemplatePath, settings.FilePrefix, ""));
 

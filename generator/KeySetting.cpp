@@ -1,9 +1,14 @@
 #include "generator/KeySetting.h"
 
+#include "generator/KeyText.h"
 #include "platform/Exception.h"
+#include "platform/Secrets.h"
 #include "platform/TextFile.h"
+#include "platform/UserFolders.h"
 
-#include <cstdlib>
+#include <cctype>
+#include <cerrno>
+#include <string_view>
 
 namespace cadrelo {
 
@@ -12,36 +17,137 @@ namespace {
 // The value the tool ships with: the key the phones hold until an administrator changes it.
 const char ShippedDefaultKey[] = "Marsh507";
 
-const std::string KeyEntry = "DefaultKey=";
+const std::string_view KeyName = "DefaultKey";
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if ((a[i] | 0x20) != (b[i] | 0x20))
+            return false;
+    return true;
+}
+
+std::string AtLine(const std::string& path, std::size_t n) {
+    return "Settings file " + path + ", line " + std::to_string(n) + ": ";
+}
+
+// Reads the settings in `text` (the file's text, past a byte order mark) into `setting`.
+void ParseSettings(std::string_view text, const std::string& path, TKeySetting& setting) {
+    std::size_t keyLine = 0;
+    std::size_t n = 0;
+    for (std::size_t from = 0; from < text.size();) {
+        std::size_t lf = text.find('\n', from);
+        std::size_t end = lf == std::string_view::npos ? text.size() : lf;
+        std::string_view line = text.substr(from, end - from);
+        from = end + 1;
+        ++n;
+        std::size_t start = 0;
+        while (start < line.size() && IsBlank(line[start]))
+            ++start;
+        if (start == line.size() || line[start] == '#')
+            continue;
+        const std::size_t equals = line.find('=');
+        // Never the line itself in a message: it may be a key written without its name.
+        if (equals == std::string_view::npos)
+            throw Exception(AtLine(path, n) + "not a setting: the file holds only " +
+                            std::string(KeyName) +
+                            "=KEY, comments starting with # and blank lines");
+        const std::string_view name = TrimBlanks(line.substr(0, equals));
+        if (name != KeyName) {
+            if (SameIgnoringCase(name, KeyName))
+                throw Exception(AtLine(path, n) + "the setting is written " + std::string(KeyName) +
+                                ", in exactly this letter case");
+            throw Exception(AtLine(path, n) + "unknown setting: the file holds only " +
+                            std::string(KeyName) +
+                            "=KEY, comments starting with # and blank lines");
+        }
+        if (keyLine != 0)
+            throw Exception(AtLine(path, n) + std::string(KeyName) +
+                            " is set a second time (first on line " + std::to_string(keyLine) +
+                            ")");
+        keyLine = n;
+        std::string_view value = line.substr(equals + 1);
+        while (!value.empty() && IsBlank(value.front()))
+            value.remove_prefix(1);
+        if (value.empty())
+            throw Exception("The default key setting in " + path + " is empty");
+        setting.Key = KeyCodesFromText(std::string(value), "settings file " + path + ", line " +
+                                                               std::to_string(n) + ",");
+        setting.Shipped = false;
+    }
+}
+
+// A file name as a shell command takes it: quoted unless it is plain.
+std::string ShellWord(const std::string& path) {
+    bool plain = !path.empty();
+    for (char c : path)
+        plain = plain && (std::isalnum(static_cast<unsigned char>(c)) ||
+                          std::string_view("/._-+,:@%").find(c) != std::string_view::npos);
+    if (plain)
+        return path;
+    std::string quoted = "'";
+    for (char c : path)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
 
 } // namespace
 
 std::string SettingsFilePath() {
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
-        return std::string(config) + "/cadrelo/cadrelo.conf";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::string(home) + "/.config/cadrelo/cadrelo.conf";
-    return "cadrelo.conf";
+    const std::string folder = UserConfigFolder();
+    return folder.empty() ? std::string() : folder + "/cadrelo/cadrelo.conf";
 }
 
-// The settings file holds lines of the form name=value; "#" starts a comment line.
-std::string DefaultKeyText() {
+TKeySetting ReadKeySetting() {
+    TKeySetting setting;
+    setting.Key = ShippedDefaultKey;
+    setting.Shipped = true;
+    const std::string path = SettingsFilePath();
+    if (path.empty())
+        return setting;
     std::string text;
+    TWipeGuard wipeText(text);
     try {
-        text = ReadTextFile(SettingsFilePath());
-    } catch (const EFileError&) {
-        return ShippedDefaultKey;
+        text = ReadTextFile(path);
+    } catch (const EFileError& e) {
+        // Not there at all: the normal case. Anything else may hide the administrator's key.
+        if (e.Reason() == SystemReason(ENOENT) || e.Reason() == SystemReason(ENOTDIR))
+            return setting;
+        throw Exception("Cannot read settings file " + path + ": " +
+                        (e.Reason().empty() ? e.Message() : e.Reason()));
     }
-    std::size_t from = 0;
-    while (from < text.size()) {
-        std::size_t lf = text.find('\n', from);
-        std::size_t end = lf == std::string::npos ? text.size() : lf;
-        std::string line = text.substr(from, end - from);
-        if (line.compare(0, KeyEntry.size(), KeyEntry) == 0)
-            return line.substr(KeyEntry.size());
-        from = end + 1;
-    }
-    return ShippedDefaultKey;
+    setting.OpenToOthers = FileOpenToOthers(path);
+    std::string_view body = text;
+    if (body.starts_with("\xFF\xFE") || body.starts_with("\xFE\xFF"))
+        throw Exception("Settings file " + path + " is UTF-16 text, please save it as UTF-8");
+    if (body.starts_with("\xEF\xBB\xBF"))
+        body.remove_prefix(3);
+    ParseSettings(body, path, setting);
+    return setting;
+}
+
+std::string DefaultKeyText() {
+    return ReadKeySetting().Key;
+}
+
+std::string OpenToOthersWarning(const std::string& path) {
+    return path +
+           " holds a key and other users may read or write it; to keep it yours alone: "
+           "chmod 600 " +
+           ShellWord(path);
 }
 
 } // namespace cadrelo

@@ -1,6 +1,7 @@
 #include "generator/Staging.h"
 
 #include "cipher/LbProc.h"
+#include "platform/Secrets.h"
 #include "platform/Stream.h"
 
 namespace cadrelo {
@@ -15,6 +16,7 @@ void PadStagedText(std::string& text) {
 
 std::string StageAndEncrypt(std::string text, const TKey64& key) {
     TDESContext context;
+    TWipeGuard wipeContext(context);
     InitEncryptDES(key, context, true);
     return StageAndEncrypt(std::move(text), context);
 }

@@ -53,6 +53,12 @@ public:
             throw std::runtime_error("cannot write " + p.string());
     }
 
+    // As Write, readable and writable by the owner alone, as a file that holds a key should be.
+    void WritePrivate(const std::string& name, const std::string& bytes) const {
+        Write(name, bytes);
+        fs::permissions(FPath / name, fs::perms::owner_read | fs::perms::owner_write);
+    }
+
     std::string Read(const std::string& name) const {
         std::ifstream in(FPath / name, std::ios::binary);
         if (!in)

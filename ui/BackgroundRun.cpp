@@ -1,5 +1,6 @@
 #include "ui/BackgroundRun.h"
 
+#include "platform/Secrets.h"
 #include "platform/forms/Forms.h"
 
 namespace cadrelo {
@@ -32,7 +33,8 @@ struct TBackgroundRun::TShared : RunLog {
 TBackgroundRun::TBackgroundRun(TRunSettings settings, std::function<void()> finished)
     : FShared(std::make_shared<TShared>()) {
     FShared->Finished = std::move(finished);
-    FWorker = std::thread([shared = FShared, settings = std::move(settings)] {
+    FWorker = std::thread([shared = FShared, settings = std::move(settings)]() mutable {
+        TWipeGuard wipeKey(settings.KeyText);
         try {
             GenerateConfigurations(settings, *shared);
         } catch (...) {
@@ -44,6 +46,8 @@ TBackgroundRun::TBackgroundRun(TRunSettings settings, std::function<void()> fini
                 finished();
         });
     });
+    // A short key stays in the moved-from text's own bytes.
+    WipeText(settings.KeyText);
 }
 
 TBackgroundRun::~TBackgroundRun() {

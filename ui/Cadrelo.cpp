@@ -1,6 +1,7 @@
 #include "ui/Cadrelo.h"
 
 #include "platform/Exception.h"
+#include "platform/Secrets.h"
 #include "platform/Version.h"
 #include "platform/forms/Forms.h"
 #include "ui/main.h"
@@ -76,6 +77,8 @@ std::optional<int> AnswerWithoutWindow(int argc, char* argv[], std::ostream& out
 }
 
 int StartUp(int argc, char* argv[]) {
+    // The window holds keys and every phone's password: a crash must not write them to a core file.
+    DisableCoreDumps();
     if (const std::optional<int> status = AnswerWithoutWindow(argc, argv, std::cout, std::cerr))
         return *status;
     TApplication application;

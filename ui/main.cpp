@@ -3,11 +3,13 @@
 #include "generator/GenerationRun.h"
 #include "generator/KeySetting.h"
 #include "platform/Exception.h"
+#include "platform/Secrets.h"
 #include "platform/Version.h"
 #include "ui/BackgroundRun.h"
 
 #include <QFile>
 
+#include <iostream>
 #include <memory>
 
 namespace cadrelo {
@@ -15,6 +17,23 @@ namespace cadrelo {
 TForm1* Form1 = nullptr;
 
 namespace {
+
+// The default key setting for the key field: its bytes are the characters' Latin-1 codes. A
+// settings file that cannot be read or understood is shown at start-up and leaves the field empty,
+// so that Start with encryption asks for a key instead of using one nobody chose.
+QString SettingKeyText() {
+    try {
+        TKeySetting setting = ReadKeySetting();
+        TWipeGuard wipeKey(setting.Key);
+        if (setting.OpenToOthers)
+            std::cerr << "cadrelo: warning: " << OpenToOthersWarning(SettingsFilePath()) << '\n';
+        return QString::fromLatin1(setting.Key);
+    } catch (const Exception& e) {
+        if (Application)
+            Application->ShowException(e);
+        return QString();
+    }
+}
 
 // The edit field that the file dialog is filling.
 TEdit* BrowseTarget = nullptr;
@@ -112,7 +131,7 @@ void CreateDesignedComponents(TForm1& form) {
     form.Edit4->SetBounds(264, 136, 121, 21);
     form.Edit4->SetMaxLength(8);
     form.Edit4->SetPasswordChar('*');
-    form.Edit4->SetText(QString::fromLatin1(DefaultKeyText()));
+    form.Edit4->SetText(SettingKeyText());
     form.Edit4->SetTabOrder(8);
 
     form.CheckBox1 = new TCheckBox(&form, "CheckBox1");
@@ -191,6 +210,9 @@ std::string FileNameBytes(const QString& name) {
 // The phones' keys are single bytes: a character beyond Latin-1 has none, and is refused before
 // anything is written. Without encryption the key is not used.
 std::string KeyBytes(const QString& key, bool encrypt) {
+    // Eight zero bytes are no one's key: the command line refuses an empty key as well.
+    if (encrypt && key.isEmpty())
+        throw Exception("Please input the encryption key, or turn encryption off");
     if (encrypt)
         for (QChar c : key)
             if (c.unicode() > 0xFF)
@@ -231,6 +253,7 @@ void TForm1::Button3Click(TObject* /*Sender*/) {
     settings.TemplatePath = FileNameBytes(Edit3->Text());
     settings.FilePrefix = FileNameBytes(Edit2->Text());
     settings.Encrypt = CheckBox1->Checked();
+    TWipeGuard wipeKey(settings.KeyText);
     settings.KeyText = KeyBytes(Edit4->Text(), settings.Encrypt);
     Running = std::make_unique<TBackgroundRun>(std::move(settings), [this] { EndRun(*this); });
     ShowRunning(*this, true);

@@ -16,6 +16,13 @@ struct TCliResult {
     std::string Err;
 };
 
+// What standard error says when a command uses the shipped default key.
+inline std::string ShippedKeyNotice(const std::string& settingsFile) {
+    return "cadrelo-cli: the shipped default key is in use; to use your own, set DefaultKey=KEY "
+           "in " +
+           settingsFile + ", or give --key-file or CADRELO_KEY\n";
+}
+
 inline TCliResult RunCliWith(const std::vector<std::string>& args, bool errIsTerminal = false) {
     std::vector<const char*> argv{"cadrelo-cli"};
     for (const auto& a : args)

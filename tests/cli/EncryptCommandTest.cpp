@@ -30,12 +30,21 @@ TKey64 KeyOf(const std::string& text) {
     return key;
 }
 
-// A temporary folder as the only place keys can come from: the settings file below it, no
+// A temporary folder for the files, and one for the settings as the only place keys can come from:
+// its settings file sets the shipped key, so that no notice of the shipped default is given; no
 // CADRELO_KEY unless a test sets one.
 class CipherCommandTest : public ::testing::Test {
 protected:
+    CipherCommandTest() { WriteSetting("Marsh507"); }
+
+    void WriteSetting(const std::string& key) {
+        Settings.WritePrivate("cadrelo/cadrelo.conf", "DefaultKey=" + key + "\n");
+    }
+    std::string SettingsFile() const { return Settings.Path("cadrelo/cadrelo.conf"); }
+
     TTempDir Dir;
-    TEnvVar Config{"XDG_CONFIG_HOME", Dir.Path("config")};
+    TTempDir Settings;
+    TEnvVar Config{"XDG_CONFIG_HOME", Settings.Root().string()};
     TEnvVar Environment{"CADRELO_KEY", std::nullopt};
     const std::string Plain = "[phone]\r\nph1Realm1Active=1\r\npassword=secret\r\n";
     const TKey64 DefaultKey = KeyOf("Marsh507");
@@ -118,29 +127,30 @@ TEST_F(CipherCommandTest, TakesTheKeyFromTheFirstSourceGiven) {
         std::optional<std::string> environment;
         std::optional<std::string> setting;
         std::string key;
+        bool shipped = false; // standard error says that the shipped default key is in use
     } cases[] = {
         {"key file first", "FileKey1 and more\nsecond line\n", "EnvKey12", "SetKey12", "FileKey1"},
         {"then the environment", std::nullopt, "EnvKey12", "SetKey12", "EnvKey12"},
         {"then the setting", std::nullopt, std::nullopt, "SetKey12", "SetKey12"},
         {"a short key is completed with zeros", std::nullopt, "Short", std::nullopt, "Short"},
-        {"the shipped default", std::nullopt, std::nullopt, std::nullopt, "Marsh507"},
+        {"the shipped default", std::nullopt, std::nullopt, std::nullopt, "Marsh507", true},
     };
     Dir.Write("plain.txt", Plain);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args{"encrypt", Path("plain.txt"), "-"};
         if (c.keyFile) {
-            Dir.Write("key.txt", *c.keyFile);
+            Dir.WritePrivate("key.txt", *c.keyFile);
             args.insert(args.end(), {"--key-file", Path("key.txt")});
         }
         TEnvVar environment{"CADRELO_KEY", c.environment};
-        fs::remove(Path("config/cadrelo/cadrelo.conf"));
+        fs::remove(SettingsFile());
         if (c.setting)
-            Dir.Write("config/cadrelo/cadrelo.conf", "DefaultKey=" + *c.setting + "\n");
+            WriteSetting(*c.setting);
         TCliResult r = RunCliWith(args);
         EXPECT_EQ(r.Status, 0) << r.Err;
         EXPECT_EQ(r.Out, OpenSslEncryptFormat(KeyOf(c.key), Plain));
-        EXPECT_EQ(r.Err, "");
+        EXPECT_EQ(r.Err, c.shipped ? ShippedKeyNotice(SettingsFile()) : "");
     }
 }
 

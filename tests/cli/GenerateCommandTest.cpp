@@ -228,10 +228,12 @@ TEST_F(CliFolder, EncryptedRunUsesTheKeySource) {
         std::optional<std::string> KeyFile;
         std::optional<std::string> Environment;
         std::string Key;
+        std::string Err;
     } cases[] = {
-        {"Setting", std::nullopt, std::nullopt, "Marsh507"},
-        {"Environment", std::nullopt, "Secret12", "Secret12"},
-        {"KeyFileFirstLine", "FileKey1xyz\r\nSecret12\n", "Secret12", "FileKey1"},
+        {"Setting", std::nullopt, std::nullopt, "Marsh507",
+         ShippedKeyNotice(Dir.Path("config/cadrelo/cadrelo.conf"))},
+        {"Environment", std::nullopt, "Secret12", "Secret12", ""},
+        {"KeyFileFirstLine", "FileKey1xyz\r\nSecret12\n", "Secret12", "FileKey1", ""},
     };
     for (const auto& c : cases) {
         TTempDir dir;
@@ -241,13 +243,13 @@ TEST_F(CliFolder, EncryptedRunUsesTheKeySource) {
         TEnvVar env{"CADRELO_KEY", c.Environment};
         std::vector<std::string> args{"generate"};
         if (c.KeyFile) {
-            dir.Write("key.txt", *c.KeyFile);
+            dir.WritePrivate("key.txt", *c.KeyFile);
             args.insert(args.end(), {"--key-file", "key.txt"});
         }
         const TCliResult r = RunCliWith(args);
         EXPECT_EQ(r.Status, 0) << c.Name;
         EXPECT_EQ(r.Out, "# Done ! \n") << c.Name;
-        EXPECT_EQ(r.Err, "") << c.Name;
+        EXPECT_EQ(r.Err, c.Err) << c.Name;
         EXPECT_EQ(dir.Read("0004F2A1B2C1.dat"),
                   StageAndEncrypt(Plain("Anna", "p1"), KeyFromText(c.Key)))
             << c.Name;

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 namespace cadrelo {
@@ -44,7 +45,7 @@ const TKeyCase KeyCases[] = {
     {"Environment", std::nullopt, "EnvKey12", Settings("SetKey12"), "EnvKey12"},
     {"Setting", std::nullopt, std::nullopt, Settings("SetKey12"), "SetKey12"},
     {"SettingWithCrLf", std::nullopt, std::nullopt, "DefaultKey=SetKey12\r\n", "SetKey12"},
-    {"SettingWithoutKey", std::nullopt, std::nullopt, "Other=1\n", "Marsh507"},
+    {"SettingWithoutKey", std::nullopt, std::nullopt, "# nothing set here\n\n", "Marsh507"},
     {"NoSettingFile", std::nullopt, std::nullopt, std::nullopt, "Marsh507"},
     // Failures; their messages must not show any key that is around.
     {"KeyFileMissing", std::nullopt, "EnvKey12", Settings("SetKey12"), std::nullopt, true},
@@ -68,11 +69,12 @@ TEST_P(KeySource, FirstSourceWinsAndMessagesHideKeys) {
         dir.Write("key.txt", *c.KeyFile);
     const std::string keyFile = c.KeyFile || c.MissingKeyFile ? dir.Path("key.txt") : "";
 
+    std::ostringstream notices;
     if (c.Key) {
-        EXPECT_EQ(ResolveKeyText(keyFile), *c.Key);
+        EXPECT_EQ(ResolveKeyText(keyFile, notices), *c.Key);
         return;
     }
-    if (const auto raised = ExpectRaise<Exception>([&] { ResolveKeyText(keyFile); })) {
+    if (const auto raised = ExpectRaise<Exception>([&] { ResolveKeyText(keyFile, notices); })) {
         const std::string text = raised->Describe();
         EXPECT_FALSE(raised->Message().empty());
         for (const char* key : {"FileKey1", "EnvKey12", "SetKey12"})

@@ -2,6 +2,7 @@
 // writing files and the log, Exit, and exceptions reaching the message box.
 #include "generator/GenerationRun.h"
 #include "generator/KeySetting.h"
+#include "tests/cli/CliRun.h"
 #include "ui/Cadrelo.h"
 #include "ui/main.h"
 
@@ -22,6 +23,8 @@
 #include <QtTest>
 
 #include <functional>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 namespace cadrelo {
 
@@ -94,6 +97,22 @@ class TMainWindowTest : public QObject {
     QTimer* FModalTimer = nullptr;
 
     QString Path(const QString& name) const { return FDir->filePath(name); }
+    QString SettingsFile() const { return FConfig.filePath("cadrelo/cadrelo.conf"); }
+
+    // A settings file readable by its owner alone.
+    void WriteSettings(const QByteArray& bytes) {
+        QDir().mkpath(FConfig.filePath("cadrelo"));
+        WriteFile(SettingsFile(), bytes);
+        QFile::setPermissions(SettingsFile(), QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // The window as it starts with the settings file as it is now.
+    void StartWindowAgain() {
+        delete Form1;
+        Form1 = new TForm1;
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    }
 
     // Runs `script` on the modal widget as soon as one shows; the script closes it.
     void WhenModal(std::function<void(QWidget*)> script) {
@@ -145,6 +164,8 @@ private slots:
     }
 
     void cleanup() {
+        QDir(SettingsFile()).removeRecursively();
+        QFile::remove(SettingsFile());
         delete FModalTimer;
         FModalTimer = nullptr;
         delete Form1;
@@ -377,6 +398,100 @@ private slots:
         QCOMPARE(Form1->Memo1->Text(), QString());
     }
 
+    void settingsFault_data() {
+        QTest::addColumn<QByteArray>("settings"); // empty: the settings file is a folder
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown setting") << QByteArray("DefaultKey=Abcde123\nColour=blue\n")
+                                         << "Settings file %1, line 2: unknown setting";
+        QTest::newRow("another letter case")
+            << QByteArray("defaultkey=Abcde123\n")
+            << "Settings file %1, line 1: the setting is written DefaultKey";
+        QTest::newRow("a folder") << QByteArray() << "Cannot read settings file %1: Is a directory";
+    }
+    // A settings file that cannot be read or understood is shown at start-up, and the key field
+    // stays empty: Start with encryption asks for a key and writes nothing.
+    void settingsFault() {
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, message);
+        if (settings.isEmpty())
+            QDir().mkpath(SettingsFile());
+        else
+            WriteSettings(settings);
+        FBoxes.clear();
+        StartWindowAgain();
+        QCOMPARE(FBoxes.size(), 1);
+        QVERIFY2(FBoxes[0].contains(message.arg(SettingsFile())), qPrintable(FBoxes[0]));
+        QVERIFY(!FBoxes[0].contains("Abcde123"));
+        QCOMPARE(Find<QLineEdit>("Edit4")->text(), QString());
+
+        FBoxes.clear();
+        QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+        QCOMPARE(FBoxes.size(), 1);
+        QVERIFY2(FBoxes[0].contains("Please input the encryption key"), qPrintable(FBoxes[0]));
+        QVERIFY(Find<QPushButton>("Button3")->isEnabled()); // no run was started
+        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files).size(), 2);
+        QCOMPARE(Form1->Memo1->Text(), QString());
+    }
+
+    // An empty key with encryption on is refused before anything is written; without encryption
+    // no key is needed.
+    void emptyKeyRefused() {
+        Find<QLineEdit>("Edit4")->setText(QString());
+        QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+        QCOMPARE(FBoxes.size(), 1);
+        QVERIFY2(FBoxes[0].contains("Please input the encryption key"), qPrintable(FBoxes[0]));
+        QVERIFY(Find<QPushButton>("Button3")->isEnabled()); // no run was started
+        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files).size(), 2);
+        QCOMPARE(Form1->Memo1->Text(), QString());
+
+        QTest::mouseClick(Find<QCheckBox>("CheckBox1"), Qt::LeftButton);
+        Start();
+        QCOMPARE(FBoxes.size(), 1);
+        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files).size(), 2 + Outputs.size());
+    }
+
+    // The same characters are the same key in the window, in the settings file, in a key file and
+    // in CADRELO_KEY written as UTF-8: the window shows the setting, and the command line writes
+    // the same bytes as Start.
+    void sameKeyAsTheCommandLine() {
+        const QString typed("M\u00fcller#1");
+        const QByteArray utf8 = typed.toUtf8();
+        WriteSettings("DefaultKey=" + utf8 + "\n");
+        StartWindowAgain();
+        QCOMPARE(FBoxes, QStringList());
+        QCOMPARE(Find<QLineEdit>("Edit4")->text(), typed);
+        Find<QLineEdit>("Edit4")->setText(typed);
+        Start();
+        QCOMPARE(FBoxes, QStringList());
+
+        QDir(FDir->path()).mkdir("cli");
+        WriteFile(Path("cli/MACLIST.TXT"), MacList);
+        WriteFile(Path("cli/Standardcfg.dat"), Template);
+        WriteFile(Path("cli/key.txt"), utf8 + "\n");
+        QFile::setPermissions(Path("cli/key.txt"), QFile::ReadOwner | QFile::WriteOwner);
+        const std::vector<std::string> lists{"--maclist", Path("cli/MACLIST.TXT").toStdString(),
+                                             "--template",
+                                             Path("cli/Standardcfg.dat").toStdString()};
+        for (int source = 0; source < 3; ++source) {
+            for (const QString& name : Outputs)
+                QFile::remove(Path("cli/" + name));
+            std::vector<std::string> args{"generate"};
+            args.insert(args.end(), lists.begin(), lists.end());
+            if (source == 0)
+                args.insert(args.end(), {"--key-file", Path("cli/key.txt").toStdString()});
+            if (source == 1)
+                qputenv("CADRELO_KEY", utf8);
+            const TCliResult r = RunCliWith(args);
+            qunsetenv("CADRELO_KEY");
+            QCOMPARE(r.Status, 0);
+            for (const QString& name : Outputs) {
+                const QByteArray written = ReadFile(Path(name));
+                QVERIFY2(!written.isEmpty(), qPrintable(name));
+                QCOMPARE(ReadFile(Path("cli/" + name)), written);
+            }
+        }
+    }
+
     // An exception during a run reaches the real message box, and the window stays open.
     void runException() {
         auto keep = std::move(FApplication.ErrorBox);
@@ -561,8 +676,12 @@ private slots:
     void startUp() {
         TForm1* fixture = Form1;
         bool shown = false;
-        QTimer::singleShot(0, [&shown] {
+        int dumpable = -1;
+        rlimit core{1, 1};
+        QTimer::singleShot(0, [&] {
             shown = Form1 && Form1->isVisible();
+            dumpable = ::prctl(PR_GET_DUMPABLE);
+            ::getrlimit(RLIMIT_CORE, &core);
             if (Form1)
                 Form1->Button4->click();
         });
@@ -570,6 +689,10 @@ private slots:
         char* argv[] = {name, nullptr};
         QCOMPARE(StartUp(1, argv), 0);
         QVERIFY(shown);
+        // The window holds keys and passwords: no core file of it can be written.
+        QCOMPARE(dumpable, 0);
+        QCOMPARE(core.rlim_cur, rlim_t(0));
+        QCOMPARE(core.rlim_max, rlim_t(0));
         Form1 = fixture;
     }
 };
