@@ -80,29 +80,6 @@ void Expand(const TTemplate& tpl, const TMacRecord& rec, std::string& out) {
 
 } // namespace
 
-std::string OpenMacList(TTextReader& list, const std::string& path) {
-    if (!list.Open(path))
-        return "MAC list file cannot be opened, please check it !!!";
-    // A list saved as UTF-16 would be read as lines of NUL bytes and garbage, every one an error.
-    if (list.StartsWithUtf16Bom())
-        return "MAC list file is UTF-16 text, please save it as ANSI or UTF-8 !!!";
-    // Spreadsheet programs start a list with a byte order mark; it is not part of the first line.
-    list.SkipUtf8Bom();
-    return {};
-}
-
-std::string LineParseError(std::uint64_t n, const std::string& detail) {
-    return "Line parse error on line:" + std::to_string(n) + detail + "\r\n";
-}
-
-bool IsFolderSeparator(char c) {
-#ifdef _WIN32
-    return c == '\\' || c == '/';
-#else
-    return c == '/';
-#endif
-}
-
 std::string OutputFileName(const std::string& templatePath, const std::string& filePrefix,
                            const std::string& mac) {
     std::size_t folderEnd = 0;
@@ -112,20 +89,26 @@ std::string OutputFileName(const std::string& templatePath, const std::string& f
     return templatePath.substr(0, folderEnd) + filePrefix + mac + ".dat";
 }
 
-void GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
-    TTemplate tpl;
-    if (!LoadTemplate(settings.TemplatePath, tpl)) {
-        log.AppendText("Standard configuration file does not exist, please check it !!!\r\n");
+TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
+    TRunResult result;
+    // An input that cannot be used ends the run at once, the end marker after its message.
+    auto fail = [&](const std::string& message) {
+        log.AppendText(message + "\r\n");
         log.AddLine("# Done ! ");
-        return;
-    }
+        result.Failure = message;
+        return result;
+    };
+    auto reject = [&](std::uint64_t n, const std::string& detail) {
+        log.AppendText(LineParseError(n, detail) + "\r\n");
+    };
+
+    TTemplate tpl;
+    if (!LoadTemplate(settings.TemplatePath, tpl))
+        return fail("Standard configuration file does not exist, please check it !!!");
 
     TTextReader list;
-    if (std::string failure = OpenMacList(list, settings.MacListPath); !failure.empty()) {
-        log.AppendText(failure + "\r\n");
-        log.AddLine("# Done ! ");
-        return;
-    }
+    if (std::string failure = OpenMacList(list, settings.MacListPath); !failure.empty())
+        return fail(failure);
 
     TDESContext context;
     InitEncryptDES(KeyFromText(settings.KeyText), context, true);
@@ -136,29 +119,36 @@ void GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     while (!log.Cancelled() && list.ReadLine(line)) {
         ++n;
         TParseOutcome outcome = ParseMacLine(line);
-        if (outcome.Kind == TParseOutcome::Error) {
-            log.AppendText(LineParseError(n, outcome.Detail));
-        } else if (outcome.Kind == TParseOutcome::Record) {
+        if (outcome.Kind == TParseOutcome::Comment) {
+            ++result.Comments;
+        } else if (outcome.Kind == TParseOutcome::Error) {
+            ++result.Rejected;
+            reject(n, outcome.Detail);
+        } else {
             const std::string name =
                 OutputFileName(settings.TemplatePath, settings.FilePrefix, outcome.Rec.Mac);
             if (FileCanBeOpened(name)) {
-                log.AppendText(LineParseError(
-                    n, " >>> New Configuration File exist, Maybe duplicate MAC address in the "
-                       "input file !!!"));
+                ++result.Existing;
+                reject(n, " >>> New Configuration File exist, Maybe duplicate MAC address in the "
+                          "input file !!!");
             } else {
                 Expand(tpl, outcome.Rec, text);
                 if (settings.Encrypt)
                     text = StageAndEncrypt(std::move(text), context);
-                if (!WriteNewFile(name, text))
-                    log.AppendText(LineParseError(n, " >>> Cannot create configuration file " +
-                                                         name + " !!!"));
+                if (WriteNewFile(name, text)) {
+                    ++result.Written;
+                } else {
+                    ++result.Rejected;
+                    reject(n, " >>> Cannot create configuration file " + name + " !!!");
+                }
             }
         }
         log.Progress(list.Position(), list.Size());
     }
     if (log.Cancelled())
-        return;
+        return result;
     log.AddLine("# Done ! ");
+    return result;
 }
 
 } // namespace cadrelo
