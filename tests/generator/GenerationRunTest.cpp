@@ -335,7 +335,7 @@ TEST(GenerationRunCancel, StopsBetweenLinesWithoutTheEndMarker) {
     dir.Write("Standardcfg.dat", Tpl);
     TStoppingLog log(2);
     GenerateConfigurations(PlainRun(dir), log);
-    EXPECT_EQ(log.Text, LineParseError(2, ParseMacLine("bad\n").Detail));
+    EXPECT_EQ(log.Text, LineParseError(2, ParseMacLine("bad\n").Detail) + "\r\n");
     EXPECT_EQ(dir.Read("0004F2A1B2C1.dat"), Head + Block1("a", "b", "c", "d") + Tail);
     EXPECT_FALSE(dir.Exists("0004F2A1B2C2.dat"));
 }
