@@ -1,6 +1,5 @@
 #include "cli/CliCommon.h"
 
-#include "generator/GenerationRun.h"
 #include "generator/MacList.h"
 #include "platform/Exception.h"
 #include "platform/TextFile.h"
@@ -33,9 +32,8 @@ int RunCheck(const std::string& macList, TCliIO& io) {
             break;
         case TParseOutcome::Error: {
             ++errors;
-            std::string message = LineParseError(n, outcome.Detail);
-            message.erase(message.size() - 2); // the CR LF; the line's own LF stays, as in the log
-            io.Out << message << '\n';
+            // A detail that keeps the line's LF shows an empty line after it, as in the log.
+            io.Out << LineParseError(n, outcome.Detail) << '\n';
             break;
         }
         }

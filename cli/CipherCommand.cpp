@@ -72,10 +72,8 @@ int RunCipherCommand(const TCipherOptions& options, TCliIO& io, bool encrypt) {
         TFileStream input(options.In, TFileMode::OpenRead);
         DESEncryptStream(input, result, key, encrypt);
     }
+    // Whether it reached standard output is checked once, after every command.
     io.Out.write(result.Bytes().data(), static_cast<std::streamsize>(result.Bytes().size()));
-    io.Out.flush();
-    if (!io.Out)
-        return Fail(io, "Cannot write to standard output");
     return ExitOk;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 
+#include <cerrno>
 #include <ostream>
 
 namespace cadrelo {
@@ -9,6 +10,17 @@ namespace cadrelo {
 int Fail(TCliIO& io, const std::string& message) {
     io.Err << "cadrelo-cli: " << message << '\n' << std::flush;
     return ExitFailure;
+}
+
+bool FlushOut(TCliIO& io) {
+    if (!io.Out)
+        return false;
+    errno = 0;
+    io.Out.flush();
+    if (io.Out)
+        return true;
+    io.OutError = errno;
+    return false;
 }
 
 int RunCli(int argc, const char* const* argv, TCliIO& io) {
@@ -20,7 +32,9 @@ int RunCli(int argc, const char* const* argv, TCliIO& io) {
     app.footer(
         "Keys come from --key-file, else the environment variable CADRELO_KEY, else the\n"
         "default key setting; never from the arguments.\n"
-        "Exit status: 0 all went well, 1 the run reported problems, 2 usage error or failure.");
+        "Exit status: 0 all went well; 1 the run rejected lines or found files existing (check:\n"
+        "the list holds errors); 2 a usage error, an input that cannot be read, a run that was\n"
+        "abandoned, or standard output that cannot be written.");
 
     int exitCode = ExitOk;
     AddGenerateCommand(app, io, exitCode);
@@ -28,25 +42,31 @@ int RunCli(int argc, const char* const* argv, TCliIO& io) {
     AddEncryptCommand(app, io, exitCode);
     AddDecryptCommand(app, io, exitCode);
 
+    int status = ExitOk;
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
         app.exit(e, io.Out, io.Err);
-        return ExitOk;
     } catch (const CLI::CallForAllHelp& e) {
         app.exit(e, io.Out, io.Err);
-        return ExitOk;
     } catch (const CLI::ParseError& e) {
         io.Err << "cadrelo-cli: " << e.what() << "\nRun with --help for more information.\n";
         return ExitFailure;
     } catch (const Exception& e) {
-        return Fail(io, e.Describe());
+        status = Fail(io, e.Describe());
     } catch (const std::bad_alloc&) {
-        return Fail(io, "Out of memory");
+        status = Fail(io, "Out of memory");
     } catch (const std::exception& e) {
-        return Fail(io, e.what());
+        status = Fail(io, e.what());
     }
-    return exitCode;
+    if (status == ExitOk)
+        status = exitCode;
+    // What a command wrote is not done until it is out: a full disk behind a redirection too.
+    if (!FlushOut(io)) {
+        const std::string reason = io.OutError != 0 ? ": " + SystemReason(io.OutError) : "";
+        status = Fail(io, "Cannot write to standard output" + reason);
+    }
+    return status;
 }
 
 } // namespace cadrelo

@@ -12,16 +12,22 @@ struct TCliIO {
     std::ostream& Out;
     std::ostream& Err;
     bool ErrIsTerminal = false; // a progress bar goes to Err only when it is a terminal
+    int OutError = 0;           // the system's error of the first write to Out that failed
 };
 
-// Exit statuses: every line went well; the run reported something; a usage error or a run that
-// was abandoned.
+// Exit statuses, the same in every command: all went well; the run rejected lines or found files
+// existing (check: the list holds errors); a usage error, an input that cannot be read, a run
+// that was abandoned, or standard output that cannot be written.
 constexpr int ExitOk = 0;
 constexpr int ExitReported = 1;
 constexpr int ExitFailure = 2;
 
 // Prints "cadrelo-cli: " + message on the error stream and returns ExitFailure.
 int Fail(TCliIO& io, const std::string& message);
+
+// Flushes Out, so that what it holds comes before a message on Err. False when a write to it has
+// failed, now or before; the first failure's system error is kept in OutError.
+bool FlushOut(TCliIO& io);
 
 // Each command registers its subcommand; its callback runs the command and stores its exit status.
 void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode);

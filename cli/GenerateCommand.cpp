@@ -2,6 +2,7 @@
 
 #include "cli/KeySource.h"
 #include "generator/GenerationRun.h"
+#include "generator/MacList.h"
 #include "platform/Secrets.h"
 
 #include <ostream>
@@ -20,15 +21,12 @@ struct TGenerateOptions {
 };
 
 // The run log on a stream: LF line ends, and a progress bar on the error stream when it is a
-// terminal. Remembers whether the run reported anything.
+// terminal.
 class TStreamLog : public RunLog {
 public:
     explicit TStreamLog(TCliIO& io) : FIO(io) {}
 
-    void AppendText(const std::string& text) override {
-        FReported = true;
-        Write(text);
-    }
+    void AppendText(const std::string& text) override { Write(text); }
 
     void AddLine(const std::string& text) override {
         if (!FAtLineStart)
@@ -60,7 +58,6 @@ public:
     }
 
     void Finish() { ClearBar(); }
-    bool Reported() const { return FReported; }
 
 private:
     void ClearBar() {
@@ -80,11 +77,10 @@ private:
         if (!out.empty())
             FAtLineStart = out.back() == '\n';
         if (FIO.ErrIsTerminal)
-            FIO.Out.flush();
+            FlushOut(FIO);
     }
 
     TCliIO& FIO;
-    bool FReported = false;
     bool FAtLineStart = true;
     int FShownPercent = -1;
     std::set<std::string> FReasons;
@@ -106,16 +102,21 @@ int RunGenerate(const TGenerateOptions& options, TCliIO& io) {
         settings.KeyText = ResolveKeyText(options.KeyFile, io.Err);
 
     TStreamLog log(io);
+    TRunResult result;
     try {
-        GenerateConfigurations(settings, log);
+        result = GenerateConfigurations(settings, log);
     } catch (...) {
         log.Finish();
-        io.Out.flush();
+        FlushOut(io);
         throw;
     }
     log.Finish();
-    io.Out.flush();
-    return log.Reported() ? ExitReported : ExitOk;
+    FlushOut(io);
+    // An input the run could not read: its message stays in the log and is said on standard
+    // error as well.
+    if (!result.Failure.empty())
+        return Fail(io, result.Failure);
+    return result.Rejected + result.Existing > 0 ? ExitReported : ExitOk;
 }
 
 } // namespace
@@ -132,9 +133,11 @@ void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     cmd->add_option("--key-file", options->KeyFile,
                     "A file whose first line is the encryption key (its first 8 bytes are used)");
     cmd->add_option("--prefix", options->Prefix, "Text put before the MAC in each file name");
-    cmd->footer("The run log goes to standard output. Existing files are never replaced.\n"
-                "Exit status: 0 every line was a comment or wrote its file, 1 the run reported\n"
-                "a problem, 2 usage error or the run was abandoned.");
+    cmd->footer(
+        "The run log goes to standard output. Existing files are never replaced.\n"
+        "Exit status: 0 every line was a comment or wrote its file; 1 the run rejected\n"
+        "lines or found files existing; 2 a usage error, a MAC list, standard file or key\n"
+        "that cannot be read, or a run that was abandoned (its message on standard error).");
     cmd->callback([options, &io, &exitCode] { exitCode = RunGenerate(*options, io); });
 }
 

@@ -12,6 +12,7 @@
 #include "fuzz/Reference.h"
 #include "generator/GenerationRun.h"
 #include "generator/KeyText.h"
+#include "tests/TestSupport.h"
 #include "tests/cipher/OpenSslDes.h"
 
 #include <cstdint>
@@ -38,17 +39,6 @@ const std::string Key = "Fz8!kq2W";
 const std::string TakenMac = "0004F2A1B2C3";
 
 using TListing = std::map<std::string, std::string>;
-
-class TMemoLog : public RunLog {
-public:
-    void AppendText(const std::string& text) override { Text += text; }
-    void AddLine(const std::string& text) override {
-        if (!Text.empty() && Text.back() != '\n')
-            Text += "\r\n";
-        Text += text + "\r\n";
-    }
-    std::string Text;
-};
 
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "run differs from the reference: %s\n", what);
@@ -127,7 +117,7 @@ void RunOnce(const fs::path& folder, bool encrypt, std::string_view macList,
     settings.FilePrefix = prefix;
     settings.KeyText = Key;
     settings.Encrypt = encrypt;
-    TMemoLog log;
+    testsupport::TMemoLog log;
     GenerateConfigurations(settings, log);
 
     const reference::TRun want =

@@ -105,7 +105,7 @@ const std::string ExistsDetail =
 // reads as if every file had been written when its line was read.
 class TBatch {
 public:
-    explicit TBatch(RunLog& log) : FLog(log) {
+    TBatch(RunLog& log, TRunResult& result) : FLog(log), FResult(result) {
         // Each waiting file holds a handle: a batch takes no more than a share of them.
         rlimit limit{};
         if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
@@ -159,13 +159,17 @@ public:
             case TEvent::File:
                 try {
                     waiting[next++]->Publish();
+                    ++FResult.Written;
                 } catch (const ECreateError& e) {
                     // The name was taken since the line was read (the same MAC twice in one
                     // batch, or another program): reported as the existence test would have.
-                    if (NameIsTaken(event.Text))
-                        FLog.AppendText(LineParseError(event.N, ExistsDetail));
-                    else
+                    if (NameIsTaken(event.Text)) {
+                        ++FResult.Existing;
+                        FLog.AppendText(LineParseError(event.N, ExistsDetail) + "\r\n");
+                    } else {
+                        ++FResult.Rejected;
                         ReportCannotCreate(event.N, event.Text, e.Reason());
+                    }
                 }
                 break;
             }
@@ -183,12 +187,13 @@ private:
 
     void ReportCannotCreate(std::uint64_t n, const std::string& name, const std::string& reason) {
         FLog.AppendText(
-            LineParseError(n, " >>> Cannot create configuration file " + name + " !!!"));
+            LineParseError(n, " >>> Cannot create configuration file " + name + " !!!") + "\r\n");
         FLog.CreateFailed(name, reason);
     }
 
     static constexpr std::size_t MaxBytes = std::size_t{32} << 20;
     RunLog& FLog;
+    TRunResult& FResult;
     std::size_t FMaxFiles = 256;
     std::size_t FBytes = 0;
     std::vector<TEvent> FEvents;
@@ -196,31 +201,6 @@ private:
 };
 
 } // namespace
-
-void OpenMacList(TTextReader& list, const std::string& path) {
-    try {
-        list.Open(path);
-    } catch (const EFileError& e) {
-        throw EInputRefused("MAC list file cannot be opened, please check it !!!", e.Reason());
-    }
-    // A list saved as UTF-16 would be read as lines of NUL bytes and garbage, every one an error.
-    if (list.StartsWithUtf16Bom())
-        throw EInputRefused("MAC list file is UTF-16 text, please save it as ANSI or UTF-8 !!!");
-    // Spreadsheet programs start a list with a byte order mark; it is not part of the first line.
-    list.SkipUtf8Bom();
-}
-
-std::string LineParseError(std::uint64_t n, const std::string& detail) {
-    return "Line parse error on line:" + std::to_string(n) + detail + "\r\n";
-}
-
-bool IsFolderSeparator(char c) {
-#ifdef _WIN32
-    return c == '\\' || c == '/';
-#else
-    return c == '/';
-#endif
-}
 
 std::string OutputFileName(const std::string& templatePath, const std::string& filePrefix,
                            const std::string& mac) {
@@ -231,21 +211,25 @@ std::string OutputFileName(const std::string& templatePath, const std::string& f
     return templatePath.substr(0, folderEnd) + filePrefix + mac + ".dat";
 }
 
-void GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
-    TTemplate tpl;
-    if (std::string failure = LoadTemplate(settings.TemplatePath, tpl); !failure.empty()) {
-        log.AppendText(failure + "\r\n");
+TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
+    TRunResult result;
+    // An input that cannot be used ends the run at once, the end marker after its message.
+    auto fail = [&](const std::string& message) {
+        log.AppendText(message + "\r\n");
         log.AddLine("# Done ! ");
-        return;
-    }
+        result.Failure = message;
+        return result;
+    };
+
+    TTemplate tpl;
+    if (std::string failure = LoadTemplate(settings.TemplatePath, tpl); !failure.empty())
+        return fail(failure);
 
     TTextReader list;
     try {
         OpenMacList(list, settings.MacListPath);
     } catch (const EInputRefused& e) {
-        log.AppendText(e.Message() + "\r\n");
-        log.AddLine("# Done ! ");
-        return;
+        return fail(e.Message());
     }
 
     // The key and its round keys are wiped when the run ends, however it ends.
@@ -257,7 +241,7 @@ void GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     // What a run of this tool killed in this folder left behind goes first.
     RemoveStaleTemporaries(OutputFileName(settings.TemplatePath, settings.FilePrefix, ""));
 
-    TBatch batch(log);
+    TBatch batch(log, result);
     std::uint64_t n = 0;
     std::string line;
     std::string text;
@@ -265,14 +249,18 @@ void GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
         while (!log.Cancelled() && list.ReadLine(line)) {
             ++n;
             TParseOutcome outcome = ParseMacLine(line);
-            if (outcome.Kind == TParseOutcome::Error) {
-                batch.Message(LineParseError(n, outcome.Detail));
-            } else if (outcome.Kind == TParseOutcome::Record) {
+            if (outcome.Kind == TParseOutcome::Comment) {
+                ++result.Comments;
+            } else if (outcome.Kind == TParseOutcome::Error) {
+                ++result.Rejected;
+                batch.Message(LineParseError(n, outcome.Detail) + "\r\n");
+            } else {
                 const std::string name =
                     OutputFileName(settings.TemplatePath, settings.FilePrefix, outcome.Rec.Mac);
                 // Looked at, never opened: a pipe at the name would hold the run for ever.
                 if (NameIsTaken(name)) {
-                    batch.Message(LineParseError(n, ExistsDetail));
+                    ++result.Existing;
+                    batch.Message(LineParseError(n, ExistsDetail) + "\r\n");
                 } else {
                     Expand(tpl, outcome.Rec, text);
                     if (settings.Encrypt)
@@ -281,6 +269,7 @@ void GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
                     try {
                         file = std::make_unique<TNewFile>(name, TNewFileMode::CreateOnly);
                     } catch (const ECreateError& e) {
+                        ++result.Rejected;
                         batch.CannotCreate(n, name, e.Reason());
                     }
                     if (file) {
@@ -302,8 +291,9 @@ void GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     }
     batch.Publish();
     if (log.Cancelled())
-        return;
+        return result;
     log.AddLine("# Done ! ");
+    return result;
 }
 
 } // namespace cadrelo

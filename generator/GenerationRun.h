@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/Exception.h"
-
 #include <cstdint>
 #include <string>
 
@@ -16,7 +14,10 @@ struct TRunSettings {
     bool Encrypt = true;
 };
 
-// Where a run's messages go. Every message a run appends ends with CR LF.
+// Where a run's messages go. A run calls AppendText only for something it could not use (a line
+// it rejects, a file name it finds taken, an input it cannot read), each message ending with CR LF;
+// its only AddLine is the end marker "# Done ! ". So a log that got no AppendText tells of a run
+// where every line was a comment or wrote its file: the command line's exit status rests on this.
 class RunLog {
 public:
     virtual ~RunLog() = default;
@@ -37,37 +38,27 @@ public:
     virtual void CreateFailed(const std::string& /*fileName*/, const std::string& /*reason*/) {}
 };
 
+// What a run did, counted as it logged it.
+struct TRunResult {
+    std::uint64_t Written = 0;  // phones' files written
+    std::uint64_t Existing = 0; // phones whose file name was already taken
+    std::uint64_t Rejected = 0; // lines that did not parse, and phones whose file could not be made
+    std::uint64_t Comments = 0;
+    // When the run could not read the standard file or the MAC list: the message it logged,
+    // without its line end. Nothing was written then and the counts are zero.
+    std::string Failure;
+};
+
 // Writes one configuration file per good line of the MAC list, from the standard configuration
-// file, reporting every line it cannot use to `log`. A write that fails (a full disk) raises an
-// exception and abandons the run; files already written stay. A run the log cancels ends between
-// two lines, without the end marker. A phone's file takes its name only
+// file, reporting every line it cannot use to `log`, and returns what it did. A write that fails
+// (a full disk) raises an exception and abandons the run; files already written stay. A run the
+// log cancels ends between two lines, without the end marker. A phone's file takes its name only
 // once its bytes are on disk; files are flushed in batches, and the log hears each message (and
 // each progress report) after the files of earlier lines have taken their names.
-void GenerateConfigurations(const TRunSettings& settings, RunLog& log);
+TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log);
 
 // The output path for one phone: the template's folder, the prefix, the MAC as written, ".dat".
 std::string OutputFileName(const std::string& templatePath, const std::string& filePrefix,
                            const std::string& mac);
-
-// The run's message for a MAC list line it cannot use: "Line parse error on line:", the line
-// number, the detail, CR LF.
-std::string LineParseError(std::uint64_t n, const std::string& detail);
-
-class TTextReader;
-
-// An input the run cannot use, raised with the message the run gives for it.
-class EInputRefused : public Exception {
-public:
-    using Exception::Exception;
-};
-
-// Opens the MAC list for reading line by line, past a UTF-8 byte order mark. Otherwise raises
-// EInputRefused whose message is the one the run gives (without its line end), with the system's
-// reason when there is one: the list cannot be opened, or it is UTF-16 text, which is read as
-// single-byte text only.
-void OpenMacList(TTextReader& list, const std::string& path);
-
-// The folder separators of this host: "/" here, "\" as well in a Windows build.
-bool IsFolderSeparator(char c);
 
 } // namespace cadrelo

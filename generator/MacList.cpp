@@ -1,5 +1,7 @@
 #include "generator/MacList.h"
 
+#include "platform/TextFile.h"
+
 namespace cadrelo {
 
 namespace {
@@ -92,6 +94,31 @@ TParseOutcome ParseMacLine(const std::string& line) {
         return Failure(" >>> ");
     rec.Line2.RegisterPass = rest;
     return outcome;
+}
+
+void OpenMacList(TTextReader& list, const std::string& path) {
+    try {
+        list.Open(path);
+    } catch (const EFileError& e) {
+        throw EInputRefused("MAC list file cannot be opened, please check it !!!", e.Reason());
+    }
+    // A list saved as UTF-16 would be read as lines of NUL bytes and garbage, every one an error.
+    if (list.StartsWithUtf16Bom())
+        throw EInputRefused("MAC list file is UTF-16 text, please save it as ANSI or UTF-8 !!!");
+    // Spreadsheet programs start a list with a byte order mark; it is not part of the first line.
+    list.SkipUtf8Bom();
+}
+
+std::string LineParseError(std::uint64_t n, const std::string& detail) {
+    return "Line parse error on line:" + std::to_string(n) + detail;
+}
+
+bool IsFolderSeparator(char c) {
+#ifdef _WIN32
+    return c == '\\' || c == '/';
+#else
+    return c == '/';
+#endif
 }
 
 } // namespace cadrelo

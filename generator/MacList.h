@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/Exception.h"
+
+#include <cstdint>
 #include <string>
 
 namespace cadrelo {
@@ -31,5 +34,26 @@ struct TParseOutcome {
 
 // Classifies one line as read from the list (its LF included, when it has one).
 TParseOutcome ParseMacLine(const std::string& line);
+
+// The run's message for a MAC list line it cannot use, without a line end: "Line parse error on
+// line:", the line number, the detail.
+std::string LineParseError(std::uint64_t n, const std::string& detail);
+
+class TTextReader;
+
+// An input the run cannot use, raised with the message the run gives for it.
+class EInputRefused : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Opens the MAC list for reading line by line, past a UTF-8 byte order mark. Otherwise raises
+// EInputRefused whose message is the one the run gives (without its line end), with the system's
+// reason when there is one: the list cannot be opened, or it is UTF-16 text, which is read as
+// single-byte text only.
+void OpenMacList(TTextReader& list, const std::string& path);
+
+// The folder separators of this host: "/" here, "\" as well in a Windows build.
+bool IsFolderSeparator(char c);
 
 } // namespace cadrelo

@@ -1,8 +1,10 @@
 #pragma once
 
 // Helpers shared by the test programs: a temporary folder filled byte-exact, scoped changes of the
-// current directory and of environment variables, and a check of what an action raises.
-// Header-only.
+// current directory and of environment variables, a check of what an action raises, and a run log
+// kept as the window's memo keeps it. Header-only.
+
+#include "generator/GenerationRun.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +165,20 @@ std::optional<E> ExpectRaise(F&& action, const std::string& message,
     }
     return raised;
 }
+// A run log kept as text the way the window's memo keeps it: AppendText adds the text as it is;
+// AddLine adds the line and CR LF when the text is empty or ends with a line break, else a CR LF
+// that ends the unfinished line and then the line.
+class TMemoLog : public RunLog {
+public:
+    void AppendText(const std::string& text) override { Text += text; }
+    void AddLine(const std::string& line) override {
+        if (Text.empty() || Text.back() == '\n')
+            Text += line + "\r\n";
+        else
+            Text += "\r\n" + line;
+    }
+    std::string Text;
+};
 
 } // namespace testsupport
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <string>
 #include <tuple>
@@ -25,6 +26,11 @@ struct TBulkPath {
     TDESBulkKernel Kernel;
     std::size_t Width;
 };
+
+// GoogleTest shows a case by its name, the same on every build, not by its bytes.
+std::ostream& operator<<(std::ostream& os, const TBulkPath& path) {
+    return os << path.Name;
+}
 
 const TBulkPath Paths[] = {
     {"Portable", false, TDESBulkKernel::Portable, 64},

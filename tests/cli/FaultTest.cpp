@@ -147,9 +147,9 @@ const TCliFaultCase CliFaultCases[] = {
     {"ReadErrorInTemplate",
      {{"MACLIST.TXT", List}},
      {"generate", "--template", "/proc/self/mem"},
-     1,
+     2,
      "Standard configuration file does not exist, please check it !!!\n" + Done,
-     ""},
+     "cadrelo-cli: Standard configuration file does not exist, please check it !!!\n"},
 
     // Key files that give no key: the run does not start.
     {"KeyFileUnreadable",
@@ -184,9 +184,9 @@ const TCliFaultCase CliFaultCases[] = {
     {"Utf16LittleEndianList",
      {{"MACLIST.TXT", Utf16Le(List)}, {"Standardcfg.dat", Tpl}},
      {"generate", "--plain"},
-     1,
+     2,
      Utf16 + "\n" + Done,
-     ""},
+     "cadrelo-cli: " + Utf16 + "\n"},
     {"Utf16BigEndianListCheck",
      {{"MACLIST.TXT", Utf16Be(List)}},
      {"check"},

@@ -50,6 +50,7 @@ struct TGenerateCase {
     int Status;
     std::string Out; // the run log, LF line ends
     TFiles Outputs;
+    std::string Err = {};
 };
 
 std::ostream& operator<<(std::ostream& os, const TGenerateCase& c) {
@@ -107,19 +108,22 @@ const TGenerateCase GenerateCases[] = {
      "in the input file !!!\n# Done ! \n",
      {}},
 
+    // An input that cannot be read: the log keeps the run's text, and standard error says it too.
     {"MissingTemplate",
      {{"MACLIST.TXT", "0004F2A1B2C1,Anna,u,r,p1\n"}},
      {"generate", "--plain"},
-     1,
+     2,
      "Standard configuration file does not exist, please check it !!!\n# Done ! \n",
-     {}},
+     {},
+     "cadrelo-cli: Standard configuration file does not exist, please check it !!!\n"},
 
     {"MissingMacList",
      {{"Standardcfg.dat", Tpl}},
      {"generate", "--plain", "--maclist", "none.txt"},
-     1,
+     2,
      "MAC list file cannot be opened, please check it !!!\n# Done ! \n",
-     {}},
+     {},
+     "cadrelo-cli: MAC list file cannot be opened, please check it !!!\n"},
 };
 
 class GenerateCommand : public CliFolder, public testing::WithParamInterface<TGenerateCase> {};
@@ -132,7 +136,7 @@ TEST_P(GenerateCommand, LogOnStandardOutputAndTheFiles) {
     const TCliResult r = RunCliWith(c.Args);
     EXPECT_EQ(r.Status, c.Status);
     EXPECT_EQ(r.Out, c.Out);
-    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Err, c.Err);
     TFiles expected = before;
     for (const auto& [name, bytes] : c.Outputs)
         expected[name] = bytes;

@@ -205,16 +205,14 @@ const TFaultCase FaultCases[] = {
      {"out", "out/Standardcfg.dat"}},
 };
 
-class TFaultLog : public RunLog {
+// A memo log that does something to the folder once the run has read its first line.
+class TFaultLog : public testsupport::TMemoLog {
 public:
     explicit TFaultLog(std::function<void()> afterFirstLine) : FAfter(std::move(afterFirstLine)) {}
-    void AppendText(const std::string& text) override { Text += text; }
-    void AddLine(const std::string& text) override { Text += text + "\r\n"; }
     void Progress(std::uint64_t, std::uint64_t) override {
         if (FAfter && ++FLines == 1)
             FAfter();
     }
-    std::string Text;
 
 private:
     std::function<void()> FAfter;

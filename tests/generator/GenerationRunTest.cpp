@@ -13,25 +13,13 @@
 namespace cadrelo {
 
 using testsupport::TCurrentDir;
+using testsupport::TMemoLog;
 using testsupport::TTempDir;
 using namespace std::string_literals;
 
 namespace {
 
 using TFiles = std::map<std::string, std::string>;
-
-// A log that behaves like the window's memo.
-class TMemoLog : public RunLog {
-public:
-    void AppendText(const std::string& text) override { Text += text; }
-    void AddLine(const std::string& text) override {
-        if (Text.empty() || Text.back() == '\n')
-            Text += text + "\r\n";
-        else
-            Text += "\r\n" + text;
-    }
-    std::string Text;
-};
 
 // The account lines as a generated file holds them.
 std::string Block1(const std::string& display, const std::string& user, const std::string& reg,
@@ -304,6 +292,32 @@ TEST(GenerationRunCreate, ReportsAnOutputThatCannotBeCreated) {
     EXPECT_EQ(dir.Contents().size(), 4u);
 }
 
+// The counts a run returns match what it logged: a taken name is "existing"; a line that does not
+// parse and a file that cannot be made are "rejected". An input that cannot be read is a failure.
+TEST(GenerationRunResult, CountsWhatTheLogSays) {
+    TTempDir dir;
+    dir.Write("MACLIST.TXT", "# c\n0004F2A1B2C1,a,b,c,d\nbad\n0004F2A1B2C2,a,b,c,d\n"
+                             "0004F2A1B2C3,a,b,c,d\n$ d\n");
+    dir.Write("Standardcfg.dat", Tpl);
+    dir.Write("0004F2A1B2C2.dat", "mine");
+    std::filesystem::create_symlink(dir.Path("elsewhere.dat"), dir.Path("0004F2A1B2C3.dat"));
+    TMemoLog log;
+    const TRunResult r = GenerateConfigurations(PlainRun(dir), log);
+    EXPECT_EQ(r.Written, 1u);
+    EXPECT_EQ(r.Existing, 1u);
+    EXPECT_EQ(r.Rejected, 2u);
+    EXPECT_EQ(r.Comments, 2u);
+    EXPECT_EQ(r.Failure, "");
+
+    for (const char* missing : {"Standardcfg.dat", "MACLIST.TXT"}) {
+        std::filesystem::remove(dir.Path(missing));
+        TMemoLog failed;
+        const TRunResult f = GenerateConfigurations(PlainRun(dir), failed);
+        EXPECT_EQ(f.Failure + "\r\n" + Done, failed.Text);
+        EXPECT_EQ(f.Written + f.Existing + f.Rejected + f.Comments, 0u);
+    }
+}
+
 // The log's own line-break rule decides where the end marker goes.
 TEST(GenerationRunLog, EndMarkerGoesThroughAddLine) {
     TTempDir dir;
@@ -332,7 +346,7 @@ TEST(GenerationRunCancel, StopsBetweenLinesWithoutTheEndMarker) {
     dir.Write("Standardcfg.dat", Tpl);
     TStoppingLog log(2);
     GenerateConfigurations(PlainRun(dir), log);
-    EXPECT_EQ(log.Text, LineParseError(2, ParseMacLine("bad\n").Detail));
+    EXPECT_EQ(log.Text, LineParseError(2, ParseMacLine("bad\n").Detail) + "\r\n");
     EXPECT_EQ(dir.Read("0004F2A1B2C1.dat"), Head + Block1("a", "b", "c", "d") + Tail);
     EXPECT_FALSE(dir.Exists("0004F2A1B2C2.dat"));
 }
@@ -362,7 +376,7 @@ TEST(OutputFileName, FolderPrefixMacAndExtension) {
 }
 
 TEST(LineParseError, NumberFollowsTheColonDirectly) {
-    EXPECT_EQ(LineParseError(12, " >>> x"), "Line parse error on line:12 >>> x\r\n");
+    EXPECT_EQ(LineParseError(12, " >>> x"), "Line parse error on line:12 >>> x");
 }
 
 } // namespace

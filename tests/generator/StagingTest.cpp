@@ -17,6 +17,7 @@
 namespace cadrelo {
 
 using testsupport::TCurrentDir;
+using testsupport::TMemoLog;
 using testsupport::TTempDir;
 
 namespace {
@@ -35,13 +36,6 @@ std::string OpenSslEcb(const std::string& bytes, const std::string& keyText, boo
                         encrypt ? DES_ENCRYPT : DES_DECRYPT);
     return out;
 }
-
-class TMemoLog : public RunLog {
-public:
-    void AppendText(const std::string& text) override { Text += text; }
-    void AddLine(const std::string& text) override { Text += text + "\r\n"; }
-    std::string Text;
-};
 
 TRunSettings Settings(const TTempDir& dir, bool encrypt, const std::string& key = "Marsh507") {
     TRunSettings s;

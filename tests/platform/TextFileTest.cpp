@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -36,6 +37,11 @@ struct TReadCase {
     std::string Bytes;
     std::vector<std::string> Lines;
 };
+
+// GoogleTest shows a case by its name, the same on every build, not by its bytes.
+std::ostream& operator<<(std::ostream& os, const TReadCase& c) {
+    return os << c.Name;
+}
 
 // Text-mode reading: CR bytes vanish wherever they are, the first Ctrl-Z ends the file, lines come
 // whole with their LF, and a NUL byte is ordinary data.
@@ -177,6 +183,10 @@ struct TWriteCase {
     std::string Text;
     std::string Bytes;
 };
+
+std::ostream& operator<<(std::ostream& os, const TWriteCase& c) {
+    return os << c.Name;
+}
 
 // Text-mode writing: each LF becomes CR LF; every other byte, CR and NUL included, passes as it is.
 const TWriteCase WriteCases[] = {

@@ -2,6 +2,7 @@
 // writing files and the log, Exit, and exceptions reaching the message box.
 #include "generator/GenerationRun.h"
 #include "generator/KeySetting.h"
+#include "tests/TestSupport.h"
 #include "tests/cli/CliRun.h"
 #include "ui/Cadrelo.h"
 #include "ui/main.h"
@@ -54,16 +55,6 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 template <class T> T* Find(const QString& name) {
     return Form1->findChild<T*>(name);
 }
-
-// The run log that the generator writes when called directly, for comparing with the window.
-class TStringLog : public RunLog {
-public:
-    void AppendText(const std::string& text) override { Text += text; }
-    void AddLine(const std::string& text) override {
-        Text += Text.empty() || Text.back() == '\n' ? text + "\r\n" : "\r\n" + text;
-    }
-    std::string Text;
-};
 
 // A MAC list of `phones` records, and the plain file the run writes for record `i`.
 QByteArray ManyPhones(int phones) {
@@ -359,7 +350,7 @@ private slots:
         settings.TemplatePath = Path("direct/Standardcfg.dat").toStdString();
         settings.KeyText = key.isEmpty() ? DefaultKeyText() : key.toLatin1().toStdString();
         settings.Encrypt = encrypt;
-        TStringLog log;
+        testsupport::TMemoLog log; // the generator called directly, to compare with the window
         GenerateConfigurations(settings, log);
         for (const QString& name : Outputs) {
             const QByteArray written = ReadFile(Path(name));
@@ -559,7 +550,7 @@ private slots:
         settings.MacListPath = Path("direct/MACLIST.TXT").toStdString();
         settings.TemplatePath = Path("direct/Standardcfg.dat").toStdString();
         settings.Encrypt = false;
-        TStringLog log;
+        testsupport::TMemoLog log;
         log.Text = "typed before";
         GenerateConfigurations(settings, log);
         QCOMPARE(Form1->Memo1->TextBytes(), log.Text);
