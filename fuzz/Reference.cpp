@@ -136,6 +136,21 @@ TRun Run(std::string_view macList, std::string_view standardFile, const std::str
          const std::string& prefix, const std::string& takenName, TExisting taken) {
     TRun run;
     const std::string done = "# Done ! \r\n";
+    // The standard file is looked at first: saved as UTF-16, or without the key, it would give
+    // every phone a file without accounts, so nothing is written.
+    const std::string standardText = TextMode(standardFile);
+    if (standardText.rfind("\xFF\xFE", 0) == 0 || standardText.rfind("\xFE\xFF", 0) == 0) {
+        run.Log = "Standard configuration file is UTF-16 text, please save it as ANSI or UTF-8 "
+                  "!!!\r\n" +
+                  done;
+        return run;
+    }
+    if (standardText.find(Key) == std::string::npos) {
+        run.Log = "Standard configuration file holds no ph1Realm1Active line, please check it "
+                  "!!!\r\n" +
+                  done;
+        return run;
+    }
     std::string list = TextMode(macList);
     if (list.rfind("\xFF\xFE", 0) == 0 || list.rfind("\xFE\xFF", 0) == 0) {
         run.Log = "MAC list file is UTF-16 text, please save it as ANSI or UTF-8 !!!\r\n" + done;
@@ -143,7 +158,7 @@ TRun Run(std::string_view macList, std::string_view standardFile, const std::str
     }
     if (list.rfind("\xEF\xBB\xBF", 0) == 0)
         list.erase(0, 3);
-    const std::vector<std::string> templateLines = SplitLines(TextMode(standardFile));
+    const std::vector<std::string> templateLines = SplitLines(standardText);
 
     std::set<std::string> present;
     if (taken == TExisting::File || taken == TExisting::LinkToFile || taken == TExisting::Folder)
