@@ -93,6 +93,8 @@ void Check(const std::string& file) {
     std::ofstream(in, std::ios::binary)
         .write(file.data(), static_cast<std::streamsize>(file.size()));
     std::ofstream(key, std::ios::binary) << KeyText << "\r\n";
+    // A key file others can read is warned about on standard error.
+    fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write);
 
     const std::optional<std::string> want = Reference(file);
     const TResult toFile = Cli({"decrypt", in.string(), out.string(), "--key-file", key.string()});
