@@ -232,15 +232,17 @@ const TCliFaultCase CliFaultCases[] = {
     {"CtrlZStartsTheTemplate",
      {{"MACLIST.TXT", List}, {"Standardcfg.dat", "\x1a" + Tpl}},
      {"generate", "--plain"},
-     1,
+     2,
      "Standard configuration file holds no ph1Realm1Active line, please check it !!!\n" + Done,
-     ""},
+     "cadrelo-cli: Standard configuration file holds no ph1Realm1Active line, please check it "
+     "!!!\n"},
     {"Utf16Template",
      {{"MACLIST.TXT", List}, {"Standardcfg.dat", Utf16Le(Tpl)}},
      {"generate"},
-     1,
+     2,
      "Standard configuration file is UTF-16 text, please save it as ANSI or UTF-8 !!!\n" + Done,
-     ""},
+     "cadrelo-cli: Standard configuration file is UTF-16 text, please save it as ANSI or UTF-8 "
+     "!!!\n"},
     // A prefix names files; it never moves them to another folder.
     {"PrefixLeavesTheFolder",
      {{"MACLIST.TXT", List}, {"sub/Standardcfg.dat", Tpl}},

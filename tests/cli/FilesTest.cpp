@@ -96,9 +96,11 @@ TEST_F(CliFiles, PipesAsInputsAreRefusedNotRead) {
         std::string Result;
     } cases[] = {
         {{"generate", "--maclist", "pipe"},
-         "1\nMAC list file cannot be opened, please check it !!!\n" + Done + "\x1f"},
+         "2\nMAC list file cannot be opened, please check it !!!\n" + Done + "\x1f" +
+             "cadrelo-cli: MAC list file cannot be opened, please check it !!!\n"},
         {{"generate", "--template", "pipe"},
-         "1\nStandard configuration file does not exist, please check it !!!\n" + Done + "\x1f"},
+         "2\nStandard configuration file does not exist, please check it !!!\n" + Done + "\x1f" +
+             "cadrelo-cli: Standard configuration file does not exist, please check it !!!\n"},
         {{"generate", "--key-file", "pipe"},
          "2\n\x1f"
          "cadrelo-cli: Cannot read key file pipe: Is a named pipe, not a file\n"},
@@ -106,7 +108,8 @@ TEST_F(CliFiles, PipesAsInputsAreRefusedNotRead) {
          "2\n\x1f"
          "cadrelo-cli: MAC list file cannot be opened, please check it !!!\n"},
         {{"generate", "--maclist", "/dev/zero"},
-         "1\nMAC list file cannot be opened, please check it !!!\n" + Done + "\x1f"},
+         "2\nMAC list file cannot be opened, please check it !!!\n" + Done + "\x1f" +
+             "cadrelo-cli: MAC list file cannot be opened, please check it !!!\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Args[1] + " " + c.Args.back());
