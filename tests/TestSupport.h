@@ -14,7 +14,6 @@
 #include <iterator>
 #include <map>
 #include <optional>
-#include <source_location>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -141,30 +140,32 @@ private:
 
 // Runs `action`, which should raise an E: records a failure if it raises nothing (another exception
 // goes on to fail the test), and gives back what it raised for further checks. Failures are shown
-// at the caller's line.
+// at the caller's line (the builtins give the caller's place as default arguments; clang 14 has no
+// std::source_location).
 template <class E, class F>
-std::optional<E> ExpectRaise(F&& action,
-                             std::source_location where = std::source_location::current()) {
+std::optional<E> ExpectRaise(F&& action, int line = __builtin_LINE(),
+                             const char* file = __builtin_FILE()) {
     try {
         std::forward<F>(action)();
     } catch (const E& e) {
         return e;
     }
-    ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << "no exception";
+    ADD_FAILURE_AT(file, line) << "no exception";
     return std::nullopt;
 }
 
 // As above, and the exception's message must be `message`.
 template <class E, class F>
-std::optional<E> ExpectRaise(F&& action, const std::string& message,
-                             std::source_location where = std::source_location::current()) {
-    std::optional<E> raised = ExpectRaise<E>(std::forward<F>(action), where);
+std::optional<E> ExpectRaise(F&& action, const std::string& message, int line = __builtin_LINE(),
+                             const char* file = __builtin_FILE()) {
+    std::optional<E> raised = ExpectRaise<E>(std::forward<F>(action), line, file);
     if (raised) {
-        testing::ScopedTrace trace(where.file_name(), static_cast<int>(where.line()), "");
+        testing::ScopedTrace trace(file, line, "");
         EXPECT_EQ(raised->Message(), message);
     }
     return raised;
 }
+
 // A run log kept as text the way the window's memo keeps it: AppendText adds the text as it is;
 // AddLine adds the line and CR LF when the text is empty or ends with a line break, else a CR LF
 // that ends the unfinished line and then the line.
