@@ -113,10 +113,16 @@ public:
                 std::max<std::size_t>(1, std::min<std::size_t>(FMaxFiles, limit.rlim_cur / 4));
     }
 
-    void Message(std::string text) { FEvents.push_back({TEvent::Message, std::move(text)}); }
+    // Messages and progress wait with the files; a run that writes few files (a second run, every
+    // name taken) hands them on when many have gathered, so that they never pile up.
+    void Message(std::string text) {
+        FEvents.push_back({TEvent::Message, std::move(text)});
+        PublishWhenMany();
+    }
 
     void Progress(std::uint64_t done, std::uint64_t total) {
         FEvents.push_back({TEvent::ProgressMade, {}, done, total});
+        PublishWhenMany();
     }
 
     void CannotCreate(std::uint64_t n, const std::string& name, const std::string& reason) {
@@ -177,6 +183,11 @@ public:
     }
 
 private:
+    void PublishWhenMany() {
+        if (FEvents.size() >= MaxEvents)
+            Publish();
+    }
+
     struct TEvent {
         enum TKind { Message, ProgressMade, Refused, File } Kind;
         std::string Text;    // the message, or the file's name
@@ -192,6 +203,7 @@ private:
     }
 
     static constexpr std::size_t MaxBytes = std::size_t{32} << 20;
+    static constexpr std::size_t MaxEvents = 8192;
     RunLog& FLog;
     TRunResult& FResult;
     std::size_t FMaxFiles = 256;
