@@ -166,6 +166,22 @@ std::optional<E> ExpectRaise(F&& action, const std::string& message, int line = 
     return raised;
 }
 
+// `text` as UTF-16 with its byte order mark, little-endian or big-endian: each byte becomes one
+// character.
+inline std::string Utf16Le(const std::string& text) {
+    std::string out = "\xFF\xFE";
+    for (char c : text)
+        out += std::string(1, c) + '\0';
+    return out;
+}
+
+inline std::string Utf16Be(const std::string& text) {
+    std::string out = "\xFE\xFF";
+    for (char c : text)
+        out += std::string(1, '\0') + c;
+    return out;
+}
+
 // A run log kept as text the way the window's memo keeps it: AppendText adds the text as it is;
 // AddLine adds the line and CR LF when the text is empty or ends with a line break, else a CR LF
 // that ends the unfinished line and then the line.

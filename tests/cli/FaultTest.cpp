@@ -27,6 +27,8 @@ using testsupport::TChildLimits;
 using testsupport::TCurrentDir;
 using testsupport::TEnvVar;
 using testsupport::TTempDir;
+using testsupport::Utf16Be;
+using testsupport::Utf16Le;
 using namespace std::string_literals;
 
 namespace {
@@ -76,20 +78,6 @@ std::string BinaryLine() {
             bytes[i] = c;
     }
     return bytes;
-}
-
-std::string Utf16Le(const std::string& text) {
-    std::string out = "\xFF\xFE";
-    for (char c : text)
-        out += std::string(1, c) + '\0';
-    return out;
-}
-
-std::string Utf16Be(const std::string& text) {
-    std::string out = "\xFE\xFF";
-    for (char c : text)
-        out += std::string(1, '\0') + c;
-    return out;
 }
 
 const std::string Png = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0"s;

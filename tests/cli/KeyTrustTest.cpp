@@ -34,6 +34,8 @@ using testsupport::RunInChild;
 using testsupport::TCurrentDir;
 using testsupport::TEnvVar;
 using testsupport::TTempDir;
+using testsupport::Utf16Be;
+using testsupport::Utf16Le;
 
 const std::string Tpl = "ph1Realm1Active=1\n";
 const std::string List = "0004F2A1B2C1,Anna,u,r,pw1\n";
@@ -45,20 +47,6 @@ std::string PhoneFile(const std::string& key) {
                        "ph1Realm1RegisterName=r\r\nph1Realm1RegisterPass=pw1\r\n";
     PadStagedText(text);
     return OpenSslEncryptFormat(KeyFromText(key), text);
-}
-
-std::string Utf16Le(const std::string& text) {
-    std::string out = "\xFF\xFE";
-    for (char c : text)
-        out += std::string(1, c) + '\0';
-    return out;
-}
-
-std::string Utf16Be(const std::string& text) {
-    std::string out = "\xFE\xFF";
-    for (char c : text)
-        out += std::string(1, '\0') + c;
-    return out;
 }
 
 // How the settings file is broken beyond its bytes.
