@@ -115,15 +115,15 @@ int main(int argc, char* argv[]) {
 
     Form1 = new TForm1;
     Form1->CheckBox1->SetChecked(false);
-    Form1->show();
+    Form1->Show();
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     const long idleMB = ResidentMB();
 
     TLoopWatch watch;
     clock.restart();
-    Form1->Button3->click();
-    watch.Until([] { return Form1->Button3->isEnabled(); });
+    Form1->Button3->Click();
+    watch.Until([] { return Form1->Button3->Enabled(); });
     const qint64 ended = clock.elapsed();
     watch.Until([] { return !Form1->Memo1->Showing(); });
     const qint64 shown = clock.elapsed();
@@ -133,11 +133,11 @@ int main(int argc, char* argv[]) {
 
     // Exit 300 ms into a third run.
     TLoopWatch exitWatch;
-    Form1->Button3->click();
+    Form1->Button3->Click();
     clock.restart();
     exitWatch.Until([&] { return clock.elapsed() >= 300; });
     clock.restart();
-    Form1->Button4->click();
+    Form1->Button4->Click();
     const qint64 exitTook = clock.elapsed();
 
     std::printf("second run of %d phones, %zu log bytes\n", phones, logBytes);

@@ -3,6 +3,8 @@
 #include "platform/Secrets.h"
 #include "platform/forms/Forms.h"
 
+#include <utility>
+
 namespace cadrelo {
 
 // What the worker and the window's thread share. The queued end call holds it too, so that it

@@ -6,9 +6,9 @@
 #include "platform/forms/Forms.h"
 #include "ui/main.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 namespace cadrelo {
 
@@ -30,15 +30,7 @@ const char HelpText[] =
     "\n"
     "Options:\n"
     "  -h, --help  show this text and exit\n"
-    "  --version   show the version and exit\n"
-    "\n"
-    "The window needs a display (DISPLAY or WAYLAND_DISPLAY); Qt's own options, such as\n"
-    "-platform and -style, are accepted as well.\n";
-
-bool IsSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-}
+    "  --version   show the version and exit\n";
 
 // 0 when everything printed on `out` reached it, else 2 with the reason on `err`.
 int Written(std::ostream& out, std::ostream& err) {
@@ -52,25 +44,19 @@ int Written(std::ostream& out, std::ostream& err) {
 
 std::optional<int> AnswerWithoutWindow(int argc, char* argv[], std::ostream& out,
                                        std::ostream& err) {
-    bool platformChosen = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            out << HelpText << std::flush;
+            out << HelpText << WindowSystemHelp() << std::flush;
             return Written(out, err);
         }
         if (std::strcmp(argv[i], "--version") == 0) {
             out << "cadrelo " << VersionText << std::endl;
             return Written(out, err);
         }
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
-            platformChosen = true;
     }
-    // Without a display Qt would abort with advice about reinstalling.
-    if (!platformChosen && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") &&
-        !IsSet("QT_QPA_PLATFORM")) {
-        err << "cadrelo: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset); "
-               "use cadrelo-cli on the command line\n"
-            << std::flush;
+    const std::string noWindow = NoWindowReason(argc, argv);
+    if (!noWindow.empty()) {
+        err << "cadrelo: " << noWindow << "; use cadrelo-cli on the command line\n" << std::flush;
         return 2;
     }
     return std::nullopt;

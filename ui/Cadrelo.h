@@ -6,9 +6,9 @@
 namespace cadrelo {
 
 // What the command line asks of the window program before any window exists: `--help` and
-// `--version` print their text on `out` and give 0; with no display to open the window on (none
-// of DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM set, and no -platform argument) one line goes to
-// `err` and 2 is given. Otherwise nothing is printed and the result is empty: the window may open.
+// `--version` print their text on `out` and give 0; when the window system can show no window (no
+// display to open it on) one line goes to `err` and 2 is given. Otherwise nothing is printed and
+// the result is empty: the window may open.
 std::optional<int> AnswerWithoutWindow(int argc, char* argv[], std::ostream& out,
                                        std::ostream& err);
 

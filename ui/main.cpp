@@ -7,10 +7,10 @@
 #include "platform/Version.h"
 #include "ui/BackgroundRun.h"
 
-#include <QFile>
-
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace cadrelo {
 
@@ -18,20 +18,20 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// The default key setting for the key field: its bytes are the characters' Latin-1 codes. A
-// settings file that cannot be read or understood is shown at start-up and leaves the field empty,
-// so that Start with encryption asks for a key instead of using one nobody chose.
-QString SettingKeyText() {
+// The default key setting for the key field: its bytes are the characters' codes. A settings file
+// that cannot be read or understood is shown at start-up and leaves the field empty, so that Start
+// with encryption asks for a key instead of using one nobody chose.
+std::string SettingKeyText() {
     try {
         TKeySetting setting = ReadKeySetting();
         TWipeGuard wipeKey(setting.Key);
         if (setting.OpenToOthers)
             std::cerr << "cadrelo: warning: " << OpenToOthersWarning(SettingsFilePath()) << '\n';
-        return QString::fromLatin1(setting.Key);
+        return setting.Key;
     } catch (const Exception& e) {
         if (Application)
             Application->ShowException(e);
-        return QString();
+        return std::string();
     }
 }
 
@@ -51,9 +51,9 @@ constexpr int RefreshInterval = 250;
 // The window as designed: every component with its place, size, text, font, colour, visibility,
 // tab order and handler, created in the order of the design.
 void CreateDesignedComponents(TForm1& form) {
-    form.setObjectName("Form1");
+    form.SetName("Form1");
     form.SetBounds(202, 163, 703, 465);
-    form.SetCaption(QStringLiteral("Cadrelo Version %1 ").arg(VersionText));
+    form.SetCaption(std::string("Cadrelo Version ") + VersionText + " ");
     form.SetFont(WindowFont);
 
     form.Label1 = new TLabel(&form, "Label1");
@@ -126,12 +126,14 @@ void CreateDesignedComponents(TForm1& form) {
     form.Memo1->SetScrollBars(false);
     form.Memo1->SetTabOrder(7);
 
-    // The key's bytes are the characters' Latin-1 codes, both ways.
+    // The key's bytes are the characters' codes, both ways.
     form.Edit4 = new TEdit(&form, "Edit4");
     form.Edit4->SetBounds(264, 136, 121, 21);
     form.Edit4->SetMaxLength(8);
     form.Edit4->SetPasswordChar('*');
-    form.Edit4->SetText(SettingKeyText());
+    std::string key = SettingKeyText();
+    TWipeGuard wipeKey(key);
+    form.Edit4->SetCharCodes(key);
     form.Edit4->SetTabOrder(8);
 
     form.CheckBox1 = new TCheckBox(&form, "CheckBox1");
@@ -203,22 +205,20 @@ void EndRun(TForm1& form) {
         CallEventHandler([failure](TObject*) { std::rethrow_exception(failure); }, form.Button3);
 }
 
-std::string FileNameBytes(const QString& name) {
-    return QFile::encodeName(name).toStdString();
-}
-
 // The phones' keys are single bytes: a character beyond Latin-1 has none, and is refused before
 // anything is written. Without encryption the key is not used.
-std::string KeyBytes(const QString& key, bool encrypt) {
+std::string KeyBytes(const TEdit& field, bool encrypt) {
+    if (!encrypt)
+        return {};
+    std::optional<std::string> key = field.CharCodes();
+    if (!key)
+        throw Exception("The encryption key can hold only Latin-1 characters: please "
+                        "type it again");
+    TWipeGuard wipeKey(*key);
     // Eight zero bytes are no one's key: the command line refuses an empty key as well.
-    if (encrypt && key.isEmpty())
+    if (key->empty())
         throw Exception("Please input the encryption key, or turn encryption off");
-    if (encrypt)
-        for (QChar c : key)
-            if (c.unicode() > 0xFF)
-                throw Exception("The encryption key can hold only Latin-1 characters: please "
-                                "type it again");
-    return key.toLatin1().toStdString();
+    return std::string(*key);
 }
 
 } // namespace
@@ -249,12 +249,12 @@ void TForm1::Button3Click(TObject* /*Sender*/) {
     if (Running)
         return;
     TRunSettings settings;
-    settings.MacListPath = FileNameBytes(Edit1->Text());
-    settings.TemplatePath = FileNameBytes(Edit3->Text());
-    settings.FilePrefix = FileNameBytes(Edit2->Text());
+    settings.MacListPath = Edit1->Text();
+    settings.TemplatePath = Edit3->Text();
+    settings.FilePrefix = Edit2->Text();
     settings.Encrypt = CheckBox1->Checked();
     TWipeGuard wipeKey(settings.KeyText);
-    settings.KeyText = KeyBytes(Edit4->Text(), settings.Encrypt);
+    settings.KeyText = KeyBytes(*Edit4, settings.Encrypt);
     Running = std::make_unique<TBackgroundRun>(std::move(settings), [this] { EndRun(*this); });
     ShowRunning(*this, true);
 }

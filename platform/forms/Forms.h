@@ -1,27 +1,62 @@
 #pragma once
 
-#include <QString>
-#include <QWidget>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
-
-class QApplication;
-class QScrollArea;
-class QTimer;
 
 namespace cadrelo {
 
 class Exception;
 
-// The window classes the tool is written against, as a thin layer over Qt Widgets: forms with
-// components at fixed places, event handlers, and the application object.
+// The window classes the tool is written against: forms with components at fixed places, event
+// handlers, and the application object. The interface is the same on every window system; each
+// has its own implementation behind it, chosen when the program is built.
+//
+// Texts: a caption is the program's own text, UTF-8. What a user sees or types in a field is
+// bytes in the window system's narrow encoding: UTF-8 under X11 and Wayland, the ANSI code page
+// on Windows, the encoding of file names on both.
 
-using TObject = QObject;
-// What components are placed on: a form's client area or a control.
-using TWinControl = QWidget;
+// The window system's objects behind a form, a control and the application; each implementation
+// defines them.
+struct TFormPeer;
+struct TControlPeer;
+struct TTimerPeer;
+struct TApplicationPeer;
+
+class TObject {
+public:
+    virtual ~TObject() = default;
+};
+
+// What owns components and is owned: a form owns the components placed on it and destroys those
+// still alive when it goes.
+class TComponent : public TObject {
+public:
+    explicit TComponent(TComponent* owner, const std::string& name = {});
+    // Destroys the owned components, newest first, and leaves its owner.
+    ~TComponent() override;
+    TComponent(const TComponent&) = delete;
+    TComponent& operator=(const TComponent&) = delete;
+
+    TComponent* Owner() const { return FOwner; }
+    const std::string& Name() const { return FName; }
+    virtual void SetName(const std::string& name) { FName = name; }
+    // The owned component of that name, or null.
+    TComponent* FindComponent(const std::string& name) const;
+
+protected:
+    void DestroyComponents();
+
+private:
+    TComponent* FOwner;
+    std::string FName;
+    std::vector<TComponent*> FComponents;
+};
+
+// What owns forms and timers.
+using TWinControl = TComponent;
 
 // A colour as red, green and blue bytes: 0x00BBGGRR.
 using TColor = std::uint32_t;
@@ -31,7 +66,7 @@ constexpr TColor clRed = 0x0000FF;
 // A font as a design gives it: a family name, a character height in pixels at 96 pixels per inch,
 // and bold or not.
 struct TFont {
-    QString Name;
+    std::string Name;
     int Height = 0;
     bool Bold = false;
 };
@@ -43,24 +78,24 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 // display and the window carries on, as under the framework's own event loop.
 void CallEventHandler(const TNotifyEvent& handler, TObject* sender);
 
-// The Qt font for a designed font.
-QFont DesignFont(const TFont& font);
-
-// Gives `control` the place `order` in the tab order among its siblings that have one.
-void SetTabOrder(QWidget* control, int order);
-
-// Sets the colour of a control's text.
-void SetFontColor(QWidget* control, TColor color);
-
 // Calls `call` on the window's thread, from its event loop, after the events already waiting
 // there. Safe to call from any thread; the call is dropped when no application runs.
 void QueueToMainThread(std::function<void()> call);
 
+// Why no window can open (no display to show one on), or empty when one can. `argv` may hold the
+// window system's own options.
+std::string NoWindowReason(int argc, char** argv);
+
+// What a program's help says about the window system: what the window needs, and the window
+// system's own options. A paragraph after a blank line, or empty when there is nothing to say.
+std::string WindowSystemHelp();
+
 // Calls OnTimer on the window's thread every Interval milliseconds while enabled; disabled at
-// first. The owner destroys it.
-class TTimer : public QObject {
+// first.
+class TTimer : public TComponent {
 public:
-    TTimer(TWinControl* owner, const QString& name);
+    TTimer(TComponent* owner, const std::string& name);
+    ~TTimer() override;
 
     void SetInterval(int milliseconds);
     // Enabling starts the interval afresh.
@@ -69,68 +104,52 @@ public:
     TNotifyEvent OnTimer;
 
 private:
-    QTimer* FTimer;
+    std::unique_ptr<TTimerPeer> FPeer;
 };
 
 // A window whose components sit at fixed places on its client area. They keep their places when the
 // window is resized; scroll bars appear when it is made smaller than they need.
-class TForm : public QWidget {
+class TForm : public TComponent {
 public:
-    explicit TForm(TWinControl* owner = nullptr);
+    explicit TForm(TComponent* owner = nullptr);
+    // Destroys the components first.
+    ~TForm() override;
 
-    // The parent of the form's components.
-    QWidget* ClientArea() const { return FClient; }
-
+    void SetName(const std::string& name) override;
     // Places the window on the screen: its outer size, frame and title bar included. Where the
     // place would put part of the window off the screen it shows on (a large scale factor), the
     // window is moved as little as makes it wholly visible.
     void SetBounds(int left, int top, int width, int height);
-    void SetCaption(const QString& caption) { setWindowTitle(caption); }
-    QString Caption() const { return windowTitle(); }
-    void SetFont(const TFont& font) { setFont(DesignFont(font)); }
+    void SetCaption(const std::string& caption);
+    std::string Caption() const;
+    // The font of the window and of the components without one of their own.
+    void SetFont(const TFont& font);
+    const TFont& Font() const { return FFont; }
+    void Show();
+    bool Visible() const;
     // Closing the main form ends the application.
-    void Close() { close(); }
+    void Close();
 
     // Called when the window is about to close, before it hides.
     TNotifyEvent OnClose;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    TFormPeer& Peer() const { return *FPeer; }
 
 private:
-    void FitOuterSize();
-    void FitOnScreen();
-    void UpdateScrollRange();
-
-    QScrollArea* FScrollBox;
-    QWidget* FClient;
-    QRect FDesignBounds;
-    QSize FFittedSize; // the client size last fitted to the frame
-};
-
-// Shows the wait cursor while it lives.
-class TWaitCursor {
-public:
-    TWaitCursor();
-    ~TWaitCursor();
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
+    TFont FFont;
+    std::unique_ptr<TFormPeer> FPeer;
 };
 
 // The application object. While one lives, `Application` points to it.
 class TApplication {
 public:
     TApplication();
-    // Destroys the forms, then the Qt application when this object made it.
+    // Destroys the forms, then the window system's application object when this one made it.
     ~TApplication();
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    // Makes the Qt application unless one exists, and sets up fonts, colours and the icon (the
-    // resources :/application/icon-16.png and icon-32.png, when the program carries them).
+    // Sets up the window system (unless set up already), fonts, colours and the icon.
     void Initialize(int argc, char** argv);
 
     // Creates a form owned by the application and sets `reference` to it; the first one becomes
@@ -147,21 +166,21 @@ public:
     void Terminate();
 
     // The caption of the application's message boxes: the program's file name unless set.
-    QString Title() const;
+    std::string Title() const;
 
-    // A message box with an error icon, the title and the exception's message, with a full stop
-    // added when its last character has a higher code than ".".
+    // A message box with an error icon, the title and ExceptionText(e).
     void ShowException(const Exception& e);
 
     // Shows the error box in place of the message box when set (tests watch it this way).
-    std::function<void(const QString& caption, const QString& text)> ErrorBox;
+    std::function<void(const std::string& caption, const std::string& text)> ErrorBox;
+
+    TApplicationPeer& Peer() const { return *FPeer; }
 
 private:
     void AddForm(std::unique_ptr<TForm> form);
 
     TApplication* FPrevious;
-    int FArgc = 0; // Qt keeps a reference to it
-    std::unique_ptr<QApplication> FOwnedApp;
+    std::unique_ptr<TApplicationPeer> FPeer;
     std::vector<std::unique_ptr<TForm>> FForms;
     TForm* FMainForm = nullptr;
     bool FRunning = false;
@@ -171,6 +190,6 @@ extern TApplication* Application;
 
 // The text an exception shows: its message, with a full stop added when the message's last
 // character has a higher code than ".".
-QString ExceptionText(const Exception& e);
+std::string ExceptionText(const Exception& e);
 
 } // namespace cadrelo

@@ -2,9 +2,12 @@
 #include "platform/forms/Forms.h"
 #include "platform/Exception.h"
 #include "platform/forms/StdCtrls.h"
+#include "platform/forms/qt/QtForms.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -25,8 +28,8 @@ class TFormsTest : public QObject {
 private slots:
     void initTestCase() {
         FApplication.Initialize(0, nullptr);
-        FApplication.ErrorBox = [this](const QString& caption, const QString& text) {
-            FBoxes << caption + "|" + text;
+        FApplication.ErrorBox = [this](const std::string& caption, const std::string& text) {
+            FBoxes << QString::fromStdString(caption + "|" + text);
         };
     }
     void init() { FBoxes.clear(); }
@@ -71,34 +74,34 @@ private slots:
         QFETCH(int, lines);
         TForm form;
         TMemo memo(&form, "Memo1");
+        auto* edit = qobject_cast<QPlainTextEdit*>(QtWidget(memo));
         for (const QString& step : steps) {
             const QString arg = step.mid(2);
             if (step.startsWith("T:")) {
-                memo.setFocus();
+                edit->setFocus();
                 for (QChar c : arg)
-                    QTest::sendKeyEvent(QTest::Click, &memo, Qt::Key_unknown, QString(c),
+                    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c),
                                         Qt::NoModifier);
             } else if (step.startsWith("C:")) {
-                QTextCursor caret = memo.textCursor();
+                QTextCursor caret = edit->textCursor();
                 caret.setPosition(arg.toInt());
-                memo.setTextCursor(caret);
+                edit->setTextCursor(caret);
             } else if (step.startsWith("B:")) {
-                QTest::keyClick(&memo, Qt::Key_Backspace);
+                QTest::keyClick(edit, Qt::Key_Backspace);
             } else if (step.startsWith("A:")) {
                 memo.AppendText(arg.toLatin1().toStdString());
             } else {
                 memo.AddLine(arg.toLatin1().toStdString());
             }
         }
-        QCOMPARE(memo.Text(), text);
         QCOMPARE(memo.TextBytes(), text.toLatin1().toStdString());
         // CR LF shows as a line break, never as characters of its own.
-        QCOMPARE(memo.document()->blockCount(), lines);
-        QVERIFY(!memo.toPlainText().contains('\r'));
+        QCOMPARE(edit->document()->blockCount(), lines);
+        QVERIFY(!edit->toPlainText().contains('\r'));
         QString shown = text;
         shown.replace("\n\r\n", "\n").replace("\r\n", "\n").replace('\r', '\n');
         if (!text.endsWith('?'))
-            QCOMPARE(memo.toPlainText(), shown);
+            QCOMPARE(edit->toPlainText(), shown);
     }
 
     // A large addition reaches the widget in slices, and the bytes stay exact.
@@ -112,8 +115,9 @@ private slots:
         QCOMPARE(memo.TextBytes(), text);
         QVERIFY(memo.Showing());
         QTRY_VERIFY(!memo.Showing());
-        QCOMPARE(memo.document()->blockCount(), 20001);
-        QCOMPARE(memo.document()->lastBlock().previous().text(),
+        auto* edit = qobject_cast<QPlainTextEdit*>(QtWidget(memo));
+        QCOMPARE(edit->document()->blockCount(), 20001);
+        QCOMPARE(edit->document()->lastBlock().previous().text(),
                  QString("Line parse error on line:19999 >>> x"));
     }
 
@@ -184,13 +188,13 @@ private slots:
                 throw std::runtime_error("bad thing");
             throw 42;
         };
-        form.show();
-        QTest::mouseClick(&button, Qt::LeftButton);
-        QTest::mouseClick(&button, Qt::LeftButton);
+        form.Show();
+        QTest::mouseClick(QtWidget(button), Qt::LeftButton);
+        QTest::mouseClick(QtWidget(button), Qt::LeftButton);
         QCOMPARE(clicks, 2);
         const QString box = QCoreApplication::applicationName() + "|" + shown;
         QCOMPARE(FBoxes, (QStringList{box, box}));
-        QVERIFY(form.isVisible());
+        QVERIFY(form.Visible());
     }
 
     // Components keep their places when the window is resized; scroll bars come only when it is
@@ -202,21 +206,22 @@ private slots:
         button.SetBounds(300, 200, 80, 30);
         TEdit hidden(&form, "Edit1");
         hidden.SetBounds(900, 900, 50, 20);
-        hidden.setVisible(false);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        auto* box = form.findChild<QScrollArea*>();
+        hidden.SetVisible(false);
+        form.Show();
+        QWidget* window = QtWidget(form);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        auto* box = window->findChild<QScrollArea*>();
         QVERIFY(box);
         QTRY_VERIFY(!box->horizontalScrollBar()->isVisible() &&
                     !box->verticalScrollBar()->isVisible());
-        form.resize(200, 150);
+        window->resize(200, 150);
         QTRY_VERIFY(box->horizontalScrollBar()->isVisible() &&
                     box->verticalScrollBar()->isVisible());
         QCOMPARE(box->horizontalScrollBar()->maximum(), 380 - box->viewport()->width());
-        form.resize(800, 600);
+        window->resize(800, 600);
         QTRY_VERIFY(!box->horizontalScrollBar()->isVisible() &&
                     !box->verticalScrollBar()->isVisible());
-        QCOMPARE(button.geometry(), QRect(300, 200, 80, 30));
+        QCOMPARE(QtWidget(button)->geometry(), QRect(300, 200, 80, 30));
     }
 };
 

@@ -2,20 +2,26 @@
 // writing files and the log, Exit, and exceptions reaching the message box.
 #include "generator/GenerationRun.h"
 #include "generator/KeySetting.h"
+#include "platform/forms/qt/QtForms.h"
 #include "tests/TestSupport.h"
 #include "tests/cli/CliRun.h"
 #include "ui/Cadrelo.h"
 #include "ui/main.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -52,8 +58,17 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
         file.write(bytes);
 }
 
+QWidget* Window() {
+    return QtWidget(*Form1);
+}
+
 template <class T> T* Find(const QString& name) {
-    return Form1->findChild<T*>(name);
+    return Window()->findChild<T*>(name);
+}
+
+// The memo's bytes, each as the character of that code.
+QString MemoText() {
+    return QString::fromLatin1(Form1->Memo1->TextBytes());
 }
 
 // A MAC list of `phones` records, and the plain file the run writes for record `i`.
@@ -101,8 +116,8 @@ class TMainWindowTest : public QObject {
     void StartWindowAgain() {
         delete Form1;
         Form1 = new TForm1;
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        Form1->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(Window()));
     }
 
     // Runs `script` on the modal widget as soon as one shows; the script closes it.
@@ -137,8 +152,8 @@ private slots:
         // No settings file: the window shows the shipped default key.
         qputenv("XDG_CONFIG_HOME", FConfig.path().toLocal8Bit());
         FApplication.Initialize(0, nullptr);
-        FApplication.ErrorBox = [this](const QString& caption, const QString& text) {
-            FBoxes << caption + "|" + text;
+        FApplication.ErrorBox = [this](const std::string& caption, const std::string& text) {
+            FBoxes << QString::fromStdString(caption + "|" + text);
         };
         FOldDir = QDir::currentPath();
     }
@@ -150,8 +165,8 @@ private slots:
         WriteFile(Path("MACLIST.TXT"), MacList);
         WriteFile(Path("Standardcfg.dat"), Template);
         Form1 = new TForm1;
-        Form1->show();
-        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        Form1->Show();
+        QVERIFY(QTest::qWaitForWindowExposed(Window()));
     }
 
     void cleanup() {
@@ -202,7 +217,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, visible);
         QFETCH(QColor, colour);
-        auto* control = Form1->findChild<QWidget*>(name);
+        auto* control = Find<QWidget>(name);
         QVERIFY(control);
         QCOMPARE(control->isVisible(), visible);
         QCOMPARE(control->pos(), bounds.topLeft());
@@ -224,11 +239,11 @@ private slots:
     }
 
     void initialState() {
-        QCOMPARE(Form1->objectName(), QString("Form1"));
-        QCOMPARE(Form1->windowTitle(), QString("Cadrelo Version 1.3.0 "));
-        QCOMPARE(Form1->frameGeometry(), QRect(202, 163, 703, 465));
-        QCOMPARE(Form1->palette().color(QPalette::Window),
-                 Form1->palette().color(QPalette::Button));
+        QCOMPARE(Window()->objectName(), QString("Form1"));
+        QCOMPARE(Window()->windowTitle(), QString("Cadrelo Version 1.3.0 "));
+        QCOMPARE(Window()->frameGeometry(), QRect(202, 163, 703, 465));
+        QCOMPARE(Window()->palette().color(QPalette::Window),
+                 Window()->palette().color(QPalette::Button));
         QVERIFY(Find<QLineEdit>("Edit1")->isReadOnly());
         QVERIFY(Find<QLineEdit>("Edit3")->isReadOnly());
         auto* key = Find<QLineEdit>("Edit4");
@@ -240,14 +255,14 @@ private slots:
         QVERIFY(Find<QCheckBox>("CheckBox1")->isChecked());
         QVERIFY(Find<QPlainTextEdit>("Memo1")->toPlainText().isEmpty());
         QVERIFY(!Find<QPlainTextEdit>("Memo1")->isReadOnly());
-        for (auto* button : Form1->findChildren<QPushButton*>())
+        for (auto* button : Window()->findChildren<QPushButton*>())
             QVERIFY(!button->isDefault() && !button->autoDefault());
     }
 
     // Tab walks the fields in their designed order; the hidden prefix field is passed over.
     void tabOrder() {
-        QApplication::setActiveWindow(Form1);
-        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        QApplication::setActiveWindow(Window());
+        QVERIFY(QTest::qWaitForWindowActive(Window()));
         Find<QWidget>("Edit1")->setFocus();
         QStringList visited;
         for (int i = 0; i < 9; ++i) {
@@ -340,7 +355,7 @@ private slots:
         QCOMPARE(Find<QCheckBox>("CheckBox1")->isChecked(), encrypt);
         Start();
         QCOMPARE(FBoxes, QStringList());
-        QCOMPARE(Form1->Memo1->Text(), QString("# Done ! \r\n"));
+        QCOMPARE(MemoText(), QString("# Done ! \r\n"));
 
         QDir(FDir->path()).mkdir("direct");
         WriteFile(Path("direct/MACLIST.TXT"), MacList);
@@ -370,10 +385,10 @@ private slots:
         Start();
         const QByteArray first = ReadFile(Path(Outputs[0]));
         Start();
-        QCOMPARE(Form1->Memo1->Text(), "# Done ! \r\n"
-                                       "Line parse error on line:2" +
-                                           Exists + "Line parse error on line:3" + Exists +
-                                           "Line parse error on line:4" + Exists + "# Done ! \r\n");
+        QCOMPARE(MemoText(), "# Done ! \r\n"
+                             "Line parse error on line:2" +
+                                 Exists + "Line parse error on line:3" + Exists +
+                                 "Line parse error on line:4" + Exists + "# Done ! \r\n");
         QCOMPARE(ReadFile(Path(Outputs[0])), first);
         QCOMPARE(QDir(FDir->path()).entryList(QDir::Files).size(), 2 + Outputs.size());
     }
@@ -386,7 +401,7 @@ private slots:
         QVERIFY(FBoxes[0].contains("Latin-1"));
         QVERIFY(!FBoxes[0].contains(QString("Key\u20ac2024")));
         QCOMPARE(QDir(FDir->path()).entryList(QDir::Files).size(), 2);
-        QCOMPARE(Form1->Memo1->Text(), QString());
+        QCOMPARE(MemoText(), QString());
     }
 
     void settingsFault_data() {
@@ -421,7 +436,7 @@ private slots:
         QVERIFY2(FBoxes[0].contains("Please input the encryption key"), qPrintable(FBoxes[0]));
         QVERIFY(Find<QPushButton>("Button3")->isEnabled()); // no run was started
         QCOMPARE(QDir(FDir->path()).entryList(QDir::Files).size(), 2);
-        QCOMPARE(Form1->Memo1->Text(), QString());
+        QCOMPARE(MemoText(), QString());
     }
 
     // An empty key with encryption on is refused before anything is written; without encryption
@@ -433,7 +448,7 @@ private slots:
         QVERIFY2(FBoxes[0].contains("Please input the encryption key"), qPrintable(FBoxes[0]));
         QVERIFY(Find<QPushButton>("Button3")->isEnabled()); // no run was started
         QCOMPARE(QDir(FDir->path()).entryList(QDir::Files).size(), 2);
-        QCOMPARE(Form1->Memo1->Text(), QString());
+        QCOMPARE(MemoText(), QString());
 
         QTest::mouseClick(Find<QCheckBox>("CheckBox1"), Qt::LeftButton);
         Start();
@@ -505,8 +520,8 @@ private slots:
                                  "|Cannot read file /proc/self/mem"),
                  qPrintable(seen));
         QVERIFY(seen.endsWith('.'));
-        QVERIFY(!Form1->Memo1->Text().contains("# Done ! "));
-        QVERIFY(Form1->isVisible());
+        QVERIFY(!MemoText().contains("# Done ! "));
+        QVERIFY(Form1->Visible());
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 
@@ -571,7 +586,7 @@ private slots:
         const std::string exists = "Line parse error on line:3" + Exists.toStdString();
         QCOMPARE(Form1->Memo1->TextBytes(),
                  error1 + error2 + "# Done ! \r\n" + error1 + error2 + exists + "# Done ! \r\n");
-        QCOMPARE(Form1->Memo1->toPlainText(),
+        QCOMPARE(Find<QPlainTextEdit>("Memo1")->toPlainText(),
                  QString("Line parse error on line:1 >>> bad line\n"
                          "Line parse error on line:2 >>> Caf\u00e9 M\u00fcller\n"
                          "# Done ! \n"
@@ -592,7 +607,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QDir(FDir->path()).entryList(QDir::Files).size() > 2, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(Find<QProgressBar>("ProgressBar1")->value() > 0, 60000);
         QTest::mouseClick(Find<QPushButton>("Button4"), Qt::LeftButton);
-        QVERIFY(!Form1->isVisible());
+        QVERIFY(!Form1->Visible());
         const std::string log = Form1->Memo1->TextBytes();
         const QStringList files = QDir(FDir->path()).entryList(QDir::Files);
         QVERIFY2(files.size() < 2 + phones, qPrintable(QString::number(files.size())));
@@ -646,21 +661,22 @@ private slots:
     // The window stands where designed when it fits on the screen, else wholly on the screen.
     void placement() {
         const QRect designed(202, 163, 703, 465);
-        const QRect screen = Form1->screen()->availableGeometry();
+        QWidget* window = Window();
+        const QRect screen = window->screen()->availableGeometry();
         if (screen.contains(designed))
-            QCOMPARE(Form1->frameGeometry(), designed);
+            QCOMPARE(window->frameGeometry(), designed);
         else
-            QVERIFY2(screen.contains(Form1->frameGeometry()),
+            QVERIFY2(screen.contains(window->frameGeometry()),
                      qPrintable(QString("%1,%2 %3x%4")
-                                    .arg(Form1->x())
-                                    .arg(Form1->y())
-                                    .arg(Form1->width())
-                                    .arg(Form1->height())));
+                                    .arg(window->x())
+                                    .arg(window->y())
+                                    .arg(window->width())
+                                    .arg(window->height())));
     }
 
     void exitClosesTheWindow() {
         QTest::mouseClick(Find<QPushButton>("Button4"), Qt::LeftButton);
-        QVERIFY(!Form1->isVisible());
+        QVERIFY(!Form1->Visible());
     }
 
     // Start-up shows the window, runs until Exit closes it and ends with 0.
@@ -670,11 +686,11 @@ private slots:
         int dumpable = -1;
         rlimit core{1, 1};
         QTimer::singleShot(0, [&] {
-            shown = Form1 && Form1->isVisible();
+            shown = Form1 && Form1->Visible();
             dumpable = ::prctl(PR_GET_DUMPABLE);
             ::getrlimit(RLIMIT_CORE, &core);
             if (Form1)
-                Form1->Button4->click();
+                Form1->Button4->Click();
         });
         char name[] = "cadrelo";
         char* argv[] = {name, nullptr};

@@ -1,10 +1,10 @@
-#include "platform/forms/Forms.h"
-
 #include "platform/Exception.h"
+#include "platform/forms/qt/QtForms.h"
 
 #include <QApplication>
 #include <QChildEvent>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QIcon>
@@ -18,11 +18,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 namespace cadrelo {
-
-TApplication* Application = nullptr;
 
 namespace {
 
@@ -39,8 +38,6 @@ const struct {
 // The application's icon, at the sizes the program carries.
 const char* const IconResources[] = {":/application/icon-16.png", ":/application/icon-32.png"};
 
-const char* const TabOrderProperty = "TabOrder";
-
 bool StyleChosen(int argc, char** argv) {
     if (!qEnvironmentVariableIsEmpty("QT_STYLE_OVERRIDE"))
         return true;
@@ -55,52 +52,11 @@ bool StyleChosen(int argc, char** argv) {
 
 } // namespace
 
-void CallEventHandler(const TNotifyEvent& handler, TObject* sender) {
-    if (!handler)
-        return;
-    try {
-        handler(sender);
-    } catch (const Exception& e) {
-        if (Application)
-            Application->ShowException(e);
-    } catch (const std::exception& e) {
-        if (Application)
-            Application->ShowException(Exception(e.what()));
-    } catch (...) {
-        if (Application)
-            Application->ShowException(Exception(""));
-    }
-}
-
 QFont DesignFont(const TFont& design) {
-    QFont font(design.Name);
+    QFont font(FromCaption(design.Name));
     font.setPixelSize(design.Height);
     font.setBold(design.Bold);
     return font;
-}
-
-void SetTabOrder(QWidget* control, int order) {
-    control->setProperty(TabOrderProperty, order);
-    QWidget* parent = control->parentWidget();
-    if (!parent)
-        return;
-    std::vector<QWidget*> ordered;
-    for (QWidget* sibling : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (sibling->property(TabOrderProperty).isValid())
-            ordered.push_back(sibling);
-    std::stable_sort(ordered.begin(), ordered.end(), [](QWidget* a, QWidget* b) {
-        return a->property(TabOrderProperty).toInt() < b->property(TabOrderProperty).toInt();
-    });
-    for (std::size_t i = 1; i < ordered.size(); ++i)
-        QWidget::setTabOrder(ordered[i - 1], ordered[i]);
-}
-
-void SetFontColor(QWidget* control, TColor rgb) {
-    const QColor color(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-    QPalette palette = control->palette();
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(role, color);
-    control->setPalette(palette);
 }
 
 void QueueToMainThread(std::function<void()> call) {
@@ -108,27 +64,59 @@ void QueueToMainThread(std::function<void()> call) {
         QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
 }
 
-TTimer::TTimer(TWinControl* owner, const QString& name) : QObject(owner), FTimer(new QTimer(this)) {
-    setObjectName(name);
-    connect(FTimer, &QTimer::timeout, this, [this] { CallEventHandler(OnTimer, this); });
+TTimer::TTimer(TComponent* owner, const std::string& name)
+    : TComponent(owner, name), FPeer(std::make_unique<TTimerPeer>()) {
+    FPeer->Timer = std::make_unique<QTimer>();
+    FPeer->Timer->setObjectName(FromCaption(name));
+    QObject::connect(FPeer->Timer.get(), &QTimer::timeout,
+                     [this] { CallEventHandler(OnTimer, this); });
 }
 
+TTimer::~TTimer() = default;
+
 void TTimer::SetInterval(int milliseconds) {
-    FTimer->setInterval(milliseconds);
+    FPeer->Timer->setInterval(milliseconds);
 }
 
 void TTimer::SetEnabled(bool enabled) {
     if (enabled)
-        FTimer->start();
+        FPeer->Timer->start();
     else
-        FTimer->stop();
+        FPeer->Timer->stop();
 }
 
 bool TTimer::Enabled() const {
-    return FTimer->isActive();
+    return FPeer->Timer->isActive();
 }
 
-TForm::TForm(TWinControl* owner) : QWidget(owner, Qt::Window) {
+namespace {
+
+// The window of a form, with its client area in a scroll box.
+class TFormWindow : public QWidget {
+public:
+    explicit TFormWindow(TForm* form);
+    void SetBounds(int left, int top, int width, int height);
+    QWidget* Client() const { return FClient; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FitOuterSize();
+    void FitOnScreen();
+    void UpdateScrollRange();
+
+    TForm* FForm;
+    QScrollArea* FScrollBox;
+    QWidget* FClient;
+    QRect FDesignBounds;
+    QSize FFittedSize; // the client size last fitted to the frame
+};
+
+TFormWindow::TFormWindow(TForm* form) : QWidget(nullptr, Qt::Window), FForm(form) {
     // The background is the face colour of buttons.
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
@@ -147,7 +135,7 @@ TForm::TForm(TWinControl* owner) : QWidget(owner, Qt::Window) {
     layout->addWidget(FScrollBox);
 }
 
-void TForm::SetBounds(int left, int top, int width, int height) {
+void TFormWindow::SetBounds(int left, int top, int width, int height) {
     FDesignBounds = QRect(left, top, width, height);
     FFittedSize = QSize();
     move(left, top);
@@ -156,7 +144,7 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     FitOuterSize();
 }
 
-void TForm::FitOnScreen() {
+void TFormWindow::FitOnScreen() {
     const QRect area = screen()->availableGeometry();
     if (area.contains(FDesignBounds))
         return;
@@ -170,7 +158,7 @@ void TForm::FitOnScreen() {
 // The frame's size is known only once the window manager has framed the window, which may come
 // after it shows. Until the user resizes it, the client area is made as much smaller than the
 // designed size as the frame takes.
-void TForm::FitOuterSize() {
+void TFormWindow::FitOuterSize() {
     if (!FDesignBounds.isValid() || (FFittedSize.isValid() && size() != FFittedSize))
         return;
     FFittedSize = FDesignBounds.size() - (frameGeometry().size() - geometry().size());
@@ -178,25 +166,25 @@ void TForm::FitOuterSize() {
         resize(FFittedSize);
 }
 
-void TForm::showEvent(QShowEvent* event) {
+void TFormWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     FitOuterSize();
 }
 
-void TForm::moveEvent(QMoveEvent* event) {
+void TFormWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     FitOuterSize();
 }
 
-void TForm::closeEvent(QCloseEvent* event) {
-    CallEventHandler(OnClose, this);
+void TFormWindow::closeEvent(QCloseEvent* event) {
+    CallEventHandler(FForm->OnClose, FForm);
     QWidget::closeEvent(event);
-    if (event->isAccepted() && Application && Application->MainForm() == this)
+    if (event->isAccepted() && Application && Application->MainForm() == FForm)
         Application->Terminate();
 }
 
 // The scroll range is the extent of the visible components, as they move, resize, show and hide.
-bool TForm::eventFilter(QObject* watched, QEvent* event) {
+bool TFormWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == FClient && event->type() == QEvent::ChildAdded) {
         QObject* child = static_cast<QChildEvent*>(event)->child();
         if (child->isWidgetType())
@@ -216,7 +204,7 @@ bool TForm::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm::UpdateScrollRange() {
+void TFormWindow::UpdateScrollRange() {
     QSize extent(0, 0);
     for (QWidget* control : FClient->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!control->isHidden())
@@ -225,15 +213,74 @@ void TForm::UpdateScrollRange() {
     FClient->setMinimumSize(extent);
 }
 
-TWaitCursor::TWaitCursor() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+TFormWindow& WindowOf(const TForm& form) {
+    return *static_cast<TFormWindow*>(form.Peer().Window.data());
 }
 
-TWaitCursor::~TWaitCursor() {
-    QApplication::restoreOverrideCursor();
+} // namespace
+
+TForm::TForm(TComponent* owner) : TComponent(owner), FPeer(std::make_unique<TFormPeer>()) {
+    auto* window = new TFormWindow(this);
+    FPeer->Window = window;
+    FPeer->Client = window->Client();
 }
 
-TApplication::TApplication() : FPrevious(Application) {
+TForm::~TForm() {
+    DestroyComponents();
+    delete FPeer->Window.data();
+}
+
+void TForm::SetName(const std::string& name) {
+    TComponent::SetName(name);
+    FPeer->Window->setObjectName(FromCaption(name));
+}
+
+void TForm::SetBounds(int left, int top, int width, int height) {
+    WindowOf(*this).SetBounds(left, top, width, height);
+}
+
+void TForm::SetCaption(const std::string& caption) {
+    FPeer->Window->setWindowTitle(FromCaption(caption));
+}
+
+std::string TForm::Caption() const {
+    return ToCaption(FPeer->Window->windowTitle());
+}
+
+void TForm::SetFont(const TFont& font) {
+    FFont = font;
+    FPeer->Window->setFont(DesignFont(font));
+}
+
+void TForm::Show() {
+    FPeer->Window->show();
+}
+
+bool TForm::Visible() const {
+    return FPeer->Window->isVisible();
+}
+
+void TForm::Close() {
+    FPeer->Window->close();
+}
+
+std::string NoWindowReason(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            return {};
+    // Without a display Qt would abort with advice about reinstalling.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return "no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset)";
+    return {};
+}
+
+std::string WindowSystemHelp() {
+    return "\nThe window needs a display (DISPLAY or WAYLAND_DISPLAY); Qt's own options, such as\n"
+           "-platform and -style, are accepted as well.\n";
+}
+
+TApplication::TApplication() : FPrevious(Application), FPeer(std::make_unique<TApplicationPeer>()) {
     Application = this;
 }
 
@@ -246,7 +293,7 @@ TApplication::~TApplication() {
         for (auto& form : FForms)
             form.release();
     }
-    FOwnedApp.reset();
+    FPeer->OwnedApp.reset();
     Application = FPrevious;
 }
 
@@ -254,8 +301,8 @@ void TApplication::Initialize(int argc, char** argv) {
     // Qt takes its own options out of argv.
     const bool styleChosen = StyleChosen(argc, argv);
     if (!QCoreApplication::instance()) {
-        FArgc = argc;
-        FOwnedApp = std::make_unique<QApplication>(FArgc, argv);
+        FPeer->Argc = argc;
+        FPeer->OwnedApp = std::make_unique<QApplication>(FPeer->Argc, argv);
     }
     // The window was drawn for the classic Windows look; a style the user names still wins.
     if (!styleChosen)
@@ -280,7 +327,7 @@ void TApplication::AddForm(std::unique_ptr<TForm> form) {
 void TApplication::Run() {
     if (!FMainForm)
         return;
-    FMainForm->show();
+    FMainForm->Show();
     FRunning = true;
     QApplication::exec();
     FRunning = false;
@@ -291,28 +338,21 @@ void TApplication::Terminate() {
         QCoreApplication::quit();
 }
 
-QString TApplication::Title() const {
-    return QCoreApplication::applicationName();
-}
-
-QString ExceptionText(const Exception& e) {
-    const std::string& message = e.Message();
-    QString text = QString::fromLocal8Bit(message);
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
-        text += '.';
-    return text;
+std::string TApplication::Title() const {
+    return ToCaption(QCoreApplication::applicationName());
 }
 
 void TApplication::ShowException(const Exception& e) {
-    const QString text = ExceptionText(e);
+    const std::string text = ExceptionText(e);
     if (ErrorBox) {
         ErrorBox(Title(), text);
     } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        QMessageBox box(QMessageBox::Critical, Title(), text, QMessageBox::Ok,
+        QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
+                        QString::fromLocal8Bit(text), QMessageBox::Ok,
                         QApplication::activeWindow());
         box.exec();
     } else {
-        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", text.c_str());
     }
 }
 

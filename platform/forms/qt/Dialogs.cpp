@@ -1,31 +1,33 @@
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/qt/QtForms.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 
 namespace cadrelo {
 
-TOpenDialog::TOpenDialog(TForm* owner, const QString& name) : QObject(owner), FOwner(owner) {
-    setObjectName(name);
-}
+TOpenDialog::TOpenDialog(TForm* owner, const std::string& name)
+    : TComponent(owner, name), FForm(owner) {}
 
 bool TOpenDialog::Execute() {
     // Qt's own dialog reports each selection change with the item's full path, on every desktop.
-    QFileDialog dialog(FOwner);
+    QFileDialog dialog(QtWidget(*FForm));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    connect(&dialog, &QFileDialog::currentChanged, this, [this](const QString& path) {
+    QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, [this](const QString& path) {
         if (path.isEmpty())
             return;
-        FFileName = QDir::toNativeSeparators(path);
+        FFileName = QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
         CallEventHandler(OnSelectionChange, this);
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    FFileName = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
-    QDir::setCurrent(QFileInfo(FFileName).absolutePath());
+    const QString chosen = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+    FFileName = QFile::encodeName(chosen).toStdString();
+    QDir::setCurrent(QFileInfo(chosen).absolutePath());
     return true;
 }
 

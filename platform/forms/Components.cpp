@@ -1,0 +1,61 @@
+#include "platform/Exception.h"
+#include "platform/forms/Forms.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace cadrelo {
+
+TApplication* Application = nullptr;
+
+TComponent::TComponent(TComponent* owner, const std::string& name) : FOwner(owner), FName(name) {
+    if (FOwner)
+        FOwner->FComponents.push_back(this);
+}
+
+TComponent::~TComponent() {
+    DestroyComponents();
+    if (FOwner) {
+        auto& siblings = FOwner->FComponents;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+}
+
+void TComponent::DestroyComponents() {
+    // Each one leaves this list as it goes.
+    while (!FComponents.empty())
+        delete FComponents.back();
+}
+
+TComponent* TComponent::FindComponent(const std::string& name) const {
+    for (TComponent* component : FComponents)
+        if (component->Name() == name)
+            return component;
+    return nullptr;
+}
+
+void CallEventHandler(const TNotifyEvent& handler, TObject* sender) {
+    if (!handler)
+        return;
+    try {
+        handler(sender);
+    } catch (const Exception& e) {
+        if (Application)
+            Application->ShowException(e);
+    } catch (const std::exception& e) {
+        if (Application)
+            Application->ShowException(Exception(e.what()));
+    } catch (...) {
+        if (Application)
+            Application->ShowException(Exception(""));
+    }
+}
+
+std::string ExceptionText(const Exception& e) {
+    std::string text = e.Message();
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
+        text += '.';
+    return text;
+}
+
+} // namespace cadrelo
