@@ -223,6 +223,16 @@ TNewFile::TNewFile(const std::string& path, TNewFileMode mode)
               StartBeside(path, path, 0666, start.Handle, start.Temporary);
               return start;
           }
+          if (mode == TNewFileMode::ReplaceRegular) {
+              struct stat status;
+              const bool there = ::lstat(path.c_str(), &status) == 0;
+              if (there && !S_ISREG(status.st_mode))
+                  RaiseCreateError(path, EEXIST);
+              StartBeside(path, path, 0666, start.Handle, start.Temporary);
+              if (there)
+                  ::fchmod(start.Handle, status.st_mode & 0777);
+              return start;
+          }
           const std::string target = ResolveLink(path);
           struct stat status;
           if (::stat(target.c_str(), &status) != 0) {
@@ -292,7 +302,11 @@ void TNewFile::Publish() {
         FFlushed = true;
     }
 
-    const std::string target = FMode == TNewFileMode::CreateOnly ? FPath : ResolveLink(FPath);
+    // A name is given to itself, never to the target of a link standing there.
+    const std::string target =
+        FMode == TNewFileMode::CreateOnly || FMode == TNewFileMode::ReplaceRegular
+            ? FPath
+            : ResolveLink(FPath);
     Step("name", FPath);
     int err = 0;
     if (FMode == TNewFileMode::CreateOnly) {
@@ -380,6 +394,11 @@ bool NameIsTaken(const std::string& path) {
     if (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))
         return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
     return true;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {

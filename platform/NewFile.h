@@ -26,6 +26,11 @@ enum class TNewFileMode {
     Replace,
     // The same for a file that holds secrets in the clear: when it is created, it is mode 0600.
     ReplacePrivate,
+    // A phone's file that may be replaced: created as CreateOnly does, or renamed over a regular
+    // file at the name, whose permission bits it keeps (never setuid, setgid or sticky). Anything
+    // else at the name (a link, a folder, a pipe, a device) is never replaced nor written through:
+    // "File exists".
+    ReplaceRegular,
 };
 
 // A file being made: a stream to write into, then Publish. Write failures name the final path.
@@ -71,6 +76,9 @@ void WriteNewFile(const std::string& path, std::string_view bytes);
 // followed) that the process may read. A name taken by a dangling link or an unreadable file is
 // not seen here; creating a file there fails all the same.
 bool NameIsTaken(const std::string& path);
+
+// True when `path` itself is a regular file: not a link, a folder, a pipe or a device.
+bool IsRegularFile(const std::string& path);
 
 // True when `a` and `b` are the same file (links followed): same device and same file number.
 // False when either cannot be looked at.

@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -75,10 +76,28 @@ void TTextReader::Open(const std::string& path) {
     FConsumed = 0;
 }
 
+void TTextReader::OpenBytes(const std::string& bytes, const std::string& name) {
+    Close();
+    FPath = name;
+    FSize = FConsumed = bytes.size();
+    // Text mode, as a file is read: the first Ctrl-Z ends the text and every CR is dropped.
+    const std::size_t end = std::min(bytes.find(CtrlZ), bytes.size());
+    FBuffer.clear();
+    FBuffer.reserve(end);
+    for (std::size_t i = 0; i < end; ++i)
+        if (bytes[i] != CR)
+            FBuffer.push_back(bytes[i]);
+    FStart = 0;
+    FEnd = FBuffer.size();
+    FAtEnd = true;
+    FInMemory = true;
+}
+
 void TTextReader::Close() {
     if (FHandle >= 0)
         ::close(FHandle);
     FHandle = -1;
+    FInMemory = false;
 }
 
 // Refills the buffer with the next raw bytes, keeping what is not consumed yet. False when nothing

@@ -22,8 +22,10 @@ public:
     // Opens a regular file. Raises an open error with the system's reason when it cannot, and
     // for a folder, a pipe, a socket or a device, without waiting on it.
     void Open(const std::string& path);
+    // Reads `bytes` (what came from standard input, say) as the text of a file called `name`.
+    void OpenBytes(const std::string& bytes, const std::string& name);
     void Close();
-    bool IsOpen() const { return FHandle >= 0; }
+    bool IsOpen() const { return FHandle >= 0 || FInMemory; }
 
     // Both of these look at the very start of the file: call them before reading a line.
     // Skips a UTF-8 byte order mark, when there is one.
@@ -49,6 +51,7 @@ private:
     std::size_t FStart = 0;
     std::size_t FEnd = 0;
     bool FAtEnd = false;
+    bool FInMemory = false;
     std::uint64_t FConsumed = 0;
     std::uint64_t FSize = 0;
 };

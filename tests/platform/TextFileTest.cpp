@@ -80,6 +80,14 @@ TEST_P(TextReaderRead, LinesAsTextModeReadsThem) {
     for (const auto& line : GetParam().Lines)
         joined += line;
     EXPECT_EQ(whole, joined);
+
+    // Bytes from elsewhere (standard input) read as the file's.
+    TTextReader reader;
+    reader.OpenBytes(GetParam().Bytes, "standard input");
+    std::vector<std::string> lines;
+    for (std::string line; reader.ReadLine(line);)
+        lines.push_back(line);
+    EXPECT_EQ(lines, GetParam().Lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextReaderRead, testing::ValuesIn(ReadCases),
