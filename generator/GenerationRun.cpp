@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <sys/resource.h>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -26,14 +27,18 @@ struct TTemplate {
     std::vector<std::string> Pieces; // the block goes between each two pieces
 };
 
+const std::string TemplateMissing =
+    "Standard configuration file does not exist, please check it !!!";
+
 // Reads the standard file into `tpl`. Empty when it can be used; otherwise the message the run
 // gives (without its line end).
 std::string LoadTemplate(const std::string& path, TTemplate& tpl) {
+    tpl.Pieces.clear();
     std::string text;
     try {
         text = ReadTextFile(path);
     } catch (const EFileError&) {
-        return "Standard configuration file does not exist, please check it !!!";
+        return TemplateMissing;
     }
     // Saved as UTF-16, the file holds the key only with NUL bytes between its letters.
     if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
@@ -96,6 +101,19 @@ void Expand(const TTemplate& tpl, const TMacRecord& rec, std::string& out) {
     }
 }
 
+// The folder part of `path`, its last separator included; empty for a bare name.
+std::string FolderPart(const std::string& path) {
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < path.size(); ++i)
+        if (IsFolderSeparator(path[i]))
+            end = i + 1;
+    return path.substr(0, end);
+}
+
+std::string WithSeparator(const std::string& folder) {
+    return IsFolderSeparator(folder.back()) ? folder : folder + '/';
+}
+
 const std::string ExistsDetail =
     " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!";
 
@@ -131,9 +149,9 @@ public:
 
     // A written file for line `n`; publishes the batch when it is full.
     void Add(std::unique_ptr<TNewFile> file, std::uint64_t n, const std::string& name,
-             std::size_t bytes) {
+             std::size_t bytes, bool replacing) {
         FFiles.push_back(std::move(file));
-        FEvents.push_back({TEvent::File, name, n});
+        FEvents.push_back({TEvent::File, name, n, 0, {}, replacing});
         FBytes += bytes;
         if (FFiles.size() >= FMaxFiles || FBytes >= MaxBytes)
             Publish();
@@ -166,6 +184,8 @@ public:
                 try {
                     waiting[next++]->Publish();
                     ++FResult.Written;
+                    FResult.Replaced += event.Replacing ? 1 : 0;
+                    FLog.FileWritten(event.Text, event.Replacing);
                 } catch (const ECreateError& e) {
                     // The name was taken since the line was read (the same MAC twice in one
                     // batch, or another program): reported as the existence test would have.
@@ -194,6 +214,7 @@ private:
         std::uint64_t N = 0; // the line, or the progress made
         std::uint64_t Total = 0;
         std::string Reason = {};
+        bool Replacing = false; // the file is renamed over an older one
     };
 
     void ReportCannotCreate(std::uint64_t n, const std::string& name, const std::string& reason) {
@@ -216,11 +237,16 @@ private:
 
 std::string OutputFileName(const std::string& templatePath, const std::string& filePrefix,
                            const std::string& mac) {
-    std::size_t folderEnd = 0;
-    for (std::size_t i = 0; i < templatePath.size(); ++i)
-        if (IsFolderSeparator(templatePath[i]))
-            folderEnd = i + 1;
-    return templatePath.substr(0, folderEnd) + filePrefix + mac + ".dat";
+    return FolderPart(templatePath) + filePrefix + mac + ".dat";
+}
+
+TTemplateCheck InspectTemplate(const std::string& path) {
+    TTemplate tpl;
+    TTemplateCheck check;
+    check.Failure = LoadTemplate(path, tpl);
+    check.Readable = check.Failure != TemplateMissing;
+    check.KeyLines = tpl.Pieces.empty() ? 0 : tpl.Pieces.size() - 1;
+    return check;
 }
 
 TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
@@ -239,7 +265,10 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
 
     TTextReader list;
     try {
-        OpenMacList(list, settings.MacListPath);
+        if (settings.MacListBytes)
+            OpenMacList(list, *settings.MacListBytes, settings.MacListPath);
+        else
+            OpenMacList(list, settings.MacListPath);
     } catch (const EInputRefused& e) {
         return fail(e.Message());
     }
@@ -251,7 +280,12 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     TWipeGuard wipeContext(context);
     InitEncryptDES(key, context, true);
     // What a run of this tool killed in this folder left behind goes first.
-    RemoveStaleTemporaries(OutputFileName(settings.TemplatePath, settings.FilePrefix, ""));
+    const std::string folder = settings.OutputFolder.empty() ? FolderPart(settings.TemplatePath)
+                                                             : WithSeparator(settings.OutputFolder);
+    RemoveStaleTemporaries(folder + settings.FilePrefix);
+    // Under Replace, the names this run has given: a MAC twice in the list still finds its file
+    // existing the second time, as without Replace.
+    std::unordered_set<std::string> given;
 
     TBatch batch(log, result);
     std::uint64_t n = 0;
@@ -267,10 +301,11 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
                 ++result.Rejected;
                 batch.Message(LineParseError(n, outcome.Detail) + "\r\n");
             } else {
-                const std::string name =
-                    OutputFileName(settings.TemplatePath, settings.FilePrefix, outcome.Rec.Mac);
+                const std::string name = folder + settings.FilePrefix + outcome.Rec.Mac + ".dat";
+                const bool replacing =
+                    settings.Replace && !given.contains(name) && IsRegularFile(name);
                 // Looked at, never opened: a pipe at the name would hold the run for ever.
-                if (NameIsTaken(name)) {
+                if (!replacing && NameIsTaken(name)) {
                     ++result.Existing;
                     batch.Message(LineParseError(n, ExistsDetail) + "\r\n");
                 } else {
@@ -279,14 +314,18 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
                         text = StageAndEncrypt(std::move(text), context);
                     std::unique_ptr<TNewFile> file;
                     try {
-                        file = std::make_unique<TNewFile>(name, TNewFileMode::CreateOnly);
+                        file = std::make_unique<TNewFile>(name, replacing
+                                                                    ? TNewFileMode::ReplaceRegular
+                                                                    : TNewFileMode::CreateOnly);
                     } catch (const ECreateError& e) {
                         ++result.Rejected;
                         batch.CannotCreate(n, name, e.Reason());
                     }
                     if (file) {
                         file->WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
-                        batch.Add(std::move(file), n, name, text.size());
+                        if (settings.Replace)
+                            given.insert(name);
+                        batch.Add(std::move(file), n, name, text.size(), replacing);
                     }
                 }
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace cadrelo {
@@ -12,6 +13,15 @@ struct TRunSettings {
     std::string FilePrefix;
     std::string KeyText;
     bool Encrypt = true;
+    // The command line's additions; the window leaves them as they are.
+    // The list's bytes when it comes from elsewhere than a file (standard input); MacListPath then
+    // only names it.
+    std::optional<std::string> MacListBytes;
+    // The folder the phones' files go to; empty for the standard file's folder.
+    std::string OutputFolder;
+    // A regular file at a phone's name is replaced by the new one, renamed over it. A name taken by
+    // anything else, or by a file this run has written, is still reported as existing.
+    bool Replace = false;
 };
 
 // Where a run's messages go. A run calls AppendText only for something it could not use (a line
@@ -36,11 +46,15 @@ public:
     // after the "Cannot create configuration file" message for it, which it leaves as it is.
     // Does nothing unless a log wants it.
     virtual void CreateFailed(const std::string& /*fileName*/, const std::string& /*reason*/) {}
+    // The phone's file `fileName` has been written (`replaced`: over an older one), heard once it
+    // has its name. Does nothing unless a log wants it.
+    virtual void FileWritten(const std::string& /*fileName*/, bool /*replaced*/) {}
 };
 
 // What a run did, counted as it logged it.
 struct TRunResult {
     std::uint64_t Written = 0;  // phones' files written
+    std::uint64_t Replaced = 0; // of those, the ones that replaced an older file
     std::uint64_t Existing = 0; // phones whose file name was already taken
     std::uint64_t Rejected = 0; // lines that did not parse, and phones whose file could not be made
     std::uint64_t Comments = 0;
@@ -60,5 +74,13 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log);
 // The output path for one phone: the template's folder, the prefix, the MAC as written, ".dat".
 std::string OutputFileName(const std::string& templatePath, const std::string& filePrefix,
                            const std::string& mac);
+
+// What a run would say of a standard file.
+struct TTemplateCheck {
+    bool Readable = false;    // the file could be read
+    std::string Failure;      // empty when a run can use it, else the run's message (no line end)
+    std::size_t KeyLines = 0; // the lines that get the accounts
+};
+TTemplateCheck InspectTemplate(const std::string& path);
 
 } // namespace cadrelo

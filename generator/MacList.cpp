@@ -96,17 +96,30 @@ TParseOutcome ParseMacLine(const std::string& line) {
     return outcome;
 }
 
+namespace {
+
+void StartMacList(TTextReader& list) { // A list saved as UTF-16 would be read as lines of NUL bytes
+                                       // and garbage, every one an error.
+    if (list.StartsWithUtf16Bom())
+        throw EInputRefused("MAC list file is UTF-16 text, please save it as ANSI or UTF-8 !!!");
+    // Spreadsheet programs start a list with a byte order mark; it is not part of the first line.
+    list.SkipUtf8Bom();
+}
+
+} // namespace
+
 void OpenMacList(TTextReader& list, const std::string& path) {
     try {
         list.Open(path);
     } catch (const EFileError& e) {
         throw EInputRefused("MAC list file cannot be opened, please check it !!!", e.Reason());
     }
-    // A list saved as UTF-16 would be read as lines of NUL bytes and garbage, every one an error.
-    if (list.StartsWithUtf16Bom())
-        throw EInputRefused("MAC list file is UTF-16 text, please save it as ANSI or UTF-8 !!!");
-    // Spreadsheet programs start a list with a byte order mark; it is not part of the first line.
-    list.SkipUtf8Bom();
+    StartMacList(list);
+}
+
+void OpenMacList(TTextReader& list, const std::string& bytes, const std::string& name) {
+    list.OpenBytes(bytes, name);
+    StartMacList(list);
 }
 
 std::string LineParseError(std::uint64_t n, const std::string& detail) {

@@ -52,6 +52,8 @@ public:
 // reason when there is one: the list cannot be opened, or it is UTF-16 text, which is read as
 // single-byte text only.
 void OpenMacList(TTextReader& list, const std::string& path);
+// The same for a list given as its bytes (standard input); `name` names it in messages.
+void OpenMacList(TTextReader& list, const std::string& bytes, const std::string& name);
 
 // The folder separators of this host: "/" here, "\" as well in a Windows build.
 bool IsFolderSeparator(char c);
