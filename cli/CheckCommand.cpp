@@ -1,24 +1,68 @@
 #include "cli/CliCommon.h"
 
+#include "generator/GenerationRun.h"
 #include "generator/MacList.h"
 #include "platform/Exception.h"
 #include "platform/TextFile.h"
 
+#include <algorithm>
+#include <cctype>
+#include <optional>
 #include <ostream>
+#include <unordered_map>
 
 namespace cadrelo {
 
 namespace {
 
-int RunCheck(const std::string& macList, TCliIO& io) {
+struct TCheckOptions {
+    std::string MacList = "MACLIST.TXT";
+    std::optional<std::string> Template;
+};
+
+std::string Lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// What a run would say of the standard file: the run's message when it cannot use it.
+bool CheckTemplate(const std::string& path, TCliIO& io, std::uint64_t& errors) {
+    const TTemplateCheck check = InspectTemplate(path);
+    if (!check.Readable) {
+        Fail(io, check.Failure);
+        return false;
+    }
+    if (!check.Failure.empty()) {
+        io.Out << check.Failure << '\n';
+        ++errors;
+    } else {
+        io.Out << "Standard configuration file " << path << " holds " << check.KeyLines
+               << (check.KeyLines == 1 ? " ph1Realm1Active line" : " ph1Realm1Active lines")
+               << '\n';
+    }
+    return true;
+}
+
+int RunCheck(const TCheckOptions& options, TCliIO& io) {
+    std::uint64_t n = 0, records = 0, comments = 0, errors = 0;
+    if (options.Template && !CheckTemplate(*options.Template, io, errors))
+        return ExitFailure;
+
     TTextReader list;
     try {
-        OpenMacList(list, macList);
+        if (options.MacList == StandardStream)
+            OpenMacList(list, ReadStandardInput(io), "standard input");
+        else
+            OpenMacList(list, options.MacList);
     } catch (const EInputRefused& e) {
+        FlushOut(io);
         return Fail(io, e.Message());
     }
 
-    std::uint64_t n = 0, records = 0, comments = 0, errors = 0;
+    // A MAC's first line, letter case ignored: a second one finds the first one's file existing,
+    // or, where names differ in case, writes a second file for the same phone.
+    std::unordered_map<std::string, std::uint64_t> firstLine;
     std::string line;
     while (list.ReadLine(line)) {
         ++n;
@@ -27,9 +71,16 @@ int RunCheck(const std::string& macList, TCliIO& io) {
         case TParseOutcome::Comment:
             ++comments;
             break;
-        case TParseOutcome::Record:
+        case TParseOutcome::Record: {
             ++records;
+            auto [first, added] = firstLine.try_emplace(Lowered(outcome.Rec.Mac), n);
+            if (!added) {
+                ++errors;
+                io.Out << "Duplicate MAC address " << outcome.Rec.Mac << " on line:" << n
+                       << ", first on line:" << first->second << '\n';
+            }
             break;
+        }
         case TParseOutcome::Error: {
             ++errors;
             // A detail that keeps the line's LF shows an empty line after it, as in the log.
@@ -40,21 +91,25 @@ int RunCheck(const std::string& macList, TCliIO& io) {
     }
     io.Out << records << (records == 1 ? " record, " : " records, ") << comments
            << (comments == 1 ? " comment, " : " comments, ") << errors
-           << (errors == 1 ? " error" : " errors") << '\n'
-           << std::flush;
+           << (errors == 1 ? " error" : " errors") << '\n';
+    FlushOut(io);
     return errors > 0 ? ExitReported : ExitOk;
 }
 
 } // namespace
 
 void AddCheckCommand(CLI::App& app, TCliIO& io, int& exitCode) {
-    auto macList = std::make_shared<std::string>("MACLIST.TXT");
+    auto options = std::make_shared<TCheckOptions>();
     CLI::App* cmd = app.add_subcommand(
         "check", "Check the MAC list only: print each line the run would reject, in the run "
-                 "log's words, and count records, comments and errors. Writes no file.");
-    cmd->add_option("--maclist", *macList, "The MAC list")->capture_default_str();
-    cmd->footer("Exit status: 0 no errors, 1 errors found, 2 usage error or unreadable list.");
-    cmd->callback([macList, &io, &exitCode] { exitCode = RunCheck(*macList, io); });
+                 "log's words, and each MAC address that occurs twice (letter case ignored), "
+                 "then count records, comments and errors. Writes no file.");
+    cmd->add_option("--maclist", options->MacList, "The MAC list, or - for standard input")
+        ->capture_default_str();
+    cmd->add_option("--template", options->Template,
+                    "Also say whether this standard configuration file holds ph1Realm1Active");
+    cmd->footer("Exit status: 0 no errors, 1 errors found, 2 usage error or unreadable input.");
+    cmd->callback([options, &io, &exitCode] { exitCode = RunCheck(*options, io); });
 }
 
 } // namespace cadrelo

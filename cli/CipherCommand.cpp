@@ -34,22 +34,29 @@ void ReadWhole(TStream& from, TMemoryStream& into) {
 
 void AddCipherOptions(CLI::App& command, TCipherOptions& options, const std::string& inHelp,
                       const std::string& outHelp) {
-    command.add_option("IN", options.In, inHelp)->required();
+    command.add_option("IN", options.In, inHelp + ", or - for standard input")->required();
     command.add_option("OUT", options.Out, outHelp)->required();
     command.add_option("--key-file", options.KeyFile,
-                       "A file whose first line is the key (its first 8 bytes are used)");
+                       "A file whose first line is the key (its first 8 bytes are used), or - for "
+                       "standard input");
 }
 
 int RunCipherCommand(const TCipherOptions& options, TCliIO& io, bool encrypt) {
     // Replacing IN by its own result would lose it whenever the result is wrong (a wrong key can
     // decrypt to garbage that passes).
-    if (options.Out != "-" && IsSameFile(options.In, options.Out))
+    RequireOneStandardInput({&options.In, &options.KeyFile});
+    const bool fromStandardInput = options.In == StandardStream;
+    if (options.Out != StandardStream && !fromStandardInput && IsSameFile(options.In, options.Out))
         return Fail(io, "OUT is the same file as IN: " + options.Out);
-    TKey64 key = KeyFromText(ResolveKeyText(options.KeyFile, io.Err));
+    TKey64 key = KeyFromText(ResolveKeyText(options.KeyFile, io.Err, io.In));
     TWipeGuard wipeKey(key);
     TMemoryStream whole;
-    const bool inMemory = !HasTrueSize(options.In);
-    if (inMemory) {
+    const bool inMemory = fromStandardInput || !HasTrueSize(options.In);
+    if (fromStandardInput) {
+        const std::string bytes = ReadStandardInput(io);
+        whole.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+        whole.SetPosition(0);
+    } else if (inMemory) {
         TFileStream input(options.In, TFileMode::OpenRead);
         ReadWhole(input, whole);
     }

@@ -1,8 +1,11 @@
 #include "cli/CliCommon.h"
 
 #include "platform/Exception.h"
+#include "platform/Version.h"
 
 #include <cerrno>
+#include <istream>
+#include <iterator>
 #include <ostream>
 
 namespace cadrelo {
@@ -10,6 +13,24 @@ namespace cadrelo {
 int Fail(TCliIO& io, const std::string& message) {
     io.Err << "cadrelo-cli: " << message << '\n' << std::flush;
     return ExitFailure;
+}
+
+std::string ReadStandardInput(TCliIO& io) {
+    if (io.In == nullptr)
+        throw Exception("Standard input cannot be read here");
+    std::string bytes{std::istreambuf_iterator<char>(*io.In), std::istreambuf_iterator<char>()};
+    if (io.In->bad())
+        throw Exception("Cannot read standard input");
+    return bytes;
+}
+
+void RequireOneStandardInput(std::initializer_list<const std::string*> inputs) {
+    int count = 0;
+    for (const std::string* input : inputs)
+        count += *input == StandardStream ? 1 : 0;
+    if (count > 1)
+        throw CLI::ValidationError("Standard input (-) can be given for only one input of a "
+                                   "command");
 }
 
 bool FlushOut(TCliIO& io) {
@@ -29,6 +50,8 @@ int RunCli(int argc, const char* const* argv, TCliIO& io) {
         "configuration file, encrypted with DES unless told otherwise.",
         "cadrelo-cli"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("cadrelo ") + VersionText,
+                         "Print the version and exit");
     app.footer(
         "Keys come from --key-file, else the environment variable CADRELO_KEY, else the\n"
         "default key setting; never from the arguments.\n"
@@ -48,6 +71,8 @@ int RunCli(int argc, const char* const* argv, TCliIO& io) {
     } catch (const CLI::CallForHelp& e) {
         app.exit(e, io.Out, io.Err);
     } catch (const CLI::CallForAllHelp& e) {
+        app.exit(e, io.Out, io.Err);
+    } catch (const CLI::CallForVersion& e) {
         app.exit(e, io.Out, io.Err);
     } catch (const CLI::ParseError& e) {
         io.Err << "cadrelo-cli: " << e.what() << "\nRun with --help for more information.\n";

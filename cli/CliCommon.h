@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <initializer_list>
 #include <iosfwd>
 #include <string>
 
@@ -13,6 +14,7 @@ struct TCliIO {
     std::ostream& Err;
     bool ErrIsTerminal = false; // a progress bar goes to Err only when it is a terminal
     int OutError = 0;           // the system's error of the first write to Out that failed
+    std::istream* In = nullptr; // standard input, for the "-" of IN, --maclist and --key-file
 };
 
 // Exit statuses, the same in every command: all went well; the run rejected lines or found files
@@ -24,6 +26,16 @@ constexpr int ExitFailure = 2;
 
 // Prints "cadrelo-cli: " + message on the error stream and returns ExitFailure.
 int Fail(TCliIO& io, const std::string& message);
+
+// What "-" names: standard input for an input, standard output for OUT.
+constexpr const char* StandardStream = "-";
+
+// Reads all of standard input, as bytes. Raises an exception when it cannot be read.
+std::string ReadStandardInput(TCliIO& io);
+
+// Raises a usage error (exit 2) when more than one of `inputs` is "-": standard input can be
+// read once.
+void RequireOneStandardInput(std::initializer_list<const std::string*> inputs);
 
 // Flushes Out, so that what it holds comes before a message on Err. False when a write to it has
 // failed, now or before; the first failure's system error is kept in OutError.

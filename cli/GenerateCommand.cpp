@@ -3,10 +3,13 @@
 #include "cli/KeySource.h"
 #include "generator/GenerationRun.h"
 #include "generator/MacList.h"
+#include "platform/Exception.h"
 #include "platform/Secrets.h"
 
+#include <cerrno>
 #include <ostream>
 #include <set>
+#include <sys/stat.h>
 
 namespace cadrelo {
 
@@ -18,13 +21,17 @@ struct TGenerateOptions {
     bool Plain = false;
     std::string KeyFile;
     std::string Prefix;
+    std::string OutputDir;
+    bool Replace = false;
+    bool Quiet = false;
+    bool Verbose = false;
 };
 
 // The run log on a stream: LF line ends, and a progress bar on the error stream when it is a
 // terminal.
 class TStreamLog : public RunLog {
 public:
-    explicit TStreamLog(TCliIO& io) : FIO(io) {}
+    TStreamLog(TCliIO& io, const TGenerateOptions& options) : FIO(io), FOptions(options) {}
 
     void AppendText(const std::string& text) override { Write(text); }
 
@@ -35,7 +42,7 @@ public:
     }
 
     void Progress(std::uint64_t done, std::uint64_t total) override {
-        if (!FIO.ErrIsTerminal || total == 0)
+        if (!FIO.ErrIsTerminal || FOptions.Quiet || total == 0)
             return;
         int percent = static_cast<int>(done * 100 / total);
         if (percent == FShownPercent)
@@ -55,6 +62,13 @@ public:
         ClearBar();
         FIO.Err << "cadrelo-cli: Cannot create file " << fileName << ": " << reason << '\n'
                 << std::flush;
+    }
+
+    void FileWritten(const std::string& fileName, bool replaced) override {
+        if (!FOptions.Verbose)
+            return;
+        ClearBar();
+        FIO.Err << (replaced ? "replaced " : "wrote ") << fileName << '\n';
     }
 
     void Finish() { ClearBar(); }
@@ -81,27 +95,55 @@ private:
     }
 
     TCliIO& FIO;
+    const TGenerateOptions& FOptions;
     bool FAtLineStart = true;
     int FShownPercent = -1;
     std::set<std::string> FReasons;
 };
+
+// Why `path` cannot take the phones' files: empty when it is a folder.
+std::string FolderReason(const std::string& path) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0)
+        return SystemReason(errno);
+    return S_ISDIR(status.st_mode) ? std::string() : SystemReason(ENOTDIR);
+}
+
+// "12 written, 0 existing, 1 rejected, 3 comments"
+std::string Summary(const TRunResult& result) {
+    return std::to_string(result.Written) + " written, " + std::to_string(result.Existing) +
+           " existing, " + std::to_string(result.Rejected) + " rejected, " +
+           std::to_string(result.Comments) + (result.Comments == 1 ? " comment" : " comments");
+}
 
 int RunGenerate(const TGenerateOptions& options, TCliIO& io) {
     // A prefix names files; it never moves them to another folder.
     for (char c : options.Prefix)
         if (IsFolderSeparator(c))
             return Fail(io, "--prefix must not hold a folder separator");
+    RequireOneStandardInput({&options.MacList, &options.KeyFile});
+    // Every phone's file would fail on its own; the folder is said once.
+    if (!options.OutputDir.empty()) {
+        if (std::string reason = FolderReason(options.OutputDir); !reason.empty())
+            return Fail(io, "Output folder " + options.OutputDir + ": " + reason);
+    }
 
     TRunSettings settings;
     settings.MacListPath = options.MacList;
     settings.TemplatePath = options.Template;
     settings.FilePrefix = options.Prefix;
     settings.Encrypt = !options.Plain;
+    settings.OutputFolder = options.OutputDir;
+    settings.Replace = options.Replace;
     TWipeGuard wipeKey(settings.KeyText);
     if (settings.Encrypt)
-        settings.KeyText = ResolveKeyText(options.KeyFile, io.Err);
+        settings.KeyText = ResolveKeyText(options.KeyFile, io.Err, io.In);
+    if (options.MacList == StandardStream) {
+        settings.MacListBytes = ReadStandardInput(io);
+        settings.MacListPath = "standard input";
+    }
 
-    TStreamLog log(io);
+    TStreamLog log(io, options);
     TRunResult result;
     try {
         result = GenerateConfigurations(settings, log);
@@ -116,6 +158,8 @@ int RunGenerate(const TGenerateOptions& options, TCliIO& io) {
     // error as well.
     if (!result.Failure.empty())
         return Fail(io, result.Failure);
+    if (!options.Quiet)
+        io.Err << Summary(result) << '\n' << std::flush;
     return result.Rejected + result.Existing > 0 ? ExitReported : ExitOk;
 }
 
@@ -125,16 +169,30 @@ void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     auto options = std::make_shared<TGenerateOptions>();
     CLI::App* cmd = app.add_subcommand(
         "generate", "Write one configuration file per phone of the MAC list, in the standard "
-                    "file's folder, named after the phone's MAC address (the window's Start).");
-    cmd->add_option("--maclist", options->MacList, "The MAC list")->capture_default_str();
+                    "file's folder or --output-dir, named after the phone's MAC address (the "
+                    "window's Start).");
+    cmd->add_option("--maclist", options->MacList, "The MAC list, or - for standard input")
+        ->capture_default_str();
     cmd->add_option("--template", options->Template, "The standard configuration file")
         ->capture_default_str();
     cmd->add_flag("--plain", options->Plain, "Write plain text files instead of encrypted ones");
     cmd->add_option("--key-file", options->KeyFile,
-                    "A file whose first line is the encryption key (its first 8 bytes are used)");
+                    "A file whose first line is the encryption key (its first 8 bytes are used), "
+                    "or - for standard input");
     cmd->add_option("--prefix", options->Prefix, "Text put before the MAC in each file name");
+    cmd->add_option("--output-dir", options->OutputDir,
+                    "The folder for the phones' files (default: the standard file's folder)");
+    cmd->add_flag("--replace", options->Replace,
+                  "Replace a phone's existing file when it is a regular file, renaming the new "
+                  "one over it (a link, folder, pipe or device at the name is still reported)");
+    CLI::Option* quiet =
+        cmd->add_flag("--quiet", options->Quiet, "Print neither the progress bar nor the summary");
+    cmd->add_flag("--verbose", options->Verbose, "List each file written on standard error")
+        ->excludes(quiet);
     cmd->footer(
-        "The run log goes to standard output. Existing files are never replaced.\n"
+        "The run log goes to standard output; the summary (files written, files found existing,\n"
+        "lines rejected, comments) to standard error. - as --maclist or --key-file is standard\n"
+        "input (one of them at most). Existing files are replaced only with --replace.\n"
         "Exit status: 0 every line was a comment or wrote its file; 1 the run rejected\n"
         "lines or found files existing; 2 a usage error, a MAC list, standard file or key\n"
         "that cannot be read, or a run that was abandoned (its message on standard error).");

@@ -7,41 +7,67 @@
 #include "platform/TextFile.h"
 
 #include <cstdlib>
+#include <istream>
+#include <iterator>
 #include <ostream>
 
 namespace cadrelo {
 
 namespace {
 
-std::string KeyFromFile(const std::string& keyFile, std::ostream& notices) {
-    std::string text;
-    TWipeGuard wipeText(text);
+// The text of the key file as text mode reads it; "-" is standard input.
+std::string ReadKeyFile(const std::string& keyFile, std::istream* standardInput) {
+    if (keyFile == "-") {
+        std::string bytes;
+        TWipeGuard wipeBytes(bytes);
+        if (standardInput)
+            bytes.assign(std::istreambuf_iterator<char>(*standardInput),
+                         std::istreambuf_iterator<char>());
+        if (!standardInput || standardInput->bad())
+            throw Exception("Cannot read the key from standard input");
+        TTextReader reader;
+        reader.OpenBytes(bytes, "standard input");
+        std::string text, line;
+        TWipeGuard wipeLine(line);
+        while (reader.ReadLine(line))
+            text += line;
+        return text;
+    }
     try {
-        text = ReadTextFile(keyFile);
+        return ReadTextFile(keyFile);
     } catch (const EFileError& e) {
         // An open error carries the system's words apart; a read error within its message.
         throw Exception("Cannot read key file " + keyFile,
                         e.Reason().empty() ? e.Message() : e.Reason());
     }
+}
+
+std::string KeyFromFile(const std::string& keyFile, std::ostream& notices,
+                        std::istream* standardInput) {
+    std::string text;
+    TWipeGuard wipeText(text);
+    text = ReadKeyFile(keyFile, standardInput);
+    const std::string source = keyFile == "-" ? "Standard input" : "Key file " + keyFile;
     // A UTF-16 key would be read as its bytes, NULs and all: never the key that was meant.
     if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
-        throw Exception("Key file " + keyFile + " is UTF-16 text, please save it as UTF-8");
+        throw Exception(source + " is UTF-16 text, please save it as UTF-8");
     // Editors may start a UTF-8 file with a byte order mark; it is not part of the key.
     const std::size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     std::string key = text.substr(start, text.find('\n', start) - start);
     TWipeGuard wipeKey(key);
     if (key.empty())
-        throw Exception("Key file " + keyFile + " holds no key on its first line");
-    if (FileOpenToOthers(keyFile))
+        throw Exception(source + " holds no key on its first line");
+    if (keyFile != "-" && FileOpenToOthers(keyFile))
         notices << "cadrelo-cli: warning: " << OpenToOthersWarning(keyFile) << '\n';
-    return KeyCodesFromText(key, "key file " + keyFile);
+    return KeyCodesFromText(key, keyFile == "-" ? "standard input" : "key file " + keyFile);
 }
 
 } // namespace
 
-std::string ResolveKeyText(const std::string& keyFile, std::ostream& notices) {
+std::string ResolveKeyText(const std::string& keyFile, std::ostream& notices,
+                           std::istream* standardInput) {
     if (!keyFile.empty())
-        return KeyFromFile(keyFile, notices);
+        return KeyFromFile(keyFile, notices, standardInput);
     if (const char* env = std::getenv("CADRELO_KEY")) {
         if (*env == '\0')
             throw Exception("CADRELO_KEY is set but empty");

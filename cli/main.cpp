@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
     cadrelo::DisableCoreDumps();
     std::ios::sync_with_stdio(false);
     cadrelo::TCliIO io{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1};
+    io.In = &std::cin;
     int status = cadrelo::RunCli(argc, argv, io);
     std::cout.flush();
     return status;

@@ -29,8 +29,7 @@ std::ostream& operator<<(std::ostream& os, const TCheckCase& c) {
     return os << c.Name;
 }
 
-// The parse errors in the run log's words, LF line ends, then the counts. Duplicates and existing
-// files are the run's business, not the list's.
+// The parse errors in the run log's words and the MACs given twice, LF line ends, then the counts.
 const TCheckCase CheckCases[] = {
     {"Empty", "", {"check"}, 0, "0 records, 0 comments, 0 errors\n"},
     {"Singular",
@@ -43,8 +42,41 @@ const TCheckCase CheckCases[] = {
      {"check"},
      1,
      "Line parse error on line:4 >>> bad\n\n"
+     "Duplicate MAC address 0004F2A1B2C1 on line:5, first on line:3\n"
      "Line parse error on line:6 >>> MAC address contain non digital character !!!\n"
-     "2 records, 2 comments, 2 errors\n"},
+     "2 records, 2 comments, 3 errors\n"},
+    // Names that differ in letter case only are one phone: two files on one file system, an
+    // existing file on another.
+    {"DuplicatesInEitherLetterCase",
+     "0004f2a1b2c1,a,b,c,d\n0004F2A1B2C2,a,b,c,d\n0004F2A1B2C1,a,b,c,d\n0004f2a1b2c1,a,b,c,d\n",
+     {"check"},
+     1,
+     "Duplicate MAC address 0004F2A1B2C1 on line:3, first on line:1\n"
+     "Duplicate MAC address 0004f2a1b2c1 on line:4, first on line:1\n"
+     "4 records, 0 comments, 2 errors\n"},
+    {"StandardInput",
+     "0004F2A1B2C1,a,b,c,d\n",
+     {"check", "--maclist", "-"},
+     1,
+     "Line parse error on line:1 >>> x\n\n0 records, 0 comments, 1 error\n"},
+    {"TemplateWithTheKey",
+     "0004F2A1B2C1,a,b,c,d\n",
+     {"check", "--template", "Standardcfg.dat"},
+     0,
+     "Standard configuration file Standardcfg.dat holds 1 ph1Realm1Active line\n"
+     "1 record, 0 comments, 0 errors\n"},
+    {"TemplateWithoutTheKey",
+     "0004F2A1B2C1,a,b,c,d\n",
+     {"check", "--template", "sub/list.txt"},
+     1,
+     "Standard configuration file holds no ph1Realm1Active line, please check it !!!\n"
+     "1 record, 0 comments, 1 error\n"},
+    {"MissingTemplate",
+     "0004F2A1B2C1,a,b,c,d\n",
+     {"check", "--template", "none.dat"},
+     2,
+     "",
+     "cadrelo-cli: Standard configuration file does not exist, please check it !!!\n"},
     {"NamedList",
      std::nullopt,
      {"check", "--maclist", "sub/list.txt"},
@@ -84,7 +116,8 @@ TEST_P(CheckCommand, ReportsErrorsAndCounts) {
     const auto before = dir.Contents();
     TCurrentDir inside(dir.Root());
 
-    const TCliResult r = RunCliWith(c.Args);
+    // Standard input holds a list of its own.
+    const TCliResult r = RunCliWith(c.Args, false, "x\n");
     EXPECT_EQ(r.Status, c.Status);
     EXPECT_EQ(r.Out, c.Out);
     EXPECT_EQ(r.Err, c.Err);

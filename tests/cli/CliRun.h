@@ -23,12 +23,16 @@ inline std::string ShippedKeyNotice(const std::string& settingsFile) {
            settingsFile + ", or give --key-file or CADRELO_KEY\n";
 }
 
-inline TCliResult RunCliWith(const std::vector<std::string>& args, bool errIsTerminal = false) {
+// Runs with `input` as standard input.
+inline TCliResult RunCliWith(const std::vector<std::string>& args, bool errIsTerminal = false,
+                             const std::string& input = {}) {
     std::vector<const char*> argv{"cadrelo-cli"};
     for (const auto& a : args)
         argv.push_back(a.c_str());
     std::ostringstream out, err;
+    std::istringstream in(input);
     TCliIO io{out, err, errIsTerminal};
+    io.In = &in;
     int status = RunCli(static_cast<int>(argv.size()), argv.data(), io);
     return {status, out.str(), err.str()};
 }

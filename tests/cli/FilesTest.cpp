@@ -79,7 +79,7 @@ TEST_F(CliFiles, PipesSocketsAndDevicesAtOutputNamesExist) {
     std::string("0004F2000002.dat").copy(address.sun_path, 16);
     ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-    EXPECT_EQ(RunLimited({"generate", "--plain"}),
+    EXPECT_EQ(RunLimited({"generate", "--quiet", "--plain"}),
               "1\nLine parse error on line:1" + Exists + "Line parse error on line:2" + Exists +
                   "Line parse error on line:3" + Exists + Done + "\x1f");
     ::close(server);
@@ -130,8 +130,8 @@ TEST_F(CliFiles, TheReasonAFileCannotBeCreatedIsSaidOnce) {
                                          fs::perms::group_read | fs::perms::group_exec |
                                          fs::perms::others_read | fs::perms::others_exec);
     const std::string result = RunInChild({.Unprivileged = true}, [&] {
-        return Pack(RunCliWith({"generate", "--plain", "--maclist", "out/MACLIST.TXT", "--template",
-                                "out/Standardcfg.dat"}));
+        return Pack(RunCliWith({"generate", "--quiet", "--plain", "--maclist", "out/MACLIST.TXT",
+                                "--template", "out/Standardcfg.dat"}));
     });
     fs::permissions(Dir.Path("out"), fs::perms::owner_all);
     std::string log;

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace cadrelo {
@@ -67,14 +70,16 @@ const TGenerateCase GenerateCases[] = {
      {"generate", "--plain"},
      0,
      "# Done ! \n",
-     {{"0004F2A1B2C1.dat", Plain("Anna", "p1")}, {"0004F2A1B2C2.dat", Plain("Bruno", "p2")}}},
+     {{"0004F2A1B2C1.dat", Plain("Anna", "p1")}, {"0004F2A1B2C2.dat", Plain("Bruno", "p2")}},
+     "2 written, 0 existing, 0 rejected, 1 comment\n"},
 
     {"CommentsOnly",
      {{"MACLIST.TXT", "# c\n$ d\n"}, {"Standardcfg.dat", Tpl}},
      {"generate", "--plain"},
      0,
      "# Done ! \n",
-     {}},
+     {},
+     "0 written, 0 existing, 0 rejected, 2 comments\n"},
 
     {"NamedFilesAndPrefix",
      {{"lists/phones.txt", "0004F2A1B2C1,Anna,u,r,p1\n"}, {"cfg/std.cfg", Tpl}},
@@ -82,7 +87,8 @@ const TGenerateCase GenerateCases[] = {
       "--plain"},
      0,
      "# Done ! \n",
-     {{"cfg/p_0004F2A1B2C1.dat", Plain("Anna", "p1")}}},
+     {{"cfg/p_0004F2A1B2C1.dat", Plain("Anna", "p1")}},
+     "1 written, 0 existing, 0 rejected, 0 comments\n"},
 
     // A detail that keeps the line's LF shows as an empty line after it.
     {"ReportedLines",
@@ -96,7 +102,8 @@ const TGenerateCase GenerateCases[] = {
      "in the input file !!!\n"
      "Line parse error on line:4 >>> \n"
      "# Done ! \n",
-     {{"0004F2A1B2C1.dat", Plain("Anna", "p1")}}},
+     {{"0004F2A1B2C1.dat", Plain("Anna", "p1")}},
+     "1 written, 1 existing, 2 rejected, 0 comments\n"},
 
     {"ExistingFileIsKept",
      {{"MACLIST.TXT", "0004F2A1B2C1,Anna,u,r,p1\n"},
@@ -106,7 +113,8 @@ const TGenerateCase GenerateCases[] = {
      1,
      "Line parse error on line:1 >>> New Configuration File exist, Maybe duplicate MAC address "
      "in the input file !!!\n# Done ! \n",
-     {}},
+     {},
+     "0 written, 1 existing, 0 rejected, 0 comments\n"},
 
     // An input that cannot be read: the log keeps the run's text, and standard error says it too.
     {"MissingTemplate",
@@ -224,6 +232,71 @@ TEST_F(CliFolder, PrefixWithAFolderIsAUsageError) {
     EXPECT_EQ(Dir.Contents(), before);
 }
 
+// The phones' files go to --output-dir, named as beside the standard file; --verbose names each.
+TEST_F(CliFolder, OutputFolderAndVerbose) {
+    WriteAll(Lists);
+    std::filesystem::create_directory(Dir.Path("tftp"));
+    const TFiles before = Dir.Contents();
+
+    const TCliResult r = RunCliWith({"generate", "--plain", "--output-dir", "tftp", "--verbose"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, "# Done ! \n");
+    EXPECT_EQ(r.Err, "wrote tftp/0004F2A1B2C1.dat\nwrote tftp/0004F2A1B2C2.dat\n"
+                     "2 written, 0 existing, 0 rejected, 1 comment\n");
+    TFiles expected = before;
+    expected["tftp/0004F2A1B2C1.dat"] = Plain("Anna", "p1");
+    expected["tftp/0004F2A1B2C2.dat"] = Plain("Bruno", "p2");
+    EXPECT_EQ(Dir.Contents(), expected);
+
+    // A folder that is not there, or a file, is said once, and nothing is written.
+    for (const char* folder : {"none", "MACLIST.TXT"}) {
+        const TCliResult bad = RunCliWith({"generate", "--plain", "--output-dir", folder});
+        EXPECT_EQ(bad.Status, 2) << folder;
+        EXPECT_EQ(bad.Out, "") << folder;
+        EXPECT_EQ(bad.Err.rfind(std::string("cadrelo-cli: Output folder ") + folder + ": ", 0), 0u)
+            << bad.Err;
+    }
+    EXPECT_EQ(Dir.Contents(), expected);
+}
+
+// --replace renames the new file over a regular file, keeping its permissions; anything else at a
+// phone's name (a link, a pipe, a folder) is reported and left as it was, and so is a MAC given
+// twice, whose first file this run wrote.
+TEST_F(CliFolder, ReplaceOnlyRegularFiles) {
+    namespace fs = std::filesystem;
+    Dir.Write("Standardcfg.dat", Tpl);
+    Dir.Write("MACLIST.TXT", "0004F2A1B2C1,Anna,u,r,p1\n0004F2A1B2C2,Bruno,u,r,p2\n"
+                             "0004F2A1B2C3,Carl,u,r,p3\n0004F2A1B2C4,Dora,u,r,p4\n"
+                             "0004F2A1B2C5,Emil,u,r,p5\n0004F2A1B2C5,Fred,u,r,p6\n");
+    Dir.Write("0004F2A1B2C1.dat", "old");
+    fs::permissions(Dir.Path("0004F2A1B2C1.dat"),
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    Dir.Write("target", "keep");
+    fs::create_symlink("target", Dir.Path("0004F2A1B2C2.dat"));
+    ASSERT_EQ(::mkfifo(Dir.Path("0004F2A1B2C3.dat").c_str(), 0600), 0);
+    fs::create_directory(Dir.Path("0004F2A1B2C4.dat"));
+
+    const TCliResult r = RunCliWith({"generate", "--plain", "--replace", "--verbose"});
+    const std::string exists = " >>> New Configuration File exist, Maybe duplicate MAC address in "
+                               "the input file !!!\n";
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "Line parse error on line:2" + exists + "Line parse error on line:3" + exists +
+                         "Line parse error on line:4" + exists + "Line parse error on line:6" +
+                         exists + "# Done ! \n");
+    EXPECT_EQ(r.Err, "replaced 0004F2A1B2C1.dat\nwrote 0004F2A1B2C5.dat\n"
+                     "2 written, 4 existing, 0 rejected, 0 comments\n");
+    EXPECT_EQ(Dir.Read("0004F2A1B2C1.dat"), Plain("Anna", "p1"));
+    EXPECT_EQ(fs::status(Dir.Path("0004F2A1B2C1.dat")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(fs::is_symlink(Dir.Path("0004F2A1B2C2.dat")));
+    EXPECT_EQ(Dir.Read("target"), "keep");
+    EXPECT_TRUE(fs::is_fifo(Dir.Path("0004F2A1B2C3.dat")));
+    EXPECT_TRUE(fs::is_directory(Dir.Path("0004F2A1B2C4.dat")));
+    EXPECT_EQ(Dir.Read("0004F2A1B2C5.dat"), Plain("Emil", "p5"));
+    // Nothing else: no temporary left beside the files.
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir.Root()), fs::directory_iterator()), 8);
+}
+
 // Without --plain the files are encrypted under the key of the first source given; no key ever
 // reaches standard output, standard error or a file name.
 TEST_F(CliFolder, EncryptedRunUsesTheKeySource) {
@@ -245,7 +318,7 @@ TEST_F(CliFolder, EncryptedRunUsesTheKeySource) {
         dir.Write("MACLIST.TXT", "0004F2A1B2C1,Anna,u,r,p1\n");
         dir.Write("Standardcfg.dat", Tpl);
         TEnvVar env{"CADRELO_KEY", c.Environment};
-        std::vector<std::string> args{"generate"};
+        std::vector<std::string> args{"generate", "--quiet"};
         if (c.KeyFile) {
             dir.WritePrivate("key.txt", *c.KeyFile);
             args.insert(args.end(), {"--key-file", "key.txt"});

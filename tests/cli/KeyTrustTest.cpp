@@ -161,7 +161,7 @@ TEST_P(KeyTrust, MessageStatusAndTheKeyOfTheFiles) {
         Dir.WritePrivate("config/cadrelo/cadrelo.conf", *c.Setting);
     if (c.Fault == TSettingsFault::Folder)
         fs::create_directories(Settings);
-    std::vector<std::string> args{"generate"};
+    std::vector<std::string> args{"generate", "--quiet"};
     if (c.KeyFile) {
         Dir.WritePrivate("key.txt", *c.KeyFile);
         args.insert(args.end(), {"--key-file", "key.txt"});
@@ -215,13 +215,13 @@ TEST(ShippedDefaultKey, IsSaidOnceWhenUsed) {
         fs::remove(dir.Path(Output));
         if (setting)
             dir.WritePrivate("config/cadrelo/cadrelo.conf", *setting);
-        TCliResult r = RunCliWith({"generate"});
+        TCliResult r = RunCliWith({"generate", "--quiet"});
         EXPECT_EQ(r.Status, 0);
         EXPECT_EQ(r.Err, ShippedKeyNotice(settings));
         EXPECT_EQ(dir.Read(Output), PhoneFile("Marsh507"));
 
         fs::remove(dir.Path(Output));
-        r = RunCliWith({"generate", "--plain"});
+        r = RunCliWith({"generate", "--quiet", "--plain"});
         EXPECT_EQ(r.Status, 0);
         EXPECT_EQ(r.Err, "");
     }
@@ -281,7 +281,7 @@ TEST(OpenToOthers, WarnsAndRuns) {
         const std::string file = c.Args.empty() ? settings : dir.Path(c.Named);
         fs::permissions(file, c.Mode);
         fs::remove(dir.Path(Output));
-        std::vector<std::string> args{"generate"};
+        std::vector<std::string> args{"generate", "--quiet"};
         args.insert(args.end(), c.Args.begin(), c.Args.end());
         const TCliResult r = RunCliWith(args);
         EXPECT_EQ(r.Status, 0);
