@@ -15,6 +15,13 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
         PROPERTIES COMPILE_OPTIONS "-mavx512f")
     set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/LbDesBulk.cpp
         APPEND PROPERTY COMPILE_DEFINITIONS CADRELO_DES_BULK_X86)
+    # Windows keeps the stack aligned to 16 bytes only, and MinGW's GCC cannot align the 32- and
+    # 64-byte vectors it spills there: the assembler makes every aligned vector move unaligned.
+    if(MINGW)
+        set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/LbDesBulkAvx2.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/LbDesBulkAvx512.cpp
+            APPEND PROPERTY COMPILE_OPTIONS "-Wa,-muse-unaligned-vector-move")
+    endif()
 endif()
 
 # The search that wrote LbDesBulkSboxes.h; built only on request.

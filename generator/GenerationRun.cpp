@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <sys/resource.h>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -125,10 +124,8 @@ class TBatch {
 public:
     TBatch(RunLog& log, TRunResult& result) : FLog(log), FResult(result) {
         // Each waiting file holds a handle: a batch takes no more than a share of them.
-        rlimit limit{};
-        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-            FMaxFiles =
-                std::max<std::size_t>(1, std::min<std::size_t>(FMaxFiles, limit.rlim_cur / 4));
+        if (const std::size_t limit = OpenFileLimit(); limit > 0)
+            FMaxFiles = std::max<std::size_t>(1, std::min<std::size_t>(FMaxFiles, limit / 4));
     }
 
     // Messages and progress wait with the files; a run that writes few files (a second run, every

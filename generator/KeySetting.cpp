@@ -108,7 +108,8 @@ std::string ShellWord(const std::string& path) {
 
 std::string SettingsFilePath() {
     const std::string folder = UserConfigFolder();
-    return folder.empty() ? std::string() : folder + "/cadrelo/cadrelo.conf";
+    return folder.empty() ? std::string()
+                          : folder + PathDelim + "cadrelo" + PathDelim + "cadrelo.conf";
 }
 
 TKeySetting ReadKeySetting() {

@@ -1,6 +1,6 @@
 #include "platform/Exception.h"
 
-#include <cstring>
+#include <system_error>
 #include <utility>
 
 namespace cadrelo {
@@ -12,10 +12,9 @@ std::string Exception::Describe() const {
     return FReason.empty() ? FMessage : FMessage + ": " + FReason;
 }
 
+// The C library's words, on every host.
 std::string SystemReason(int err) {
-    char buffer[256];
-    // The GNU strerror_r may return a static text instead of filling the buffer.
-    return strerror_r(err, buffer, sizeof buffer);
+    return std::generic_category().message(err);
 }
 
 void RaiseOpenError(const std::string& fileName, int err) {

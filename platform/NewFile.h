@@ -2,6 +2,7 @@
 
 #include "platform/Stream.h"
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,6 +68,9 @@ private:
 // Puts the bytes of all `files` on disk with one request for each file system they are on, so that
 // many small files cost about one flush. Raises a write error naming a file that cannot be flushed.
 void FlushNewFiles(std::span<TNewFile* const> files);
+
+// How many files this process may hold open at once; 0 when the system sets no limit.
+std::size_t OpenFileLimit();
 
 // Writes `bytes` as the new file `path` (CreateOnly) and publishes it; raises as TNewFile does.
 void WriteNewFile(const std::string& path, std::string_view bytes);

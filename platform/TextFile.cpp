@@ -1,12 +1,11 @@
 #include "platform/TextFile.h"
 
 #include "platform/Exception.h"
+#include "platform/HostFiles.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cadrelo {
@@ -17,45 +16,8 @@ constexpr char CR = 13;
 constexpr char LF = 10;
 constexpr char CtrlZ = 26;
 constexpr std::size_t ReadChunk = 64 * 1024;
-
-// Why a file of this type is not read: reading a pipe or a device could wait for ever, and a
-// folder has no text.
-std::string NotAFileReason(mode_t mode) {
-    if (S_ISDIR(mode))
-        return SystemReason(EISDIR);
-    if (S_ISFIFO(mode))
-        return "Is a named pipe, not a file";
-    if (S_ISSOCK(mode))
-        return "Is a socket, not a file";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "Is a device, not a file";
-    return "Is not a regular file";
-}
-
-// Opens a regular file for reading, or raises an open error. The type is looked at before the
-// open and again on the handle, and the open never waits, so a pipe put in place between the two
-// looks is refused too.
-int OpenForReading(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        RaiseOpenError(path, errno);
-    if (!S_ISREG(st.st_mode))
-        RaiseOpenError(path, NotAFileReason(st.st_mode));
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        RaiseOpenError(path, errno);
-    if (::fstat(fd, &st) != 0) {
-        int err = errno;
-        ::close(fd);
-        RaiseOpenError(path, err);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        RaiseOpenError(path, NotAFileReason(st.st_mode));
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
+// Each read request fits every host's request type.
+constexpr std::size_t LargestRead = std::size_t{1} << 30;
 
 } // namespace
 
@@ -65,10 +27,7 @@ TTextReader::~TTextReader() {
 
 void TTextReader::Open(const std::string& path) {
     Close();
-    int fd = OpenForReading(path);
-    struct stat st;
-    FSize = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-    FHandle = fd;
+    FHandle = OpenTextFile(path, FSize);
     FPath = path;
     FBuffer.resize(ReadChunk);
     FStart = FEnd = 0;
@@ -113,7 +72,8 @@ bool TTextReader::Fill() {
     if (FEnd == FBuffer.size())
         FBuffer.resize(FBuffer.size() * 2);
     for (;;) {
-        ssize_t n = ::read(FHandle, FBuffer.data() + FEnd, FBuffer.size() - FEnd);
+        auto n =
+            ::read(FHandle, FBuffer.data() + FEnd, std::min(FBuffer.size() - FEnd, LargestRead));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -131,7 +91,7 @@ bool TTextReader::Fill() {
         }
         // Text mode: every CR is dropped.
         char* out = begin;
-        for (ssize_t i = 0; i < n; ++i)
+        for (decltype(n) i = 0; i < n; ++i)
             if (begin[i] != CR)
                 *out++ = begin[i];
         FEnd += static_cast<std::size_t>(out - begin);
@@ -197,11 +157,6 @@ void AppendTextMode(std::string& out, std::string_view text) {
         from = lf + 1;
     }
     out.append(text.data() + from, text.size() - from);
-}
-
-std::string FolderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 } // namespace cadrelo

@@ -14,6 +14,7 @@
 #include <map>
 #include <random>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -379,6 +380,13 @@ void FlushNewFiles(std::span<TNewFile* const> files) {
         }
         file->FFlushed = true;
     }
+}
+
+std::size_t OpenFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 0;
+    return static_cast<std::size_t>(limit.rlim_cur);
 }
 
 void WriteNewFile(const std::string& path, std::string_view bytes) {

@@ -1,0 +1,194 @@
+#include "platform/Stream.h"
+
+#include "platform/Exception.h"
+#include "platform/HostFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace cadrelo {
+
+namespace {
+
+// Requests to the system are split so that each count fits its return type.
+constexpr std::int64_t LargestRequest = std::int64_t{1} << 30;
+
+// Takes a flock without waiting. False, with errno set, only when another holder stands in the
+// way; a file system without locks lets the file be used unlocked.
+bool Lock(int handle, int operation) {
+    while (::flock(handle, operation | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        return errno != EWOULDBLOCK;
+    }
+    return true;
+}
+
+int OpenRead(const std::string& fileName) {
+    int handle = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle < 0)
+        RaiseOpenError(fileName, errno);
+    struct stat status;
+    int err = 0;
+    if (::fstat(handle, &status) != 0)
+        err = errno;
+    else if (S_ISDIR(status.st_mode))
+        err = EISDIR;
+    else if (!Lock(handle, LOCK_SH))
+        err = errno;
+    if (err != 0) {
+        ::close(handle);
+        RaiseOpenError(fileName, err);
+    }
+    return handle;
+}
+
+// Opens without emptying, so that a file another stream is reading is refused whole, then empties.
+int Create(const std::string& fileName) {
+    int handle = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (handle < 0)
+        RaiseCreateError(fileName, errno);
+    struct stat status;
+    int err = 0;
+    if (::fstat(handle, &status) != 0)
+        err = errno;
+    else if (S_ISREG(status.st_mode) && (!Lock(handle, LOCK_EX) || ::ftruncate(handle, 0) != 0))
+        err = errno;
+    if (err != 0) {
+        ::close(handle);
+        RaiseCreateError(fileName, err);
+    }
+    return handle;
+}
+
+int Whence(TSeekOrigin origin) {
+    switch (origin) {
+    case TSeekOrigin::Beginning:
+        return SEEK_SET;
+    case TSeekOrigin::Current:
+        return SEEK_CUR;
+    case TSeekOrigin::End:
+        break;
+    }
+    return SEEK_END;
+}
+
+// Why a file of this type is not read: reading a pipe or a device could wait for ever, and a
+// folder has no text.
+std::string NotAFileReason(mode_t mode) {
+    if (S_ISDIR(mode))
+        return SystemReason(EISDIR);
+    if (S_ISFIFO(mode))
+        return "Is a named pipe, not a file";
+    if (S_ISSOCK(mode))
+        return "Is a socket, not a file";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "Is a device, not a file";
+    return "Is not a regular file";
+}
+
+// Opens a regular file for reading, or raises an open error. The type is looked at before the
+// open and again on the handle, and the open never waits, so a pipe put in place between the two
+// looks is refused too.
+int OpenRegularFile(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0)
+        RaiseOpenError(path, errno);
+    if (!S_ISREG(st.st_mode))
+        RaiseOpenError(path, NotAFileReason(st.st_mode));
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        RaiseOpenError(path, errno);
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        RaiseOpenError(path, err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        RaiseOpenError(path, NotAFileReason(st.st_mode));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+} // namespace
+
+TFileStream::TFileStream(const std::string& fileName, TFileMode mode)
+    : FFileName(fileName),
+      FHandle(mode == TFileMode::OpenRead ? OpenRead(fileName) : Create(fileName)) {}
+
+TFileStream::TFileStream(std::string fileName, int handle)
+    : FFileName(std::move(fileName)), FHandle(handle) {}
+
+// Closing also releases the lock.
+TFileStream::~TFileStream() {
+    if (FHandle >= 0)
+        ::close(FHandle);
+}
+
+int TFileStream::ReleaseHandle() {
+    return std::exchange(FHandle, -1);
+}
+
+std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
+    auto* bytes = static_cast<char*>(buffer);
+    std::int64_t done = 0;
+    while (done < count) {
+        ssize_t n = ::read(FHandle, bytes + done,
+                           static_cast<std::size_t>(std::min(count - done, LargestRequest)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            RaiseReadError(FFileName, errno);
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
+    const auto* bytes = static_cast<const char*>(buffer);
+    std::int64_t done = 0;
+    while (done < count) {
+        ssize_t n = ::write(FHandle, bytes + done,
+                            static_cast<std::size_t>(std::min(count - done, LargestRequest)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            RaiseWriteError(FFileName, errno);
+        // A write that moves nothing is a full device.
+        if (n == 0)
+            RaiseWriteError(FFileName, ENOSPC);
+        done += n;
+    }
+    return done;
+}
+
+std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    return ::lseek(FHandle, offset, Whence(origin));
+}
+
+std::int64_t TFileStream::Size() const {
+    struct stat status;
+    return ::fstat(FHandle, &status) == 0 ? status.st_size : 0;
+}
+
+std::int64_t TFileStream::Position() const {
+    return ::lseek(FHandle, 0, SEEK_CUR);
+}
+
+int OpenTextFile(const std::string& path, std::uint64_t& size) {
+    int fd = OpenRegularFile(path);
+    struct stat st;
+    size = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return fd;
+}
+
+} // namespace cadrelo

@@ -1,0 +1,169 @@
+#include "platform/Stream.h"
+
+#include "platform/Exception.h"
+#include "platform/HostFiles.h"
+#include "platform/win32/Win32Error.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
+#include <utility>
+#include <windows.h>
+
+namespace cadrelo {
+
+namespace {
+
+// Requests to the system are split so that each count fits its request type.
+constexpr std::int64_t LargestRequest = std::int64_t{1} << 30;
+
+// The errno value for the failure just met: a folder cannot be opened as a file, and says so as
+// on Linux.
+int OpenFailure(const std::string& path) {
+    const DWORD error = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return EISDIR;
+    return ErrnoOf(error);
+}
+
+// The C runtime descriptor that owns `handle` from now on, or -1 with errno set.
+int Adopt(HANDLE handle, int flags) {
+    int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        errno = EMFILE;
+    }
+    return fd;
+}
+
+// Others may read too, but nobody may write, rename or delete the file while it is open.
+int OpenRead(const std::string& fileName) {
+    HANDLE handle = ::CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        RaiseOpenError(fileName, OpenFailure(fileName));
+    int fd = Adopt(handle, _O_RDONLY);
+    if (fd < 0)
+        RaiseOpenError(fileName, errno);
+    return fd;
+}
+
+// Opened without emptying, so that a file another stream is reading (and so shares no writing)
+// is refused whole; a file on a disk is emptied then. Nobody else may open it meanwhile.
+int Create(const std::string& fileName) {
+    HANDLE handle = ::CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        RaiseCreateError(fileName, OpenFailure(fileName));
+    if (::GetFileType(handle) == FILE_TYPE_DISK && !::SetEndOfFile(handle)) {
+        const int err = ErrnoOf(::GetLastError());
+        ::CloseHandle(handle);
+        RaiseCreateError(fileName, err);
+    }
+    int fd = Adopt(handle, _O_WRONLY);
+    if (fd < 0)
+        RaiseCreateError(fileName, errno);
+    return fd;
+}
+
+int Whence(TSeekOrigin origin) {
+    switch (origin) {
+    case TSeekOrigin::Beginning:
+        return SEEK_SET;
+    case TSeekOrigin::Current:
+        return SEEK_CUR;
+    case TSeekOrigin::End:
+        break;
+    }
+    return SEEK_END;
+}
+
+} // namespace
+
+TFileStream::TFileStream(const std::string& fileName, TFileMode mode)
+    : FFileName(fileName),
+      FHandle(mode == TFileMode::OpenRead ? OpenRead(fileName) : Create(fileName)) {}
+
+TFileStream::TFileStream(std::string fileName, int handle)
+    : FFileName(std::move(fileName)), FHandle(handle) {}
+
+// Closing also ends what the share mode denied to others.
+TFileStream::~TFileStream() {
+    if (FHandle >= 0)
+        ::_close(FHandle);
+}
+
+int TFileStream::ReleaseHandle() {
+    return std::exchange(FHandle, -1);
+}
+
+std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
+    auto* bytes = static_cast<char*>(buffer);
+    std::int64_t done = 0;
+    while (done < count) {
+        int n = ::_read(FHandle, bytes + done,
+                        static_cast<unsigned>(std::min(count - done, LargestRequest)));
+        if (n < 0)
+            RaiseReadError(FFileName, errno);
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
+    const auto* bytes = static_cast<const char*>(buffer);
+    std::int64_t done = 0;
+    while (done < count) {
+        int n = ::_write(FHandle, bytes + done,
+                         static_cast<unsigned>(std::min(count - done, LargestRequest)));
+        if (n < 0)
+            RaiseWriteError(FFileName, errno);
+        // A write that moves nothing is a full device.
+        if (n == 0)
+            RaiseWriteError(FFileName, ENOSPC);
+        done += n;
+    }
+    return done;
+}
+
+std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    return ::_lseeki64(FHandle, offset, Whence(origin));
+}
+
+std::int64_t TFileStream::Size() const {
+    const std::int64_t size = ::_filelengthi64(FHandle);
+    return size < 0 ? 0 : size;
+}
+
+std::int64_t TFileStream::Position() const {
+    return ::_telli64(FHandle);
+}
+
+// Only a file on a disk is read: a device (CON, NUL, COM1) or a pipe could wait for ever, and a
+// folder has no text. Others may read the file meanwhile, but not write it.
+int OpenTextFile(const std::string& path, std::uint64_t& size) {
+    HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        RaiseOpenError(path, OpenFailure(path));
+    const DWORD type = ::GetFileType(handle);
+    if (type != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        RaiseOpenError(path, type == FILE_TYPE_PIPE ? "Is a named pipe, not a file"
+                                                    : "Is a device, not a file");
+    }
+    LARGE_INTEGER length{};
+    size = ::GetFileSizeEx(handle, &length) ? static_cast<std::uint64_t>(length.QuadPart) : 0;
+    int fd = Adopt(handle, _O_RDONLY);
+    if (fd < 0)
+        RaiseOpenError(path, errno);
+    return fd;
+}
+
+} // namespace cadrelo

@@ -1,0 +1,288 @@
+#include "platform/NewFile.h"
+
+#include "platform/Exception.h"
+#include "platform/TextFile.h"
+#include "platform/win32/Win32Error.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
+#include <random>
+#include <utility>
+#include <windows.h>
+
+namespace cadrelo {
+
+namespace newfileseams {
+bool NoUnnamedFiles = false;
+bool NoFlush = false;
+void (*OnStep)(const char* step, const std::string& path) = nullptr;
+} // namespace newfileseams
+
+// Here every new file is written under a temporary name beside its final one, opened with nothing
+// shared: while its maker holds it, nobody else can open, rename or delete it. It is closed only
+// to be moved to its name, MoveFileEx being refused on a file still open.
+
+namespace {
+
+constexpr char TemporaryPrefix[] = ".cadrelo-";
+constexpr char TemporarySuffix[] = ".tmp";
+constexpr std::size_t TemporaryDigits = 16;
+
+void Step(const char* step, const std::string& path) {
+    if (newfileseams::OnStep != nullptr)
+        newfileseams::OnStep(step, path);
+}
+
+std::string TemporaryNameBeside(const std::string& path) {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    char tag[40];
+    std::snprintf(tag, sizeof tag, "%s%016llx%s", TemporaryPrefix,
+                  static_cast<unsigned long long>(random()), TemporarySuffix);
+    return FolderOf(path) + tag;
+}
+
+bool IsTemporaryName(const char* name) {
+    const std::size_t prefix = sizeof TemporaryPrefix - 1;
+    const std::size_t suffix = sizeof TemporarySuffix - 1;
+    if (std::strlen(name) != prefix + TemporaryDigits + suffix ||
+        std::strncmp(name, TemporaryPrefix, prefix) != 0 ||
+        std::strcmp(name + prefix + TemporaryDigits, TemporarySuffix) != 0)
+        return false;
+    for (std::size_t i = prefix; i < prefix + TemporaryDigits; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+// The C runtime descriptor that owns `handle` from now on, or -1 with errno set.
+int Adopt(HANDLE handle, int flags) {
+    int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        errno = EMFILE;
+    }
+    return fd;
+}
+
+// A new file under a temporary name beside `path`, created with CREATE_NEW and nothing shared, or
+// -1 with errno set.
+int OpenTemporary(const std::string& path, std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = TemporaryNameBeside(path);
+        HANDLE handle = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            int fd = Adopt(handle, _O_RDWR);
+            if (fd < 0)
+                ::DeleteFileA(name.c_str());
+            return fd;
+        }
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            return FailWithLastError();
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool Exists(const std::string& path) {
+    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Puts the bytes behind a descriptor on the disk.
+bool Flush(int fd) {
+    return ::FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(fd))) ||
+           FailWithLastError() == 0;
+}
+
+} // namespace
+
+struct TNewFile::TStart {
+    int Handle = -1;
+    std::string Temporary;
+    bool Direct = false;
+};
+
+TNewFile::TNewFile(const std::string& path, TNewFileMode mode, TStart start)
+    : TFileStream(path, start.Handle), FPath(path), FMode(mode),
+      FTemporary(std::move(start.Temporary)), FDirect(start.Direct) {}
+
+// Windows has no permission bits to give: a new or replaced file takes the access rules of its
+// folder, which in the user's own folders let only the user in. A replacement looks at the file
+// there first: a device (NUL, CON) takes the bytes directly; a folder, or a file that a reader
+// shares no writing with (this tool reading it, for one), refuses the replacement at once.
+TNewFile::TNewFile(const std::string& path, TNewFileMode mode)
+    : TNewFile(path, mode, [&] {
+          TStart start;
+          if (mode == TNewFileMode::ReplaceRegular && Exists(path) && !IsRegularFile(path))
+              RaiseCreateError(path, EEXIST);
+          if (mode == TNewFileMode::Replace || mode == TNewFileMode::ReplacePrivate) {
+              HANDLE old = ::CreateFileA(path.c_str(), GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+              if (old == INVALID_HANDLE_VALUE) {
+                  const DWORD error = ::GetLastError();
+                  if (error != ERROR_FILE_NOT_FOUND) {
+                      const DWORD attributes = ::GetFileAttributesA(path.c_str());
+                      RaiseCreateError(path, attributes != INVALID_FILE_ATTRIBUTES &&
+                                                     (attributes & FILE_ATTRIBUTE_DIRECTORY)
+                                                 ? EISDIR
+                                                 : ErrnoOf(error));
+                  }
+              } else if (::GetFileType(old) != FILE_TYPE_DISK) {
+                  start.Direct = true;
+                  start.Handle = Adopt(old, _O_WRONLY);
+                  if (start.Handle < 0)
+                      RaiseCreateError(path, errno);
+                  return start;
+              } else {
+                  ::CloseHandle(old);
+              }
+          }
+          start.Handle = OpenTemporary(path, start.Temporary);
+          if (start.Handle < 0)
+              RaiseCreateError(path, errno);
+          return start;
+      }()) {}
+
+TNewFile::~TNewFile() {
+    if (!FPublished)
+        Discard();
+}
+
+void TNewFile::Discard() {
+    if (int handle = ReleaseHandle(); handle >= 0)
+        ::_close(handle);
+    if (!FTemporary.empty())
+        ::DeleteFileA(FTemporary.c_str());
+    FTemporary.clear();
+    FPublished = true; // nothing more to do for this file
+}
+
+void TNewFile::Publish() {
+    if (FDirect) {
+        FPublished = true;
+        if (::_close(ReleaseHandle()) != 0)
+            RaiseWriteError(FPath, errno);
+        return;
+    }
+    if (!FFlushed) {
+        Step("flush", FPath);
+        if (!newfileseams::NoFlush && !Flush(Handle())) {
+            int err = errno;
+            Discard();
+            RaiseWriteError(FPath, err);
+        }
+        FFlushed = true;
+    }
+    if (::_close(ReleaseHandle()) != 0) {
+        int err = errno;
+        Discard();
+        RaiseWriteError(FPath, err);
+    }
+
+    Step("name", FPath);
+    // A move without MOVEFILE_REPLACE_EXISTING never replaces an existing name, whatever stands
+    // there; the user's own file is replaced in one move.
+    const DWORD flags = FMode == TNewFileMode::CreateOnly
+                            ? MOVEFILE_WRITE_THROUGH
+                            : MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    if (!::MoveFileExA(FTemporary.c_str(), FPath.c_str(), flags)) {
+        int err = ErrnoOf(::GetLastError());
+        // A folder at the name refuses the move as access denied: a name taken all the same.
+        if (FMode == TNewFileMode::CreateOnly && Exists(FPath))
+            err = EEXIST;
+        Discard();
+        RaiseCreateError(FPath, err);
+    }
+    FTemporary.clear();
+    FPublished = true;
+}
+
+// Windows has no flush of a whole file system that a process may ask for: each file is flushed
+// on its own.
+void FlushNewFiles(std::span<TNewFile* const> files) {
+    for (TNewFile* file : files) {
+        if (file->FDirect || file->FFlushed || file->Handle() < 0)
+            continue;
+        Step("flush", file->FPath);
+        if (!newfileseams::NoFlush && !Flush(file->Handle())) {
+            int err = errno;
+            file->Discard();
+            RaiseWriteError(file->FPath, err);
+        }
+        file->FFlushed = true;
+    }
+}
+
+// The C runtime's table of descriptors, where each waiting file holds one.
+std::size_t OpenFileLimit() {
+    return 2048;
+}
+
+void WriteNewFile(const std::string& path, std::string_view bytes) {
+    TNewFile file(path, TNewFileMode::CreateOnly);
+    file.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    file.Publish();
+}
+
+// Anything under the name counts: a file, a folder, whoever holds it open.
+bool NameIsTaken(const std::string& path) {
+    return Exists(path);
+}
+
+// A link here is a reparse point.
+bool IsRegularFile(const std::string& path) {
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes &
+            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+namespace {
+
+// The volume and file number of what `path` names, without denying anything to others.
+bool Identify(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE handle =
+        ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool known = ::GetFileInformationByHandle(handle, &info);
+    ::CloseHandle(handle);
+    return known;
+}
+
+} // namespace
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+    BY_HANDLE_FILE_INFORMATION first, second;
+    return Identify(a, first) && Identify(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+}
+
+// A temporary file whose maker lives is open with nothing shared, so deleting it fails and it is
+// kept; one whose maker is gone is deleted. (A maker has its file closed only for the moment of
+// the move to its name.)
+void RemoveStaleTemporaries(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    WIN32_FIND_DATAA found;
+    HANDLE search =
+        ::FindFirstFileA((folder + TemporaryPrefix + "*" + TemporarySuffix).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            IsTemporaryName(found.cFileName))
+            ::DeleteFileA((folder + found.cFileName).c_str());
+    } while (::FindNextFileA(search, &found));
+    ::FindClose(search);
+}
+
+} // namespace cadrelo

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <windows.h>
+
+namespace cadrelo {
+
+// The errno value for a Win32 error code, so that every host reports failures in the same terms
+// (and in the same words, through SystemReason).
+int ErrnoOf(DWORD error);
+
+// Sets errno from GetLastError() and returns -1, for the file primitives' failures.
+int FailWithLastError();
+
+} // namespace cadrelo
