@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing need, when any is missing.
-# Safe to run again; uses sudo when not root.
+# With --windows, also what cross-building the Windows programs, testing them under Wine and
+# packaging them needs. Safe to run again; uses sudo when not root.
 set -euo pipefail
 
 packages=(
@@ -18,6 +19,14 @@ packages=(
     file dpkg-dev scdoc             # the Debian packages (scripts/package.sh) and their manual pages
     lintian appstream desktop-file-utils bash-completion  # checks of the packages and the completion
 )
+if [ "${1:-}" = --windows ]; then
+    packages+=(
+        g++-mingw-w64-x86-64-posix  # the cross compiler, with std::thread
+        googletest                  # GoogleTest's sources, built with the cross compiler
+        wine wine64                 # running the Windows programs and tests
+        nsis zip                    # the installer and the .zip
+    )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

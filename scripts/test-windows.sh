@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Runs what scripts/build-windows.sh built under Wine, with no display: the Windows test programs
+# through ctest, then cadrelo-cli.exe against the Linux cadrelo-cli (built in build/ when missing)
+# on the example lists and the generate fuzz corpus. Wine's own prefix is build-windows/wine.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all WINEARCH=win64
+unset DISPLAY WAYLAND_DISPLAY
+if [ ! -e "$WINEPREFIX/system.reg" ]; then
+    echo "Making a Wine prefix in $WINEPREFIX" >&2
+    wine wineboot --init >/dev/null 2>&1
+fi
+# One Wine server for all the runs, stopped at the end.
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
+if [ -e build-windows/CTestTestfile.cmake ]; then
+    ctest --test-dir build-windows --output-on-failure
+fi
+if [ ! -x build/cli/cadrelo-cli ]; then
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build --target cadrelo-cli
+fi
+scripts/compare-windows-cli.sh build/cli/cadrelo-cli build-windows/cli/cadrelo-cli.exe
