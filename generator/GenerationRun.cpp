@@ -110,7 +110,7 @@ std::string FolderPart(const std::string& path) {
 }
 
 std::string WithSeparator(const std::string& folder) {
-    return IsFolderSeparator(folder.back()) ? folder : folder + '/';
+    return IsFolderSeparator(folder.back()) ? folder : folder + PathDelim;
 }
 
 const std::string ExistsDetail =
