@@ -4,7 +4,8 @@
 // folder is under the system's temporary folder: for the cost of putting files on disk, that must
 // be a real disk's file system (ext4 here), not a tmpfs. A first run is measured with its files
 // flushed as always and, for comparison, unsynced (flushed=0): the flushes may cost at most half
-// of the unsynced run.
+// of the unsynced run. A flush writes out whatever the file system holds unwritten, other
+// programs' files too: measure on a quiet machine.
 
 #include "generator/GenerationRun.h"
 #include "platform/NewFile.h"
@@ -84,6 +85,9 @@ void BM_Run(benchmark::State& state) {
         if (!second) {
             state.PauseTiming();
             RemoveOutputs(folder);
+            // What the last iteration and the removals left for the disk is written now, so that
+            // each run's flushes carry its own files only.
+            ::sync();
             state.ResumeTiming();
         }
         TNullLog log;

@@ -9,6 +9,7 @@
 #include "platform/TextFile.h"
 
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -119,54 +120,92 @@ const std::string ExistsDetail =
 // The phones' files of a run that wait to be flushed together, and what the log is to hear
 // meanwhile, in order. A file takes its name only after the flush; each message and progress
 // report reaches the log after the files of the lines before it have taken their names, so the log
-// reads as if every file had been written when its line was read.
+// reads as if every file had been written when its line was read. One group of files is flushed in
+// the background while the next is written, so that the run waits for the disk only at its end.
 class TBatch {
 public:
     TBatch(RunLog& log, TRunResult& result) : FLog(log), FResult(result) {
-        // Each waiting file holds a handle: a batch takes no more than a share of them.
+        // Each waiting file holds a handle: the two groups take no more than a share of them.
         if (const std::size_t limit = OpenFileLimit(); limit > 0)
-            FMaxFiles = std::max<std::size_t>(1, std::min<std::size_t>(FMaxFiles, limit / 4));
+            FMaxFiles = std::max<std::size_t>(1, std::min<std::size_t>(FMaxFiles, limit / 8));
     }
 
     // Messages and progress wait with the files; a run that writes few files (a second run, every
     // name taken) hands them on when many have gathered, so that they never pile up.
     void Message(std::string text) {
-        FEvents.push_back({TEvent::Message, std::move(text)});
-        PublishWhenMany();
+        FGroup.Events.push_back({TEvent::Message, std::move(text)});
+        HandOnWhenMany();
     }
 
     void Progress(std::uint64_t done, std::uint64_t total) {
-        FEvents.push_back({TEvent::ProgressMade, {}, done, total});
-        PublishWhenMany();
+        FGroup.Events.push_back({TEvent::ProgressMade, {}, done, total});
+        HandOnWhenMany();
     }
 
     void CannotCreate(std::uint64_t n, const std::string& name, const std::string& reason) {
-        FEvents.push_back({TEvent::Refused, name, n, 0, reason});
+        FGroup.Events.push_back({TEvent::Refused, name, n, 0, reason});
     }
 
-    // A written file for line `n`; publishes the batch when it is full.
+    // A written file for line `n`; starts the group's flush when it is full.
     void Add(std::unique_ptr<TNewFile> file, std::uint64_t n, const std::string& name,
              std::size_t bytes, bool replacing) {
-        FFiles.push_back(std::move(file));
-        FEvents.push_back({TEvent::File, name, n, 0, {}, replacing});
+        FGroup.Files.push_back(std::move(file));
+        FGroup.Events.push_back({TEvent::File, name, n, 0, {}, replacing});
         FBytes += bytes;
-        if (FFiles.size() >= FMaxFiles || FBytes >= MaxBytes)
-            Publish();
+        if (FGroup.Files.size() >= FMaxFiles || FBytes >= MaxBytes)
+            HandOn();
     }
 
-    // One flush for every waiting file, then the names and the messages in order.
+    // Every waiting file flushed and named, and the log told all, in order.
     void Publish() {
-        std::vector<TNewFile*> files;
-        for (const auto& file : FFiles)
-            files.push_back(file.get());
-        FlushNewFiles(files);
-        std::size_t next = 0;
-        std::vector<TEvent> events = std::move(FEvents);
-        FEvents.clear();
-        std::vector<std::unique_ptr<TNewFile>> waiting = std::move(FFiles);
-        FFiles.clear();
+        HandOn();
+        Settle();
+    }
+
+private:
+    struct TEvent {
+        enum TKind { Message, ProgressMade, Refused, File } Kind;
+        std::string Text;    // the message, or the file's name
+        std::uint64_t N = 0; // the line, or the progress made
+        std::uint64_t Total = 0;
+        std::string Reason = {};
+        bool Replacing = false; // the file is renamed over an older one
+    };
+
+    struct TGroup {
+        std::vector<std::unique_ptr<TNewFile>> Files;
+        std::vector<TEvent> Events;
+    };
+
+    void HandOnWhenMany() {
+        if (FGroup.Events.size() >= MaxEvents)
+            HandOn();
+    }
+
+    // Settles the group being flushed, then starts flushing the one gathered since.
+    void HandOn() {
+        TGroup group = std::move(FGroup);
+        FGroup = {};
         FBytes = 0;
-        for (TEvent& event : events) {
+        Settle();
+        FFlushing = std::move(group);
+        if (FFlushing.Files.empty())
+            return;
+        std::vector<TNewFile*> files;
+        for (const auto& file : FFlushing.Files)
+            files.push_back(file.get());
+        FFlush =
+            std::async(std::launch::async, [files = std::move(files)] { FlushNewFiles(files); });
+    }
+
+    // Waits for the group being flushed, names its files and tells the log, in order.
+    void Settle() {
+        if (FFlush.valid())
+            FFlush.get();
+        TGroup group = std::move(FFlushing);
+        FFlushing = {};
+        std::size_t next = 0;
+        for (TEvent& event : group.Events) {
             switch (event.Kind) {
             case TEvent::Message:
                 FLog.AppendText(event.Text);
@@ -179,7 +218,7 @@ public:
                 break;
             case TEvent::File:
                 try {
-                    waiting[next++]->Publish();
+                    group.Files[next++]->Publish();
                     ++FResult.Written;
                     FResult.Replaced += event.Replacing ? 1 : 0;
                     FLog.FileWritten(event.Text, event.Replacing);
@@ -199,21 +238,6 @@ public:
         }
     }
 
-private:
-    void PublishWhenMany() {
-        if (FEvents.size() >= MaxEvents)
-            Publish();
-    }
-
-    struct TEvent {
-        enum TKind { Message, ProgressMade, Refused, File } Kind;
-        std::string Text;    // the message, or the file's name
-        std::uint64_t N = 0; // the line, or the progress made
-        std::uint64_t Total = 0;
-        std::string Reason = {};
-        bool Replacing = false; // the file is renamed over an older one
-    };
-
     void ReportCannotCreate(std::uint64_t n, const std::string& name, const std::string& reason) {
         FLog.AppendText(
             LineParseError(n, " >>> Cannot create configuration file " + name + " !!!") + "\r\n");
@@ -226,8 +250,9 @@ private:
     TRunResult& FResult;
     std::size_t FMaxFiles = 256;
     std::size_t FBytes = 0;
-    std::vector<TEvent> FEvents;
-    std::vector<std::unique_ptr<TNewFile>> FFiles;
+    TGroup FGroup;    // gathering
+    TGroup FFlushing; // being flushed by FFlush; declared first, so that it outlives the flush
+    std::future<void> FFlush;
 };
 
 } // namespace

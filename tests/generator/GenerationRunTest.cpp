@@ -1,14 +1,17 @@
 #include "generator/GenerationRun.h"
 #include "generator/MacList.h"
 
+#include "platform/NewFile.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace cadrelo {
 
@@ -349,6 +352,53 @@ TEST(GenerationRunCancel, StopsBetweenLinesWithoutTheEndMarker) {
     EXPECT_EQ(log.Text, LineParseError(2, ParseMacLine("bad\n").Detail) + "\r\n");
     EXPECT_EQ(dir.Read("0004F2A1B2C1.dat"), Head + Block1("a", "b", "c", "d") + Tail);
     EXPECT_FALSE(dir.Exists("0004F2A1B2C2.dat"));
+}
+
+// Files are flushed and named a group at a time, while the next group is written: each message
+// still reaches the log when the files of every line before it have their names and no file of a
+// later line has one, and every file's bytes were flushed before it took its name.
+class TOrderLog : public TMemoLog {
+public:
+    explicit TOrderLog(const TTempDir& dir) : Dir(dir) {}
+    void AppendText(const std::string& text) override {
+        TMemoLog::AppendText(text);
+        const std::uint64_t line = std::stoull(text.substr(text.find(':') + 1));
+        // The lines on either side of a rejected (even) line write files.
+        for (std::uint64_t n : {line - 1, line + 1})
+            if (n <= Lines && Dir.Exists(Name(n)) != (n < line))
+                Misplaced.push_back(line * 100000 + n);
+    }
+    static std::string Name(std::uint64_t n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "0004F2%06X.dat", static_cast<unsigned>(n));
+        return name;
+    }
+    static constexpr std::uint64_t Lines = 1400; // several groups of files
+    const TTempDir& Dir;
+    std::vector<std::uint64_t> Misplaced; // message line * 100000 + file line
+};
+
+TEST(GenerationRunGroups, MessagesInTheirPlaceAndFlushBeforeName) {
+    TTempDir dir;
+    std::string list;
+    // Odd lines write a file, even lines are rejected.
+    for (std::uint64_t n = 1; n <= TOrderLog::Lines; ++n)
+        list += n % 2 ? TOrderLog::Name(n).substr(0, 12) + ",a,b,c,d\n" : "bad\n";
+    dir.Write("MACLIST.TXT", list);
+    dir.Write("Standardcfg.dat", Tpl);
+    static std::map<std::string, std::string> steps; // a file's steps in their order
+    steps.clear();
+    newfileseams::OnStep = [](const char* step, const std::string& path) {
+        steps[std::filesystem::path(path).filename().string()] += step[0];
+    };
+    TOrderLog log(dir);
+    const TRunResult result = GenerateConfigurations(PlainRun(dir), log);
+    newfileseams::OnStep = nullptr;
+    EXPECT_EQ(result.Written, TOrderLog::Lines / 2);
+    EXPECT_EQ(log.Misplaced, std::vector<std::uint64_t>{});
+    ASSERT_EQ(steps.size(), TOrderLog::Lines / 2);
+    for (const auto& [name, order] : steps)
+        EXPECT_EQ(order, "fn") << name;
 }
 
 struct TNameCase {
