@@ -14,9 +14,8 @@ fi
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 
-if [ -e build-windows/CTestTestfile.cmake ]; then
-    ctest --test-dir build-windows --output-on-failure
-fi
+# Each test program runs whole; one that hangs fails after five minutes instead of holding CI.
+ctest --test-dir build-windows --output-on-failure --timeout 300
 if [ ! -x build/cli/cadrelo-cli ]; then
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build build --target cadrelo-cli

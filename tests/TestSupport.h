@@ -14,10 +14,13 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <utility>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace cadrelo {
 
@@ -25,15 +28,37 @@ namespace testsupport {
 
 namespace fs = std::filesystem;
 
+// A fresh folder under the system's temporary folder.
+inline fs::path MakeTemporaryFolder() {
+#ifdef _WIN32
+    // Windows has no mkdtemp: a random name, taken only when nothing has it yet.
+    std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate =
+            fs::temp_directory_path() / ("cadrelo-test-" + std::to_string(random()));
+        if (fs::create_directory(candidate))
+            return candidate;
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+#else
+    std::string pattern = (fs::temp_directory_path() / "cadrelo-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot create a temporary folder");
+    return pattern;
+#endif
+}
+
+// The environment variable that names the user's settings folder on this host.
+#ifdef _WIN32
+inline const std::string ConfigFolderVariable = "APPDATA";
+#else
+inline const std::string ConfigFolderVariable = "XDG_CONFIG_HOME";
+#endif
+
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TTempDir {
 public:
-    TTempDir() {
-        std::string pattern = (fs::temp_directory_path() / "cadrelo-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a temporary folder");
-        FPath = pattern;
-    }
+    TTempDir() : FPath(MakeTemporaryFolder()) {}
     ~TTempDir() {
         std::error_code ignored;
         fs::remove_all(FPath, ignored);
@@ -42,7 +67,10 @@ public:
     TTempDir& operator=(const TTempDir&) = delete;
 
     const fs::path& Root() const { return FPath; }
-    std::string Path(const std::string& name) const { return (FPath / name).string(); }
+    // The host's own name of `name` in the folder: "/" in `name` separates folders on every host.
+    std::string Path(const std::string& name) const {
+        return (FPath / fs::path(name).make_preferred()).string();
+    }
 
     // Writes `bytes` exactly as given, creating the folders on the way.
     void Write(const std::string& name, const std::string& bytes) const {
@@ -77,7 +105,7 @@ public:
     std::map<std::string, std::string> Contents() const {
         std::map<std::string, std::string> files;
         for (const auto& entry : fs::recursive_directory_iterator(FPath)) {
-            const std::string name = entry.path().lexically_relative(FPath).string();
+            const std::string name = entry.path().lexically_relative(FPath).generic_string();
             if (entry.is_symlink())
                 files[name] = "<link>";
             else if (entry.is_directory())
@@ -113,27 +141,31 @@ private:
     fs::path FOld;
 };
 
-// Sets (or, with no value, unsets) an environment variable until the end of the scope.
+// Sets (or, with no value, unsets) an environment variable until the end of the scope. Windows
+// cannot hold an empty variable: there, setting "" unsets it.
 class TEnvVar {
 public:
     TEnvVar(std::string name, const std::optional<std::string>& value) : FName(std::move(name)) {
         if (const char* old = std::getenv(FName.c_str()))
             FOld = old;
-        if (value)
-            ::setenv(FName.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(FName.c_str());
+        Set(value);
     }
-    ~TEnvVar() {
-        if (FOld)
-            ::setenv(FName.c_str(), FOld->c_str(), 1);
-        else
-            ::unsetenv(FName.c_str());
-    }
+    ~TEnvVar() { Set(FOld); }
     TEnvVar(const TEnvVar&) = delete;
     TEnvVar& operator=(const TEnvVar&) = delete;
 
 private:
+    void Set(const std::optional<std::string>& value) const {
+#ifdef _WIN32
+        ::_putenv_s(FName.c_str(), value ? value->c_str() : "");
+#else
+        if (value)
+            ::setenv(FName.c_str(), value->c_str(), 1);
+        else
+            ::unsetenv(FName.c_str());
+#endif
+    }
+
     std::string FName;
     std::optional<std::string> FOld;
 };

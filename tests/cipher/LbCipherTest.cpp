@@ -1,6 +1,8 @@
 #include "cipher/LbCipher.h"
 
+#ifdef CADRELO_TEST_OPENSSL
 #include "tests/cipher/OpenSslDes.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -69,6 +71,8 @@ TEST(DESValidation, PublishedKnownAnswerTestsBothDirections) {
     EXPECT_EQ(rowsPerTable, published);
 }
 
+// OpenSSL is the oracle where the tests have it (not in the Windows build).
+#ifdef CADRELO_TEST_OPENSSL
 TEST(DESValidation, MatchesOpenSslOnRandomKeysAndBlocks) {
     std::mt19937_64 random(20240601);
     for (int i = 0; i < 20000; ++i) {
@@ -78,6 +82,7 @@ TEST(DESValidation, MatchesOpenSslOnRandomKeysAndBlocks) {
         ASSERT_EQ(Transform(key, block, false), OpenSslDES(key, block, false));
     }
 }
+#endif
 
 // The worked example of FIPS 46-3 key 133457799BBCDFF1: round 1's key is 000110 110000 001011
 // 101111 111111 000111 000001 110010 and round 16's is 110010 110011 110110 001011 000011 100001
@@ -134,11 +139,15 @@ TEST(EncryptDES, TheOrderOfTheRoundKeysAloneDecidesTheDirection) {
 
     TDESBlock b = block;
     EncryptDES(encrypt, b);
+#ifdef CADRELO_TEST_OPENSSL
     EXPECT_EQ(b, OpenSslDES(key, block, true));
+#endif
     EncryptDES(decrypt, b);
     EXPECT_EQ(b, block);
     EncryptDES(decrypt, b);
+#ifdef CADRELO_TEST_OPENSSL
     EXPECT_EQ(b, OpenSslDES(key, block, false));
+#endif
     // Use does not change a context.
     EXPECT_TRUE(SameRoundKeys(encrypt, before));
 }
@@ -155,7 +164,9 @@ TEST(EncryptDES, AcceptsWeakKeysAsTheyAre) {
         InitEncryptDES(key, context, true);
         TDESBlock b = block;
         EncryptDES(context, b);
+#ifdef CADRELO_TEST_OPENSSL
         EXPECT_EQ(b, OpenSslDES(key, block, true));
+#endif
         EncryptDES(context, b);
         EXPECT_EQ(b, block);
     }

@@ -1,5 +1,6 @@
 #include "generator/KeyText.h"
 #include "generator/Staging.h"
+#include "platform/TextFile.h"
 #include "tests/TestSupport.h"
 #include "tests/cli/CliRun.h"
 
@@ -11,7 +12,9 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 #include <vector>
 
 namespace cadrelo {
@@ -37,7 +40,7 @@ class CliFolder : public testing::Test {
 protected:
     TTempDir Dir;
     TCurrentDir Inside{Dir.Root()};
-    TEnvVar Config{"XDG_CONFIG_HOME", Dir.Path("config")};
+    TEnvVar Config{testsupport::ConfigFolderVariable, Dir.Path("config")};
     TEnvVar Key{"CADRELO_KEY", std::nullopt};
 
     void WriteAll(const TFiles& files) {
@@ -241,8 +244,10 @@ TEST_F(CliFolder, OutputFolderAndVerbose) {
     const TCliResult r = RunCliWith({"generate", "--plain", "--output-dir", "tftp", "--verbose"});
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Out, "# Done ! \n");
-    EXPECT_EQ(r.Err, "wrote tftp/0004F2A1B2C1.dat\nwrote tftp/0004F2A1B2C2.dat\n"
-                     "2 written, 0 existing, 0 rejected, 1 comment\n");
+    // The folder given is joined to the names with the host's separator.
+    const std::string tftp = std::string("tftp") + PathDelim;
+    EXPECT_EQ(r.Err, "wrote " + tftp + "0004F2A1B2C1.dat\nwrote " + tftp +
+                         "0004F2A1B2C2.dat\n2 written, 0 existing, 0 rejected, 1 comment\n");
     TFiles expected = before;
     expected["tftp/0004F2A1B2C1.dat"] = Plain("Anna", "p1");
     expected["tftp/0004F2A1B2C2.dat"] = Plain("Bruno", "p2");
@@ -259,6 +264,7 @@ TEST_F(CliFolder, OutputFolderAndVerbose) {
     EXPECT_EQ(Dir.Contents(), expected);
 }
 
+#ifndef _WIN32 // links, pipes and permission bits are Linux's
 // --replace renames the new file over a regular file, keeping its permissions; anything else at a
 // phone's name (a link, a pipe, a folder) is reported and left as it was, and so is a MAC given
 // twice, whose first file this run wrote.
@@ -296,6 +302,7 @@ TEST_F(CliFolder, ReplaceOnlyRegularFiles) {
     // Nothing else: no temporary left beside the files.
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir.Root()), fs::directory_iterator()), 8);
 }
+#endif
 
 // Without --plain the files are encrypted under the key of the first source given; no key ever
 // reaches standard output, standard error or a file name.

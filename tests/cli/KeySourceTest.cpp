@@ -51,7 +51,12 @@ const TKeyCase KeyCases[] = {
     {"KeyFileMissing", std::nullopt, "EnvKey12", Settings("SetKey12"), std::nullopt, true},
     {"KeyFileEmptyFirstLine", "\nFileKey1\n", "EnvKey12", Settings("SetKey12"), std::nullopt},
     {"KeyFileEmpty", "", "EnvKey12", Settings("SetKey12"), std::nullopt},
+#ifdef _WIN32
+    // Windows cannot hold an empty variable: setting one removes it, and the setting is next.
+    {"EnvironmentEmpty", std::nullopt, "", Settings("SetKey12"), "SetKey12"},
+#else
     {"EnvironmentEmpty", std::nullopt, "", Settings("SetKey12"), std::nullopt},
+#endif
     {"SettingEmpty", std::nullopt, std::nullopt, "DefaultKey=\nDefaultKey=SetKey12\n",
      std::nullopt},
 };
@@ -61,7 +66,7 @@ class KeySource : public testing::TestWithParam<TKeyCase> {};
 TEST_P(KeySource, FirstSourceWinsAndMessagesHideKeys) {
     const TKeyCase& c = GetParam();
     TTempDir dir;
-    TEnvVar config{"XDG_CONFIG_HOME", dir.Path("config")};
+    TEnvVar config{testsupport::ConfigFolderVariable, dir.Path("config")};
     TEnvVar env{"CADRELO_KEY", c.Environment};
     if (c.Setting)
         dir.Write("config/cadrelo/cadrelo.conf", *c.Setting);
@@ -86,6 +91,10 @@ INSTANTIATE_TEST_SUITE_P(Sources, KeySource, testing::ValuesIn(KeyCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(KeySetting, FileUnderTheConfigFolder) {
+#ifdef _WIN32
+    TEnvVar appData{"APPDATA", "C:\\Users\\ana\\AppData\\Roaming"};
+    EXPECT_EQ(SettingsFilePath(), "C:\\Users\\ana\\AppData\\Roaming\\cadrelo\\cadrelo.conf");
+#else
     {
         TEnvVar config{"XDG_CONFIG_HOME", "/tmp/xdg"};
         EXPECT_EQ(SettingsFilePath(), "/tmp/xdg/cadrelo/cadrelo.conf");
@@ -93,6 +102,7 @@ TEST(KeySetting, FileUnderTheConfigFolder) {
     TEnvVar config{"XDG_CONFIG_HOME", std::nullopt};
     TEnvVar home{"HOME", "/tmp/home"};
     EXPECT_EQ(SettingsFilePath(), "/tmp/home/.config/cadrelo/cadrelo.conf");
+#endif
 }
 
 } // namespace

@@ -105,12 +105,20 @@ const TRunCase RunCases[] = {
      {{"0004F2A1B2C1.dat", Head + Block1("first", "b", "c", "d") + Tail},
       {"0004F2A1B2C2.dat", Head + Block1("a", "b", "c", "d") + Tail}}},
 
+#ifdef _WIN32
+    // Windows's file names ignore letter case: the second MAC finds its name taken.
+    {"MacCaseNamesOneFile",
+     {{"MACLIST.TXT", "0004F2A1B2CA,a,b,c,d\n0004f2a1b2ca,e,f,g,h\n"}, {"Standardcfg.dat", Tpl}},
+     "Line parse error on line:2" + Exists + Done,
+     {{"0004F2A1B2CA.dat", Head + Block1("a", "b", "c", "d") + Tail}}},
+#else
     // Letter case makes two names on this host's file systems.
     {"MacCaseNamesTwoFiles",
      {{"MACLIST.TXT", "0004F2A1B2CA,a,b,c,d\n0004f2a1b2ca,e,f,g,h\n"}, {"Standardcfg.dat", Tpl}},
      Done,
      {{"0004F2A1B2CA.dat", Head + Block1("a", "b", "c", "d") + Tail},
       {"0004f2a1b2ca.dat", Head + Block1("e", "f", "g", "h") + Tail}}},
+#endif
 
     {"ExistingFileIsKept",
      {{"MACLIST.TXT", "0004F2A1B2C1,a,b,c,d\n0004F2A1B2C2,a,b,c,d\n"},
@@ -278,6 +286,7 @@ TEST(GenerationRunAgain, ReportsEveryRecordAndWritesNothing) {
     EXPECT_EQ(dir.Contents(), afterFirst);
 }
 
+#ifndef _WIN32 // these take a name with a link, which is Linux's
 // A name taken by a link is never written through, even when the link leads nowhere; the run
 // reports it and goes on.
 TEST(GenerationRunCreate, ReportsAnOutputThatCannotBeCreated) {
@@ -320,6 +329,7 @@ TEST(GenerationRunResult, CountsWhatTheLogSays) {
         EXPECT_EQ(f.Written + f.Existing + f.Rejected + f.Comments, 0u);
     }
 }
+#endif
 
 // The log's own line-break rule decides where the end marker goes.
 TEST(GenerationRunLog, EndMarkerGoesThroughAddLine) {
@@ -408,7 +418,8 @@ struct TNameCase {
     std::string Name;
 };
 
-// The folder part of the template path ends at its last "/"; a "\" is part of a name here.
+// The folder part of the template path ends at its last "/"; a "\" is part of a name on Linux
+// and a separator on Windows.
 const TNameCase NameCases[] = {
     {"Standardcfg.dat", "", "0004F2A1B2C1", "0004F2A1B2C1.dat"},
     {"cfg/Standardcfg.dat", "", "0004f2a1b2c1", "cfg/0004f2a1b2c1.dat"},
@@ -416,8 +427,13 @@ const TNameCase NameCases[] = {
     {"cfg/", "", "0004F2A1B2C1", "cfg/0004F2A1B2C1.dat"},
     {"/Standardcfg.dat", "p-", "0004F2A1B2C1", "/p-0004F2A1B2C1.dat"},
     {"", "", "0004F2A1B2C1", "0004F2A1B2C1.dat"},
+#ifdef _WIN32
+    {"C:\\cfg\\Standardcfg.dat", "", "0004F2A1B2C1", "C:\\cfg\\0004F2A1B2C1.dat"},
+    {"a\\b/c\\Standardcfg.dat", "x", "0004F2A1B2C1", "a\\b/c\\x0004F2A1B2C1.dat"},
+#else
     {"C:\\cfg\\Standardcfg.dat", "", "0004F2A1B2C1", "0004F2A1B2C1.dat"},
     {"a\\b/c\\Standardcfg.dat", "x", "0004F2A1B2C1", "a\\b/x0004F2A1B2C1.dat"},
+#endif
 };
 
 TEST(OutputFileName, FolderPrefixMacAndExtension) {

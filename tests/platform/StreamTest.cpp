@@ -128,11 +128,13 @@ TEST(TFileStream, AFileBeingReadCannotBeEmptied) {
     EXPECT_EQ(reader.Size(), 0);
 }
 
+#ifndef _WIN32 // Windows has no full device.
 TEST(TFileStream, AFullDeviceRaisesAWriteError) {
     TFileStream out("/dev/full", TFileMode::Create);
     ExpectRaise<EFileError>([&] { out.Write("abc", 3); },
                             "Cannot write file /dev/full: No space left on device");
 }
+#endif
 
 } // namespace
 

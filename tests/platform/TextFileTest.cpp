@@ -134,17 +134,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextReaderBom, testing::ValuesIn(BomCases),
 // with no writer, a device, a folder.
 TEST(TextReader, OpenRefusesWhatIsNotAReadableFile) {
     TTempDir dir;
+#ifndef _WIN32
     ASSERT_EQ(::mkfifo(dir.Path("pipe").c_str(), 0600), 0);
     std::filesystem::create_symlink(dir.Path("pipe"), dir.Path("link-to-pipe"));
+#endif
     const struct {
         std::string Path;
         std::string Reason;
     } cases[] = {
         {dir.Path("missing.txt"), SystemReason(ENOENT)},
         {dir.Root().string(), SystemReason(EISDIR)},
+#ifdef _WIN32
+        {"NUL", "Is a device, not a file"},
+#else
         {dir.Path("pipe"), "Is a named pipe, not a file"},
         {dir.Path("link-to-pipe"), "Is a named pipe, not a file"},
         {"/dev/zero", "Is a device, not a file"},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Path);
@@ -164,6 +170,7 @@ TEST(TextReader, OpenRefusesWhatIsNotAReadableFile) {
     }
 }
 
+#ifndef _WIN32 // Windows has no /proc
 // A failing read keeps its own reason (reading this file of /proc gives EIO here).
 TEST(ReadTextFile, AReadErrorKeepsTheSystemsReason) {
     try {
@@ -173,6 +180,7 @@ TEST(ReadTextFile, AReadErrorKeepsTheSystemsReason) {
         EXPECT_EQ(e.Message(), "Cannot read file /proc/self/mem: " + SystemReason(EIO));
     }
 }
+#endif
 
 TEST(TextReader, PositionReachesSizeAtTheEnd) {
     TTempDir dir;
