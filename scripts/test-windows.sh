@@ -9,10 +9,14 @@ unset DISPLAY WAYLAND_DISPLAY
 if [ ! -e "$WINEPREFIX/system.reg" ]; then
     echo "Making a Wine prefix in $WINEPREFIX" >&2
     wine wineboot --init >/dev/null 2>&1
+    # wineboot returns before the prefix is written: wait until its server is gone.
+    wineserver -w
 fi
-# One Wine server for all the runs, stopped at the end.
+# One Wine server for all the runs, stopped at the end, with its services started here: a service
+# that a test started would hold ctest's output open, and ctest would wait for it to the timeout.
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+wine wineboot >/dev/null 2>&1
 
 # Each test program runs whole; one that hangs fails after five minutes instead of holding CI.
 ctest --test-dir build-windows --output-on-failure --timeout 300
