@@ -3,7 +3,7 @@
 # checks that they need no DLL beyond the system's. Installs what is missing first.
 #   --test     also builds the Windows test programs, then runs them and the command-line
 #              comparison under Wine
-#   --package  then makes dist/cadrelo-VERSION-windows-x64.zip (the program, the README and the
+#   --package  then makes dist/cadrelo-VERSION-windows-x64.zip (the programs, the README and the
 #              licence as text with CR LF, the example lists) and the installer
 #              dist/cadrelo-VERSION-setup.exe (Start menu entries, uninstaller)
 set -euo pipefail
@@ -72,7 +72,9 @@ if [ $package = 1 ]; then
     stage=$build/package/$name
     rm -rf "$build/package"
     mkdir -p "$stage/examples" dist
-    x86_64-w64-mingw32-strip -o "$stage/cadrelo-cli.exe" "$build/cli/cadrelo-cli.exe"
+    for exe in "${programs[@]}"; do
+        x86_64-w64-mingw32-strip -o "$stage/$(basename "$exe")" "$build/$exe"
+    done
     sed 's/$/\r/' README.md >"$stage/README.txt"
     sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
     cp examples/MACLIST.TXT examples/Standardcfg.dat "$stage/examples/"

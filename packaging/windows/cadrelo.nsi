@@ -1,4 +1,4 @@
-; The Windows installer: the program, the README, the licence and the example lists under
+; The Windows installer: the programs, the README, the licence and the example lists under
 ; Program Files, a Start menu folder and an uninstaller that takes all of it away again.
 ; scripts/build-windows.sh --package makes it with
 ;   makensis -DVERSION=1.2.3 -DSTAGE=folder-with-the-files -DOUTFILE=cadrelo-1.2.3-setup.exe
@@ -29,6 +29,9 @@ FunctionEnd
 Section "Cadrelo"
     SetOutPath "$INSTDIR"
     File "${STAGE}/cadrelo-cli.exe"
+!if /FileExists "${STAGE}/cadrelo.exe"
+    File "${STAGE}/cadrelo.exe"
+!endif
     File "${STAGE}/README.txt"
     File "${STAGE}/LICENSE.txt"
     SetOutPath "$INSTDIR\examples"
@@ -38,6 +41,11 @@ Section "Cadrelo"
 
     ; The command line opens in a console in the installation folder, with its help shown.
     CreateDirectory "$SMPROGRAMS\Cadrelo"
+!if /FileExists "${STAGE}/cadrelo.exe"
+    ; The window starts in the examples folder, where its default lists are.
+    SetOutPath "$INSTDIR\examples"
+    CreateShortcut "$SMPROGRAMS\Cadrelo\Cadrelo.lnk" "$INSTDIR\cadrelo.exe"
+!endif
     CreateShortcut "$SMPROGRAMS\Cadrelo\Cadrelo command line.lnk" "$SYSDIR\cmd.exe" \
         '/k cd /d "$INSTDIR" && cadrelo-cli.exe --help'
     CreateShortcut "$SMPROGRAMS\Cadrelo\README.lnk" "$INSTDIR\README.txt"
@@ -58,6 +66,7 @@ FunctionEnd
 ; Only what the installer put there goes: files a user made in the folder stay.
 Section "Uninstall"
     Delete "$INSTDIR\cadrelo-cli.exe"
+    Delete "$INSTDIR\cadrelo.exe"
     Delete "$INSTDIR\README.txt"
     Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\examples\MACLIST.TXT"
@@ -65,6 +74,7 @@ Section "Uninstall"
     RMDir "$INSTDIR\examples"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
+    Delete "$SMPROGRAMS\Cadrelo\Cadrelo.lnk"
     Delete "$SMPROGRAMS\Cadrelo\Cadrelo command line.lnk"
     Delete "$SMPROGRAMS\Cadrelo\README.lnk"
     Delete "$SMPROGRAMS\Cadrelo\Uninstall Cadrelo.lnk"
