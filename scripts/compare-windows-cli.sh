@@ -72,6 +72,10 @@ compare examples check --template Standardcfg.dat
 compare examples encrypt Standardcfg.dat std.enc --key-file key.txt
 compare examples decrypt std.enc std.dec --key-file key.txt
 compare examples decrypt MACLIST.TXT bad.dec --key-file key.txt
+# Replacing regular files, and an output folder of its own.
+compare examples generate --plain --prefix plain_ --replace --verbose
+mkdir "$work/examples/linux/out" "$work/examples/windows/out"
+compare examples generate --key-file key.txt --output-dir out --quiet
 
 # The generate fuzz corpus: a byte of choices, a byte for the long line, the MAC list, the
 # separator line "--8<--", the standard file. Bits 2-4 of the choices put something at the name of
