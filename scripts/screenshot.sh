@@ -1,18 +1,26 @@
 #!/usr/bin/env bash
 # Takes a screenshot of the real window on a virtual X display, for reviewing its look:
 #   scripts/screenshot.sh [--running] [OUT.png]        (default: build/cadrelo-window.png)
+#   scripts/screenshot.sh --windows [OUT.png]  (default: build-windows/cadrelo-window.png)
 # The window opens in a scratch folder with the example lists. With --running, the MAC list has
 # 100,000 phones and the picture is taken a second after a click on Start, while the run works.
-# CADRELO_BUILD_DIR names another build folder than build/.
+# With --windows, the picture is of cadrelo.exe under Wine (built by scripts/build-windows.sh
+# when missing), with the frame Wine draws. CADRELO_BUILD_DIR names another build folder than
+# build/, CADRELO_WINDOWS_BUILD_DIR another than build-windows/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-running=""
-if [ "${1:-}" = "--running" ]; then
-    running=1
-    shift
-fi
+running="" windows=""
+case "${1:-}" in
+--running) running=1; shift ;;
+--windows) windows=1; shift ;;
+esac
 build=$(realpath -m "${CADRELO_BUILD_DIR:-build}")
-out=$(realpath -m "${1:-$build/cadrelo-window.png}")
+if [ -n "$windows" ]; then
+    windows_build=$(realpath -m "${CADRELO_WINDOWS_BUILD_DIR:-build-windows}")
+    out=$(realpath -m "${1:-$windows_build/cadrelo-window.png}")
+else
+    out=$(realpath -m "${1:-$build/cadrelo-window.png}")
+fi
 scripts/install-deps.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCADRELO_BUILD_GUI=ON >/dev/null
 cmake --build "$build" --target cadrelo cadrelo_screengrab >&2
@@ -21,6 +29,20 @@ cmake --build "$build" --target cadrelo cadrelo_screengrab >&2
 echo "Times New Roman resolves to: $(fc-match -f '%{family[0]}' 'Times New Roman')" >&2
 if [ -z "$(fc-list ':charset=ff1a' family)" ]; then
     echo "warning: no installed font has the full-width colon (U+FF1A); it will not render" >&2
+fi
+
+if [ -n "$windows" ]; then
+    [ -e "$windows_build/ui/cadrelo.exe" ] || scripts/build-windows.sh >&2
+    scratch=$(mktemp -d)
+    trap 'rm -rf "$scratch"' EXIT
+    cp examples/MACLIST.TXT examples/Standardcfg.dat "$scratch/"
+    mkdir -p "$(dirname "$out")"
+    # The window's outer bounds: left 202, top 163, 703 x 465, frame and title bar included.
+    tests/ui/win32/on-display.sh "$windows_build/wine-display" bash -c \
+        '(cd "$1" && exec wine "$2") & "$3" "$4" 202 163 703 465' \
+        - "$scratch" "$windows_build/ui/cadrelo.exe" "$build/tests/ui/cadrelo_screengrab" "$out"
+    echo "$out"
+    exit 0
 fi
 
 scratch=$(mktemp -d)

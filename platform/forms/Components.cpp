@@ -1,4 +1,5 @@
 #include "platform/Exception.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/Forms.h"
 
 #include <algorithm>
@@ -49,6 +50,11 @@ void CallEventHandler(const TNotifyEvent& handler, TObject* sender) {
         if (Application)
             Application->ShowException(Exception(""));
     }
+}
+
+void TOpenDialog::SelectionChanged(const std::string& path) {
+    FFileName = path;
+    CallEventHandler(OnSelectionChange, this);
 }
 
 std::string ExceptionText(const Exception& e) {

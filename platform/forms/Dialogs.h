@@ -22,6 +22,9 @@ public:
     // Called whenever the selection in the open dialog moves to another item.
     TNotifyEvent OnSelectionChange;
 
+    // The dialog's selection moved to `path`: sets FileName and calls OnSelectionChange.
+    void SelectionChanged(const std::string& path);
+
 private:
     TForm* FForm;
     std::string FFileName;

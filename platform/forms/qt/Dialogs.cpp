@@ -20,8 +20,7 @@ bool TOpenDialog::Execute() {
     QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, [this](const QString& path) {
         if (path.isEmpty())
             return;
-        FFileName = QFile::encodeName(QDir::toNativeSeparators(path)).toStdString();
-        CallEventHandler(OnSelectionChange, this);
+        SelectionChanged(QFile::encodeName(QDir::toNativeSeparators(path)).toStdString());
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;

@@ -1,0 +1,83 @@
+#pragma once
+
+// The Win32 windows behind the window classes, for the Win32 implementation and its tests.
+
+#include "platform/forms/Forms.h"
+#include "platform/forms/StdCtrls.h"
+
+// Without the printing interface, whose macros (AddForm) would rename the application's methods.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+
+namespace cadrelo {
+
+struct TFormPeer {
+    HWND Window = nullptr;
+    HFONT Font = nullptr; // the form's font, given to components without one of their own
+    RECT DesignBounds{};  // the outer bounds as designed
+    POINT Scrolled{};     // how far the client area is scrolled
+    HWND Focus = nullptr; // the control that had the focus when the window was last active
+};
+
+struct TControlPeer {
+    virtual ~TControlPeer();
+    HWND Handle = nullptr;
+    TForm* Form = nullptr;
+    HFONT Font = nullptr; // a font of its own, or null
+    bool Coloured = false;
+    COLORREF Color = 0;
+    int TabOrder = -1;
+};
+
+struct TTimerPeer {
+    UINT_PTR Id = 0;
+    UINT Interval = 1000;
+};
+
+struct TApplicationPeer {
+    HWND Messages = nullptr; // a hidden window for the calls queued from other threads
+};
+
+// The form's window, and a control's window.
+inline HWND WindowOf(const TForm& form) {
+    return form.Peer().Window;
+}
+inline HWND WindowOf(const TControl& control) {
+    return control.Peer().Handle;
+}
+// The component of a control's window, or null.
+inline TControl* ControlOf(HWND window) {
+    return reinterpret_cast<TControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+// The window's font for a designed font; fonts live as long as the program.
+HFONT DesignFont(const TFont& font);
+
+// What a control does on a notification from its window (a click, a change of its text).
+void ControlCommand(TControl& control, int code);
+
+// Brings the form's scroll bars up to the extent of its visible components.
+void UpdateScrollRange(const TForm& form);
+
+// Handles `message` as the application's event loop does: the dialog keys (Tab, Space, arrows)
+// for the form it belongs to, else the window it is for.
+void DispatchFormMessage(MSG& message);
+
+// Handles the messages waiting for this thread; false once WM_QUIT has come.
+bool ProcessMessages();
+
+// Texts between the interface and Windows: captions are UTF-8, field texts ANSI code page bytes.
+std::wstring WideFromCaption(const std::string& text);
+std::string CaptionFromWide(const std::wstring& text);
+std::wstring WideFromBytes(const std::string& bytes);
+std::string BytesFromWide(const std::wstring& text);
+std::wstring WindowText(HWND window);
+
+} // namespace cadrelo

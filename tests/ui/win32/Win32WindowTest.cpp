@@ -1,0 +1,326 @@
+// The main window on Windows, driven through the controls' own messages: its design, the dialog
+// keys, the key field, the memo as a log, Start writing files and the exception display.
+#include "generator/KeySetting.h"
+#include "platform/Exception.h"
+#include "platform/forms/win32/Win32Forms.h"
+#include "ui/main.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace cadrelo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char MacList[] = "# desk phones\n"
+                       "0004F2A1B2C1,Anna Berg,2101,2101,qT7#wz91\n"
+                       "0004F2A1B2C2,Bruno Costa,2102,2102,Lm4!kd20\n";
+const char Template[] = "[line1]\nph1Realm1Active=1\n[end]\n";
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+HWND Control(const std::string& name) {
+    auto* control = dynamic_cast<TControl*>(Form1->FindComponent(name));
+    return control ? WindowOf(*control) : nullptr;
+}
+
+std::string NameOf(HWND window) {
+    TControl* control = window ? ControlOf(window) : nullptr;
+    return control ? control->Name() : "?";
+}
+
+// A control's place and size on the form's client area.
+RECT Place(HWND control) {
+    RECT place;
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, WindowOf(*Form1), reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+std::wstring Text(HWND control) {
+    wchar_t text[1024] = L"";
+    SendMessageW(control, WM_GETTEXT, 1024, LPARAM(text));
+    return text;
+}
+
+// A key pressed and released on the control that has the focus, through the event loop.
+void PressKey(WPARAM key) {
+    HWND focus = GetFocus();
+    PostMessageW(focus, WM_KEYDOWN, key, 1);
+    PostMessageW(focus, WM_KEYUP, key, LPARAM(0xC0000001));
+    ProcessMessages();
+}
+
+void TypeChars(HWND control, const std::wstring& text) {
+    for (wchar_t c : text)
+        SendMessageW(control, WM_CHAR, c, 1);
+}
+
+} // namespace
+
+class Win32WindowTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Application->Initialize(0, nullptr);
+        Application->ErrorBox = [](const std::string& caption, const std::string& text) {
+            Boxes.push_back(caption + "|" + text);
+        };
+    }
+
+    void SetUp() override {
+        std::mt19937_64 random(std::random_device{}());
+        FDir = fs::temp_directory_path() / ("cadrelo-window-" + std::to_string(random()));
+        fs::create_directories(FDir / "settings");
+        // No settings file: the window shows the shipped default key.
+        _putenv_s("APPDATA", (FDir / "settings").string().c_str());
+        FOldDir = fs::current_path();
+        WriteFile(FDir / "MACLIST.TXT", MacList);
+        WriteFile(FDir / "Standardcfg.dat", Template);
+        fs::current_path(FDir);
+        Boxes.clear();
+        Form1 = new TForm1;
+        Form1->Show();
+        ProcessMessages();
+    }
+
+    void TearDown() override {
+        delete Form1;
+        Form1 = nullptr;
+        fs::current_path(FOldDir);
+        std::error_code ignored;
+        fs::remove_all(FDir, ignored);
+    }
+
+    // Clicks Start and runs the event loop until the run has ended.
+    void Start() {
+        SendMessageW(Control("Button3"), BM_CLICK, 0, 0);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!IsWindowEnabled(Control("Button3")) && std::chrono::steady_clock::now() < until) {
+            ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(IsWindowEnabled(Control("Button3")));
+    }
+
+    static std::vector<std::string> Boxes;
+    fs::path FDir;
+    fs::path FOldDir;
+};
+
+std::vector<std::string> Win32WindowTest::Boxes;
+
+struct TDesigned {
+    const char* Name;
+    RECT Bounds; // labels size themselves: their right and bottom are not compared
+    const wchar_t* Text;
+    bool Visible;
+    bool LabelFont;
+    COLORREF Colour; // CLR_INVALID: the window's own
+};
+
+void PrintTo(const TDesigned& designed, std::ostream* out) {
+    *out << designed.Name;
+}
+
+// The window as designed, in pixels of the client area.
+const TDesigned Design[] = {
+    {"Label2", {80, 24, 0, 0}, L"Please Input file prefix\uFF1A", false, true, RGB(0, 0, 128)},
+    {"Edit2", {264, 24, 513, 45}, L"", false, false, CLR_INVALID},
+    {"Label1", {80, 64, 0, 0}, L"Please Select MAC file\uFF1A", true, true, RGB(0, 0, 128)},
+    {"Edit1", {264, 64, 513, 85}, L"MACLIST.TXT", true, false, CLR_INVALID},
+    {"Button1", {528, 64, 577, 89}, L"Browse", true, false, CLR_INVALID},
+    {"Label3", {64, 104, 0, 0}, L"Please Select Standar file\uFF1A", true, true, RGB(0, 0, 128)},
+    {"Edit3", {264, 104, 513, 125}, L"Standardcfg.dat", true, false, CLR_INVALID},
+    {"Button2", {528, 104, 577, 129}, L"Browse", true, false, CLR_INVALID},
+    {"Label4", {136, 136, 0, 0}, L"Encryption Key :", true, true, RGB(0, 0, 128)},
+    {"Label5",
+     {400, 136, 0, 0},
+     L"(8 characters /  Current is default key)",
+     true,
+     true,
+     RGB(255, 0, 0)},
+    {"Memo1", {80, 160, 513, 393}, L"", true, false, CLR_INVALID},
+    {"CheckBox1", {528, 168, 625, 185}, L"Enrcryption", true, true, RGB(255, 0, 0)},
+    {"Button3", {528, 216, 617, 249}, L"Start", true, false, CLR_INVALID},
+    {"Button4", {528, 264, 617, 297}, L"Exit", true, false, CLR_INVALID},
+};
+
+class Win32WindowDesign : public Win32WindowTest, public testing::WithParamInterface<TDesigned> {};
+
+TEST_P(Win32WindowDesign, PlaceTextFontColourAndVisibility) {
+    const TDesigned& d = GetParam();
+    HWND control = Control(d.Name);
+    ASSERT_TRUE(control);
+    const RECT place = Place(control);
+    EXPECT_EQ(place.left, d.Bounds.left);
+    EXPECT_EQ(place.top, d.Bounds.top);
+    if (d.Bounds.right) {
+        EXPECT_EQ(place.right, d.Bounds.right);
+        EXPECT_EQ(place.bottom, d.Bounds.bottom);
+    } else {
+        // A label's height is its font's ascent and descent.
+        EXPECT_EQ(place.bottom - place.top, 19);
+    }
+    EXPECT_EQ(Text(control), d.Text);
+    EXPECT_EQ(bool(IsWindowVisible(control)), d.Visible);
+
+    LOGFONTW font{};
+    GetObjectW(HFONT(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+    EXPECT_EQ(font.lfHeight, d.LabelFont ? -16 : -11);
+    EXPECT_EQ(font.lfWeight, d.LabelFont ? FW_BOLD : FW_NORMAL);
+
+    // The colour the control is told to draw its text in.
+    HDC dc = CreateCompatibleDC(nullptr);
+    SetTextColor(dc, CLR_INVALID);
+    SendMessageW(WindowOf(*Form1), WM_CTLCOLORSTATIC, WPARAM(dc), LPARAM(control));
+    if (d.Colour != CLR_INVALID) {
+        EXPECT_EQ(GetTextColor(dc), d.Colour);
+    }
+    DeleteDC(dc);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, Win32WindowDesign, testing::ValuesIn(Design),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(Win32WindowTest, WindowAsDesigned) {
+    HWND window = WindowOf(*Form1);
+    RECT outer;
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(outer.left, 202);
+    EXPECT_EQ(outer.top, 163);
+    EXPECT_EQ(outer.right - outer.left, 703);
+    EXPECT_EQ(outer.bottom - outer.top, 465);
+    EXPECT_EQ(Text(window), L"Cadrelo Version 1.3.0 ");
+    EXPECT_TRUE(GetWindowLongW(window, GWL_STYLE) & WS_THICKFRAME);
+    EXPECT_TRUE(GetWindowLongW(window, GWL_STYLE) & WS_MAXIMIZEBOX);
+    EXPECT_EQ(GetClassLongPtrW(window, GCLP_HBRBACKGROUND), ULONG_PTR(COLOR_BTNFACE + 1));
+    EXPECT_TRUE(GetWindowLongW(Control("Edit1"), GWL_STYLE) & ES_READONLY);
+    EXPECT_TRUE(GetWindowLongW(Control("Edit3"), GWL_STYLE) & ES_READONLY);
+    EXPECT_EQ(SendMessageW(Control("CheckBox1"), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_FALSE(IsWindowVisible(Control("ProgressBar1")));
+    // No default button.
+    for (const char* name : {"Button1", "Button2", "Button3", "Button4"})
+        EXPECT_FALSE(GetWindowLongW(Control(name), GWL_STYLE) & BS_DEFPUSHBUTTON) << name;
+}
+
+// The focus starts in the MAC list field; Tab walks the fields in their designed order, passing
+// over the hidden prefix field; Shift is not needed to come round again.
+TEST_F(Win32WindowTest, TabWalksTheDesignedOrder) {
+    EXPECT_EQ(NameOf(GetFocus()), "Edit1");
+    std::vector<std::string> visited;
+    for (int i = 0; i < 9; ++i) {
+        PressKey(VK_TAB);
+        visited.push_back(NameOf(GetFocus()));
+    }
+    EXPECT_EQ(visited,
+              (std::vector<std::string>{"Edit3", "Button1", "Button2", "Button3", "Button4",
+                                        "Memo1", "Edit4", "CheckBox1", "Edit1"}));
+}
+
+// Space presses the focused button: on the check box it turns encryption off.
+TEST_F(Win32WindowTest, SpacePressesTheFocusedButton) {
+    SetFocus(Control("CheckBox1"));
+    PressKey(VK_SPACE);
+    EXPECT_FALSE(Form1->CheckBox1->Checked());
+    PressKey(VK_SPACE);
+    EXPECT_TRUE(Form1->CheckBox1->Checked());
+}
+
+// The key field shows the default key as "*", takes eight characters and no ninth.
+TEST_F(Win32WindowTest, KeyField) {
+    HWND key = Control("Edit4");
+    EXPECT_EQ(Form1->Edit4->CharCodes(), DefaultKeyText());
+    EXPECT_EQ(SendMessageW(key, EM_GETPASSWORDCHAR, 0, 0), '*');
+    SetWindowTextW(key, L"");
+    TypeChars(key, L"abcdefghi");
+    EXPECT_EQ(Text(key), L"abcdefgh");
+}
+
+// Start with the relative names reads both lists from the current directory, writes the phones'
+// files and logs the end marker; a second Start logs each file as existing.
+TEST_F(Win32WindowTest, StartWritesTheFilesAndLogs) {
+    SendMessageW(Control("CheckBox1"), BM_CLICK, 0, 0);
+    Start();
+    EXPECT_EQ(Boxes, std::vector<std::string>{});
+    EXPECT_EQ(Form1->Memo1->TextBytes(), "# Done ! \r\n");
+    EXPECT_EQ(Text(Control("Memo1")), L"# Done ! \r\n");
+    std::ifstream written(FDir / "0004F2A1B2C1.dat", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(written), {}};
+    EXPECT_NE(bytes.find("ph1Realm1DisplayName=Anna Berg\r\n"), std::string::npos) << bytes;
+
+    Start();
+    const std::string exists = " >>> New Configuration File exist, Maybe duplicate MAC address "
+                               "in the input file !!!\r\n";
+    EXPECT_EQ(Form1->Memo1->TextBytes(), "# Done ! \r\nLine parse error on line:2" + exists +
+                                             "Line parse error on line:3" + exists +
+                                             "# Done ! \r\n");
+}
+
+// A key with a character that has no single-byte code is refused before anything is written.
+TEST_F(Win32WindowTest, KeyWithoutCodesIsRefused) {
+    SetWindowTextW(Control("Edit4"), L"Key\u4e2d2024");
+    SendMessageW(Control("Button3"), BM_CLICK, 0, 0);
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].rfind(Application->Title() + "|The encryption key can hold only", 0), 0u)
+        << Boxes[0];
+    EXPECT_TRUE(IsWindowEnabled(Control("Button3")));
+    EXPECT_FALSE(fs::exists(FDir / "0004F2A1B2C1.dat"));
+}
+
+// The memo keeps the bytes of every kind of line break, shows each as one, and typing between
+// lines changes only the bytes typed over.
+TEST_F(Win32WindowTest, MemoKeepsTheLogsBytes) {
+    HWND memo = Control("Memo1");
+    Form1->Memo1->AppendText("one\n\r\ntwo\r");
+    Form1->Memo1->AppendText("\nCaf\xe9 x\ry\n");
+    Form1->Memo1->AddLine("# Done ! ");
+    EXPECT_EQ(Form1->Memo1->TextBytes(), "one\n\r\ntwo\r\nCaf\xe9 x\ry\n# Done ! \r\n");
+    EXPECT_EQ(Text(memo), L"one\r\ntwo\r\nCaf\u00e9 x\r\ny\r\n# Done ! \r\n");
+
+    SendMessageW(memo, EM_SETSEL, 3, 3);
+    TypeChars(memo, L"X");
+    SendMessageW(memo, EM_SETSEL, 9, 9); // after "two"
+    TypeChars(memo, L"\b");
+    EXPECT_EQ(Form1->Memo1->TextBytes(), "oneX\n\r\ntw\r\nCaf\xe9 x\ry\n# Done ! \r\n");
+    // Deleting a line break deletes all its bytes.
+    SendMessageW(memo, EM_SETSEL, 4, 4);
+    SendMessageW(memo, WM_KEYDOWN, VK_DELETE, 1);
+    EXPECT_EQ(Form1->Memo1->TextBytes(), "oneXtw\r\nCaf\xe9 x\ry\n# Done ! \r\n");
+}
+
+// An exception that leaves a click handler reaches the message box; the window goes on.
+TEST_F(Win32WindowTest, HandlerExceptionsReachTheErrorBox) {
+    int clicks = 0;
+    Form1->Button1->OnClick = [&](TObject*) {
+        ++clicks;
+        throw Exception("Cannot open file x");
+    };
+    SendMessageW(Control("Button1"), BM_CLICK, 0, 0);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(Boxes, std::vector<std::string>{Application->Title() + "|Cannot open file x."});
+    EXPECT_TRUE(Form1->Visible());
+}
+
+TEST_F(Win32WindowTest, ExitClosesTheWindow) {
+    SendMessageW(Control("Button4"), BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(WindowOf(*Form1)));
+}
+
+} // namespace cadrelo
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    cadrelo::TApplication application;
+    return RUN_ALL_TESTS();
+}
