@@ -131,9 +131,11 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             SetTextColor(HDC(wParam), control->Peer().Color);
         if (message == WM_CTLCOLOREDIT)
             return standard;
-        // Labels and check boxes on the face colour of buttons, as the form.
-        SetBkColor(HDC(wParam), GetSysColor(COLOR_BTNFACE));
-        return LRESULT(GetSysColorBrush(COLOR_BTNFACE));
+        // Fields on the window colour, read-only ones too; labels and check boxes on the face
+        // colour of buttons, as the form.
+        const int face = dynamic_cast<TEdit*>(control) ? COLOR_WINDOW : COLOR_BTNFACE;
+        SetBkColor(HDC(wParam), GetSysColor(face));
+        return LRESULT(GetSysColorBrush(face));
     }
     case WM_SIZE:
         UpdateScrollRange(*form);

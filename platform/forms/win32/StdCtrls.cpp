@@ -192,7 +192,8 @@ void FitLabel(const TControl& label) {
 }
 
 // The components with a place in the tab order: first in z-order, in that order, so that the
-// dialog keys walk them so.
+// dialog keys walk them so; each right after the label that names it, where screen readers look
+// for its name.
 void ApplyTabOrder(const TForm& form) {
     std::vector<TControlPeer*> ordered;
     for (HWND child = GetWindow(WindowOf(form), GW_CHILD); child;
@@ -203,8 +204,12 @@ void ApplyTabOrder(const TForm& form) {
                      [](auto* a, auto* b) { return a->TabOrder < b->TabOrder; });
     HWND after = HWND_TOP;
     for (TControlPeer* peer : ordered) {
-        SetWindowPos(peer->Handle, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        after = peer->Handle;
+        for (HWND window : {peer->Label, peer->Handle}) {
+            if (!window)
+                continue;
+            SetWindowPos(window, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            after = window;
+        }
     }
 }
 
@@ -297,8 +302,9 @@ std::string TLabel::Caption() const {
     return CaptionFromWide(WindowText(WindowOf(*this)));
 }
 
-void TLabel::SetFocusControl(TControl* /*control*/) {
-    // No caption has an access key; screen readers name a field by the label before it.
+void TLabel::SetFocusControl(TControl* control) {
+    control->Peer().Label = WindowOf(*this);
+    ApplyTabOrder(*Peer().Form);
 }
 
 TEdit::TEdit(TForm* owner, const std::string& name)

@@ -24,6 +24,7 @@ struct TFormPeer {
     RECT DesignBounds{};  // the outer bounds as designed
     POINT Scrolled{};     // how far the client area is scrolled
     HWND Focus = nullptr; // the control that had the focus when the window was last active
+    int LastId = 1000;    // the child window id given last
 };
 
 struct TControlPeer {
@@ -34,6 +35,7 @@ struct TControlPeer {
     bool Coloured = false;
     COLORREF Color = 0;
     int TabOrder = -1;
+    HWND Label = nullptr; // the label that names it
 };
 
 struct TTimerPeer {

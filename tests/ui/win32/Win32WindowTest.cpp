@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -228,6 +231,19 @@ TEST_F(Win32WindowTest, TabWalksTheDesignedOrder) {
                                         "Memo1", "Edit4", "CheckBox1", "Edit1"}));
 }
 
+// Each label stands right before the field it names, where screen readers look for a field's name;
+// read-only fields keep the window colour.
+TEST_F(Win32WindowTest, LabelsNameTheirFields) {
+    const std::pair<const char*, const char*> named[] = {
+        {"Label1", "Edit1"}, {"Label2", "Edit2"}, {"Label3", "Edit3"}, {"Label4", "Edit4"}};
+    for (const auto& [label, field] : named)
+        EXPECT_EQ(GetWindow(Control(field), GW_HWNDPREV), Control(label)) << field;
+    HDC dc = CreateCompatibleDC(nullptr);
+    SendMessageW(WindowOf(*Form1), WM_CTLCOLORSTATIC, WPARAM(dc), LPARAM(Control("Edit1")));
+    EXPECT_EQ(GetBkColor(dc), GetSysColor(COLOR_WINDOW));
+    DeleteDC(dc);
+}
+
 // Space presses the focused button: on the check box it turns encryption off.
 TEST_F(Win32WindowTest, SpacePressesTheFocusedButton) {
     SetFocus(Control("CheckBox1"));
@@ -310,6 +326,76 @@ TEST_F(Win32WindowTest, HandlerExceptionsReachTheErrorBox) {
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(Boxes, std::vector<std::string>{Application->Title() + "|Cannot open file x."});
     EXPECT_TRUE(Form1->Visible());
+}
+
+// The open-file dialog's window and its list of files, once it shows on this thread.
+HWND OpenDialog = nullptr;
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM) {
+    wchar_t name[16] = L"";
+    GetClassNameW(window, name, 16);
+    if (std::wstring(name) != L"#32770" || !IsWindowVisible(window))
+        return TRUE;
+    OpenDialog = window;
+    return FALSE;
+}
+
+HWND FindDescendant(HWND parent, const wchar_t* windowClass) {
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[32] = L"";
+        GetClassNameW(child, name, 32);
+        if (std::wstring(name) == windowClass)
+            return child;
+        if (HWND found = FindDescendant(child, windowClass))
+            return found;
+    }
+    return nullptr;
+}
+
+// What the dialog script does, from a timer in the dialog's own event loop.
+std::function<void(HWND dialog, HWND list)> DialogScript;
+
+void CALLBACK RunDialogScript(HWND, UINT, UINT_PTR id, DWORD) {
+    OpenDialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindDialog, 0);
+    HWND list = OpenDialog ? FindDescendant(OpenDialog, L"SysListView32") : nullptr;
+    if (!list || SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) < 2)
+        return;
+    KillTimer(nullptr, id);
+    DialogScript(OpenDialog, list);
+}
+
+// Selects the list's item `index` as a click on it would.
+void Select(HWND list, int index) {
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(list, LVM_SETITEMSTATE, WPARAM(-1), LPARAM(&item));
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(list, LVM_SETITEMSTATE, WPARAM(index), LPARAM(&item));
+}
+
+// The field follows the selection in the dialog while it is open, by full paths, and keeps the last
+// one; the other field stays as it was.
+TEST_F(Win32WindowTest, BrowseFollowsTheSelection) {
+    fs::create_directories(FDir / "lists");
+    WriteFile(FDir / "lists" / "first.txt", "x");
+    WriteFile(FDir / "lists" / "second.txt", "x");
+    fs::current_path(FDir / "lists");
+    std::vector<std::string> followed;
+    DialogScript = [&](HWND dialog, HWND list) {
+        Select(list, 0);
+        followed.push_back(Form1->Edit1->Text());
+        Select(list, 1);
+        followed.push_back(Form1->Edit1->Text());
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    };
+    SetTimer(nullptr, 0, 50, RunDialogScript);
+    SendMessageW(Control("Button1"), BM_CLICK, 0, 0);
+    const std::string folder = fs::canonical(FDir / "lists").string();
+    EXPECT_EQ(followed,
+              (std::vector<std::string>{folder + "\\first.txt", folder + "\\second.txt"}));
+    EXPECT_EQ(Form1->Edit1->Text(), folder + "\\second.txt");
+    EXPECT_EQ(Form1->Edit3->Text(), "Standardcfg.dat");
 }
 
 TEST_F(Win32WindowTest, ExitClosesTheWindow) {
