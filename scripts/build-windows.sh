@@ -40,11 +40,11 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCADRELO_WINDOWS_DEPS="$deps" \
-    -DCADRELO_BUILD_GUI=OFF -DCADRELO_BUILD_BENCH=OFF -DCADRELO_TEST_PACKAGES=OFF \
+    -DCADRELO_BUILD_BENCH=OFF -DCADRELO_TEST_PACKAGES=OFF \
     -DCADRELO_BUILD_TESTS=$([ $test = 1 ] && echo ON || echo OFF) >/dev/null
 # The programs, by target and by where they land.
-targets=(cadrelo-cli)
-programs=(cli/cadrelo-cli.exe)
+targets=(cadrelo-cli cadrelo)
+programs=(cli/cadrelo-cli.exe ui/cadrelo.exe)
 if [ $test = 1 ]; then
     cmake --build "$build"
 else
