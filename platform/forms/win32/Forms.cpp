@@ -258,6 +258,31 @@ HFONT DesignFont(const TFont& design) {
     return font;
 }
 
+namespace {
+
+// Sets one scroll bar's range to `extent` over a page of `page` pixels. Where the page has grown
+// past the end, the client area scrolls back as far.
+void SetScrollRange(const TForm& form, int bar, int extent, int page) {
+    HWND window = WindowOf(form);
+    LONG& scrolled = bar == SB_HORZ ? form.Peer().Scrolled.x : form.Peer().Scrolled.y;
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMax = extent - 1;
+    info.nPage = UINT(std::max(page, 0));
+    info.nPos = scrolled;
+    SetScrollInfo(window, bar, &info, TRUE);
+    const int position = GetScrollPos(window, bar);
+    if (position == scrolled)
+        return;
+    const int by = scrolled - position;
+    scrolled = position;
+    ScrollWindowEx(window, bar == SB_HORZ ? by : 0, bar == SB_VERT ? by : 0, nullptr, nullptr,
+                   nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+}
+
+} // namespace
+
 void UpdateScrollRange(const TForm& form) {
     HWND window = WindowOf(form);
     const POINT scrolled = form.Peer().Scrolled;
@@ -273,17 +298,9 @@ void UpdateScrollRange(const TForm& form) {
     }
     RECT client;
     GetClientRect(window, &client);
-    SCROLLINFO info{};
-    info.cbSize = sizeof info;
-    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    info.nMax = extent.x - 1;
-    info.nPage = UINT(client.right);
-    info.nPos = scrolled.x;
-    SetScrollInfo(window, SB_HORZ, &info, TRUE);
-    info.nMax = extent.y - 1;
-    info.nPage = UINT(client.bottom);
-    info.nPos = scrolled.y;
-    SetScrollInfo(window, SB_VERT, &info, TRUE);
+    SetScrollRange(form, SB_HORZ, extent.x, client.right);
+    GetClientRect(window, &client);
+    SetScrollRange(form, SB_VERT, extent.y, client.bottom);
 }
 
 void DispatchFormMessage(MSG& message) {

@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace cadrelo {
@@ -396,6 +397,25 @@ TEST_F(Win32WindowTest, BrowseFollowsTheSelection) {
               (std::vector<std::string>{folder + "\\first.txt", folder + "\\second.txt"}));
     EXPECT_EQ(Form1->Edit1->Text(), folder + "\\second.txt");
     EXPECT_EQ(Form1->Edit3->Text(), "Standardcfg.dat");
+}
+
+// Components keep their places when the window is resized; scroll bars come only while it is
+// smaller than they need, and scroll the components.
+TEST_F(Win32WindowTest, ScrollBarsOnlyWhenSmaller) {
+    HWND window = WindowOf(*Form1);
+    const auto bars = [&] {
+        const LONG style = GetWindowLongW(window, GWL_STYLE);
+        return std::make_pair(bool(style & WS_HSCROLL), bool(style & WS_VSCROLL));
+    };
+    EXPECT_EQ(bars(), std::make_pair(false, false));
+    SetWindowPos(window, nullptr, 0, 0, 300, 200, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(bars(), std::make_pair(true, true));
+    SendMessageW(window, WM_HSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_LT(Place(Control("Button4")).left, 528);
+    SetWindowPos(window, nullptr, 0, 0, 900, 700, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(bars(), std::make_pair(false, false));
+    EXPECT_EQ(Place(Control("Button4")).left, 528);
+    EXPECT_EQ(Place(Control("Button4")).top, 264);
 }
 
 TEST_F(Win32WindowTest, ExitClosesTheWindow) {
