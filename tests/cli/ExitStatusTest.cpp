@@ -108,10 +108,11 @@ TEST_P(ExitStatus, StatusAndTheStreamOfTheMessage) {
         break;
     }
     // A failure says why on standard error, on a line of the program's own.
-    if (c.Status == 2)
+    if (c.Status == 2) {
         EXPECT_TRUE(err.starts_with("cadrelo-cli: ") ||
                     err.find("\ncadrelo-cli: ") != std::string::npos)
             << err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ExitStatus, testing::ValuesIn(ExitCases),
