@@ -123,7 +123,10 @@ bool TTextReader::ReadLine(std::string& line) {
     for (;;) {
         const char* pending = FBuffer.data() + FStart;
         const std::size_t count = FEnd - FStart;
-        if (const void* lf = std::memchr(pending + scanned, LF, count - scanned)) {
+        // An empty text from bytes has no buffer at all: memchr must not see its null pointer.
+        const void* lf =
+            count > scanned ? std::memchr(pending + scanned, LF, count - scanned) : nullptr;
+        if (lf) {
             std::size_t length =
                 static_cast<std::size_t>(static_cast<const char*>(lf) - pending) + 1;
             line.assign(pending, length);
