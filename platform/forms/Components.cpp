@@ -1,6 +1,7 @@
 #include "platform/Exception.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Forms.h"
+#include "platform/forms/StdCtrls.h"
 
 #include <algorithm>
 #include <exception>
@@ -55,6 +56,20 @@ void CallEventHandler(const TNotifyEvent& handler, TObject* sender) {
 void TOpenDialog::SelectionChanged(const std::string& path) {
     FFileName = path;
     CallEventHandler(OnSelectionChange, this);
+}
+
+void TApplication::AddForm(std::unique_ptr<TForm> form) {
+    if (!FMainForm)
+        FMainForm = form.get();
+    FForms.push_back(std::move(form));
+}
+
+void TMemo::AddLine(const std::string& line) {
+    const std::string& bytes = TextBytes();
+    if (bytes.empty() || bytes.back() == '\r' || bytes.back() == '\n')
+        AppendText(line + "\r\n");
+    else
+        AppendText("\r\n" + line);
 }
 
 std::string ExceptionText(const Exception& e) {

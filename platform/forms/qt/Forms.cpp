@@ -318,12 +318,6 @@ void TApplication::Initialize(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QCoreApplication::applicationName());
 }
 
-void TApplication::AddForm(std::unique_ptr<TForm> form) {
-    if (!FMainForm)
-        FMainForm = form.get();
-    FForms.push_back(std::move(form));
-}
-
 void TApplication::Run() {
     if (!FMainForm)
         return;

@@ -482,14 +482,6 @@ void TMemo::AppendText(const std::string& bytes) {
     WidgetOf<TMemoWidget>(*this)->AppendText(bytes);
 }
 
-void TMemo::AddLine(const std::string& line) {
-    const std::string& bytes = TextBytes();
-    if (bytes.empty() || IsBreakByte(bytes.back()))
-        AppendText(line + "\r\n");
-    else
-        AppendText("\r\n" + line);
-}
-
 bool TMemo::Showing() const {
     const TMemoWidget* memo = WidgetOf<TMemoWidget>(*this);
     return memo->FShown < memo->FBytes.size();

@@ -466,12 +466,6 @@ void TApplication::Initialize(int /*argc*/, char** /*argv*/) {
     }
 }
 
-void TApplication::AddForm(std::unique_ptr<TForm> form) {
-    if (!FMainForm)
-        FMainForm = form.get();
-    FForms.push_back(std::move(form));
-}
-
 void TApplication::Run() {
     if (!FMainForm)
         return;

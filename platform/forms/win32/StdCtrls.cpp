@@ -454,14 +454,6 @@ void TMemo::AppendText(const std::string& bytes) {
     memo.Updating = false;
 }
 
-void TMemo::AddLine(const std::string& line) {
-    const std::string& bytes = TextBytes();
-    if (bytes.empty() || IsBreakByte(bytes.back()))
-        AppendText(line + "\r\n");
-    else
-        AppendText("\r\n" + line);
-}
-
 bool TMemo::Showing() const {
     return false;
 }
