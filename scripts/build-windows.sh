@@ -40,7 +40,7 @@ fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCADRELO_WINDOWS_DEPS="$deps" \
-    -DCADRELO_BUILD_BENCH=OFF -DCADRELO_TEST_PACKAGES=OFF \
+    -DCADRELO_BUILD_GUI=ON -DCADRELO_BUILD_BENCH=OFF -DCADRELO_TEST_PACKAGES=OFF \
     -DCADRELO_BUILD_TESTS=$([ $test = 1 ] && echo ON || echo OFF) >/dev/null
 # The programs, by target and by where they land.
 targets=(cadrelo-cli cadrelo)
