@@ -1,6 +1,7 @@
 #include "platform/NewFile.h"
 
 #include "platform/Exception.h"
+#include "platform/NewFileNames.h"
 #include "platform/TextFile.h"
 
 #include <cctype>
@@ -21,47 +22,11 @@
 
 namespace cadrelo {
 
-namespace newfileseams {
-bool NoUnnamedFiles = false;
-bool NoFlush = false;
-void (*OnStep)(const char* step, const std::string& path) = nullptr;
-} // namespace newfileseams
-
 namespace {
-
-constexpr char TemporaryPrefix[] = ".cadrelo-";
-constexpr char TemporarySuffix[] = ".tmp";
-constexpr std::size_t TemporaryDigits = 16;
-
-void Step(const char* step, const std::string& path) {
-    if (newfileseams::OnStep != nullptr)
-        newfileseams::OnStep(step, path);
-}
 
 std::string FolderOrCurrent(const std::string& path) {
     std::string folder = FolderOf(path);
     return folder.empty() ? "." : folder;
-}
-
-std::string TemporaryNameBeside(const std::string& path) {
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    char tag[40];
-    std::snprintf(tag, sizeof tag, "%s%016llx%s", TemporaryPrefix,
-                  static_cast<unsigned long long>(random()), TemporarySuffix);
-    return FolderOf(path) + tag;
-}
-
-bool IsTemporaryName(const char* name) {
-    const std::size_t prefix = sizeof TemporaryPrefix - 1;
-    const std::size_t suffix = sizeof TemporarySuffix - 1;
-    if (std::strlen(name) != prefix + TemporaryDigits + suffix ||
-        std::strncmp(name, TemporaryPrefix, prefix) != 0 ||
-        std::strcmp(name + prefix + TemporaryDigits, TemporarySuffix) != 0)
-        return false;
-    for (std::size_t i = prefix; i < prefix + TemporaryDigits; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(name[i])))
-            return false;
-    return true;
 }
 
 // The file the user's name really is: the target of a link, so that the link stays a link. A
@@ -294,7 +259,7 @@ void TNewFile::Publish() {
         return;
     }
     if (!FFlushed) {
-        Step("flush", FPath);
+        NewFileStep("flush", FPath);
         if (!newfileseams::NoFlush && ::fsync(handle) != 0) {
             int err = errno;
             Discard();
@@ -308,7 +273,7 @@ void TNewFile::Publish() {
         FMode == TNewFileMode::CreateOnly || FMode == TNewFileMode::ReplaceRegular
             ? FPath
             : ResolveLink(FPath);
-    Step("name", FPath);
+    NewFileStep("name", FPath);
     int err = 0;
     if (FMode == TNewFileMode::CreateOnly) {
         // A link never replaces an existing name, and never follows a link standing there.
@@ -364,7 +329,7 @@ void FlushNewFiles(std::span<TNewFile* const> files) {
     }
     for (TNewFile* file : files)
         if (!file->FDirect && !file->FFlushed && file->Handle() >= 0)
-            Step("flush", file->FPath);
+            NewFileStep("flush", file->FPath);
     bool all = true;
     for (const auto& [device, file] : systems)
         if (!newfileseams::NoFlush && ::syncfs(file->Handle()) != 0)

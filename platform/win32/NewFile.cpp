@@ -1,6 +1,7 @@
 #include "platform/NewFile.h"
 
 #include "platform/Exception.h"
+#include "platform/NewFileNames.h"
 #include "platform/TextFile.h"
 #include "platform/win32/Win32Error.h"
 
@@ -16,47 +17,11 @@
 
 namespace cadrelo {
 
-namespace newfileseams {
-bool NoUnnamedFiles = false;
-bool NoFlush = false;
-void (*OnStep)(const char* step, const std::string& path) = nullptr;
-} // namespace newfileseams
-
 // Here every new file is written under a temporary name beside its final one, opened with nothing
 // shared: while its maker holds it, nobody else can open, rename or delete it. It is closed only
 // to be moved to its name, MoveFileEx being refused on a file still open.
 
 namespace {
-
-constexpr char TemporaryPrefix[] = ".cadrelo-";
-constexpr char TemporarySuffix[] = ".tmp";
-constexpr std::size_t TemporaryDigits = 16;
-
-void Step(const char* step, const std::string& path) {
-    if (newfileseams::OnStep != nullptr)
-        newfileseams::OnStep(step, path);
-}
-
-std::string TemporaryNameBeside(const std::string& path) {
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    char tag[40];
-    std::snprintf(tag, sizeof tag, "%s%016llx%s", TemporaryPrefix,
-                  static_cast<unsigned long long>(random()), TemporarySuffix);
-    return FolderOf(path) + tag;
-}
-
-bool IsTemporaryName(const char* name) {
-    const std::size_t prefix = sizeof TemporaryPrefix - 1;
-    const std::size_t suffix = sizeof TemporarySuffix - 1;
-    if (std::strlen(name) != prefix + TemporaryDigits + suffix ||
-        std::strncmp(name, TemporaryPrefix, prefix) != 0 ||
-        std::strcmp(name + prefix + TemporaryDigits, TemporarySuffix) != 0)
-        return false;
-    for (std::size_t i = prefix; i < prefix + TemporaryDigits; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(name[i])))
-            return false;
-    return true;
-}
 
 // The C runtime descriptor that owns `handle` from now on, or -1 with errno set.
 int Adopt(HANDLE handle, int flags) {
@@ -171,7 +136,7 @@ void TNewFile::Publish() {
         return;
     }
     if (!FFlushed) {
-        Step("flush", FPath);
+        NewFileStep("flush", FPath);
         if (!newfileseams::NoFlush && !Flush(Handle())) {
             int err = errno;
             Discard();
@@ -185,7 +150,7 @@ void TNewFile::Publish() {
         RaiseWriteError(FPath, err);
     }
 
-    Step("name", FPath);
+    NewFileStep("name", FPath);
     // A move without MOVEFILE_REPLACE_EXISTING never replaces an existing name, whatever stands
     // there; the user's own file is replaced in one move.
     const DWORD flags = FMode == TNewFileMode::CreateOnly
@@ -209,7 +174,7 @@ void FlushNewFiles(std::span<TNewFile* const> files) {
     for (TNewFile* file : files) {
         if (file->FDirect || file->FFlushed || file->Handle() < 0)
             continue;
-        Step("flush", file->FPath);
+        NewFileStep("flush", file->FPath);
         if (!newfileseams::NoFlush && !Flush(file->Handle())) {
             int err = errno;
             file->Discard();
@@ -273,8 +238,7 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 void RemoveStaleTemporaries(const std::string& path) {
     const std::string folder = FolderOf(path);
     WIN32_FIND_DATAA found;
-    HANDLE search =
-        ::FindFirstFileA((folder + TemporaryPrefix + "*" + TemporarySuffix).c_str(), &found);
+    HANDLE search = ::FindFirstFileA((folder + ".cadrelo-*.tmp").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
