@@ -30,16 +30,6 @@ int OpenFailure(const std::string& path) {
     return ErrnoOf(error);
 }
 
-// The C runtime descriptor that owns `handle` from now on, or -1 with errno set.
-int Adopt(HANDLE handle, int flags) {
-    int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
-    if (fd < 0) {
-        ::CloseHandle(handle);
-        errno = EMFILE;
-    }
-    return fd;
-}
-
 // Others may read too, but nobody may write, rename or delete the file while it is open.
 int OpenRead(const std::string& fileName) {
     HANDLE handle = ::CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,

@@ -23,16 +23,6 @@ namespace cadrelo {
 
 namespace {
 
-// The C runtime descriptor that owns `handle` from now on, or -1 with errno set.
-int Adopt(HANDLE handle, int flags) {
-    int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
-    if (fd < 0) {
-        ::CloseHandle(handle);
-        errno = EMFILE;
-    }
-    return fd;
-}
-
 // A new file under a temporary name beside `path`, created with CREATE_NEW and nothing shared, or
 // -1 with errno set.
 int OpenTemporary(const std::string& path, std::string& name) {

@@ -1,6 +1,9 @@
 #include "platform/win32/Win32Error.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <io.h>
 
 namespace cadrelo {
 
@@ -54,6 +57,15 @@ int ErrnoOf(DWORD error) {
 int FailWithLastError() {
     errno = ErrnoOf(::GetLastError());
     return -1;
+}
+
+int Adopt(HANDLE handle, int flags) {
+    int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), flags | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(handle);
+        errno = EMFILE;
+    }
+    return fd;
 }
 
 } // namespace cadrelo
