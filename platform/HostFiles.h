@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Stream.h"
+
 #include <cstdint>
 #include <string>
 
@@ -12,5 +14,20 @@ namespace cadrelo {
 // system's reason when it cannot, and for a folder, a pipe, a socket or a device, without waiting
 // on it.
 int OpenTextFile(const std::string& path, std::uint64_t& size);
+
+// Opens the file of a TFileStream: for reading, with writing by others kept out, or created (or
+// emptied) for writing. Raises an open or create error with the system's reason.
+int OpenStreamFile(const std::string& fileName, TFileMode mode);
+
+// One request to read or write at most `count` bytes (no more than a gibibyte): the bytes moved,
+// 0 at the end of the file, or -1 with errno set. An interrupted request is made again.
+std::int64_t ReadSome(int handle, void* buffer, std::int64_t count);
+std::int64_t WriteSome(int handle, const void* buffer, std::int64_t count);
+
+// Moves the position and returns the new one, or -1.
+std::int64_t SeekHandle(int handle, std::int64_t offset, TSeekOrigin origin);
+// The file's size, or 0 when it cannot be told.
+std::int64_t HandleSize(int handle);
+void CloseFileHandle(int handle);
 
 } // namespace cadrelo

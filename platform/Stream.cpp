@@ -1,6 +1,7 @@
 #include "platform/Stream.h"
 
 #include "platform/Exception.h"
+#include "platform/HostFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,9 +10,75 @@
 
 namespace cadrelo {
 
+namespace {
+
+// Requests to the system are split so that each count fits its return type.
+constexpr std::int64_t LargestRequest = std::int64_t{1} << 30;
+
+} // namespace
+
 void TStream::WriteBuffer(const void* buffer, std::int64_t count) {
     if (Write(buffer, count) != count)
         RaiseWriteError(Name(), ENOSPC);
+}
+
+TFileStream::TFileStream(const std::string& fileName, TFileMode mode)
+    : FFileName(fileName), FHandle(OpenStreamFile(fileName, mode)) {}
+
+TFileStream::TFileStream(std::string fileName, int handle)
+    : FFileName(std::move(fileName)), FHandle(handle) {}
+
+// Closing also ends what the file was kept from others by (a lock, a share mode).
+TFileStream::~TFileStream() {
+    if (FHandle >= 0)
+        CloseFileHandle(FHandle);
+}
+
+int TFileStream::ReleaseHandle() {
+    return std::exchange(FHandle, -1);
+}
+
+std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
+    auto* bytes = static_cast<char*>(buffer);
+    std::int64_t done = 0;
+    while (done < count) {
+        const std::int64_t n =
+            ReadSome(FHandle, bytes + done, std::min(count - done, LargestRequest));
+        if (n < 0)
+            RaiseReadError(FFileName, errno);
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
+    const auto* bytes = static_cast<const char*>(buffer);
+    std::int64_t done = 0;
+    while (done < count) {
+        const std::int64_t n =
+            WriteSome(FHandle, bytes + done, std::min(count - done, LargestRequest));
+        if (n < 0)
+            RaiseWriteError(FFileName, errno);
+        // A write that moves nothing is a full device.
+        if (n == 0)
+            RaiseWriteError(FFileName, ENOSPC);
+        done += n;
+    }
+    return done;
+}
+
+std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+    return SeekHandle(FHandle, offset, origin);
+}
+
+std::int64_t TFileStream::Size() const {
+    return HandleSize(FHandle);
+}
+
+std::int64_t TFileStream::Position() const {
+    return SeekHandle(FHandle, 0, TSeekOrigin::Current);
 }
 
 std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count) {

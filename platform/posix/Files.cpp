@@ -15,9 +15,6 @@ namespace cadrelo {
 
 namespace {
 
-// Requests to the system are split so that each count fits its return type.
-constexpr std::int64_t LargestRequest = std::int64_t{1} << 30;
-
 // Takes a flock without waiting. False, with errno set, only when another holder stands in the
 // way; a file system without locks lets the file be used unlocked.
 bool Lock(int handle, int operation) {
@@ -119,69 +116,38 @@ int OpenRegularFile(const std::string& path) {
 
 } // namespace
 
-TFileStream::TFileStream(const std::string& fileName, TFileMode mode)
-    : FFileName(fileName),
-      FHandle(mode == TFileMode::OpenRead ? OpenRead(fileName) : Create(fileName)) {}
+int OpenStreamFile(const std::string& fileName, TFileMode mode) {
+    return mode == TFileMode::OpenRead ? OpenRead(fileName) : Create(fileName);
+}
 
-TFileStream::TFileStream(std::string fileName, int handle)
-    : FFileName(std::move(fileName)), FHandle(handle) {}
+std::int64_t ReadSome(int handle, void* buffer, std::int64_t count) {
+    ssize_t n;
+    do
+        n = ::read(handle, buffer, static_cast<std::size_t>(count));
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+std::int64_t WriteSome(int handle, const void* buffer, std::int64_t count) {
+    ssize_t n;
+    do
+        n = ::write(handle, buffer, static_cast<std::size_t>(count));
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+std::int64_t SeekHandle(int handle, std::int64_t offset, TSeekOrigin origin) {
+    return ::lseek(handle, offset, Whence(origin));
+}
+
+std::int64_t HandleSize(int handle) {
+    struct stat status;
+    return ::fstat(handle, &status) == 0 ? status.st_size : 0;
+}
 
 // Closing also releases the lock.
-TFileStream::~TFileStream() {
-    if (FHandle >= 0)
-        ::close(FHandle);
-}
-
-int TFileStream::ReleaseHandle() {
-    return std::exchange(FHandle, -1);
-}
-
-std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
-    auto* bytes = static_cast<char*>(buffer);
-    std::int64_t done = 0;
-    while (done < count) {
-        ssize_t n = ::read(FHandle, bytes + done,
-                           static_cast<std::size_t>(std::min(count - done, LargestRequest)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            RaiseReadError(FFileName, errno);
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
-}
-
-std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
-    const auto* bytes = static_cast<const char*>(buffer);
-    std::int64_t done = 0;
-    while (done < count) {
-        ssize_t n = ::write(FHandle, bytes + done,
-                            static_cast<std::size_t>(std::min(count - done, LargestRequest)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            RaiseWriteError(FFileName, errno);
-        // A write that moves nothing is a full device.
-        if (n == 0)
-            RaiseWriteError(FFileName, ENOSPC);
-        done += n;
-    }
-    return done;
-}
-
-std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    return ::lseek(FHandle, offset, Whence(origin));
-}
-
-std::int64_t TFileStream::Size() const {
-    struct stat status;
-    return ::fstat(FHandle, &status) == 0 ? status.st_size : 0;
-}
-
-std::int64_t TFileStream::Position() const {
-    return ::lseek(FHandle, 0, SEEK_CUR);
+void CloseFileHandle(int handle) {
+    ::close(handle);
 }
 
 int OpenTextFile(const std::string& path, std::uint64_t& size) {

@@ -16,9 +16,6 @@ namespace cadrelo {
 
 namespace {
 
-// Requests to the system are split so that each count fits its request type.
-constexpr std::int64_t LargestRequest = std::int64_t{1} << 30;
-
 // The errno value for the failure just met: a folder cannot be opened as a file, and says so as
 // on Linux.
 int OpenFailure(const std::string& path) {
@@ -74,65 +71,30 @@ int Whence(TSeekOrigin origin) {
 
 } // namespace
 
-TFileStream::TFileStream(const std::string& fileName, TFileMode mode)
-    : FFileName(fileName),
-      FHandle(mode == TFileMode::OpenRead ? OpenRead(fileName) : Create(fileName)) {}
-
-TFileStream::TFileStream(std::string fileName, int handle)
-    : FFileName(std::move(fileName)), FHandle(handle) {}
-
-// Closing also ends what the share mode denied to others.
-TFileStream::~TFileStream() {
-    if (FHandle >= 0)
-        ::_close(FHandle);
+int OpenStreamFile(const std::string& fileName, TFileMode mode) {
+    return mode == TFileMode::OpenRead ? OpenRead(fileName) : Create(fileName);
 }
 
-int TFileStream::ReleaseHandle() {
-    return std::exchange(FHandle, -1);
+std::int64_t ReadSome(int handle, void* buffer, std::int64_t count) {
+    return ::_read(handle, buffer, static_cast<unsigned>(count));
 }
 
-std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
-    auto* bytes = static_cast<char*>(buffer);
-    std::int64_t done = 0;
-    while (done < count) {
-        int n = ::_read(FHandle, bytes + done,
-                        static_cast<unsigned>(std::min(count - done, LargestRequest)));
-        if (n < 0)
-            RaiseReadError(FFileName, errno);
-        if (n == 0)
-            break;
-        done += n;
-    }
-    return done;
+std::int64_t WriteSome(int handle, const void* buffer, std::int64_t count) {
+    return ::_write(handle, buffer, static_cast<unsigned>(count));
 }
 
-std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
-    const auto* bytes = static_cast<const char*>(buffer);
-    std::int64_t done = 0;
-    while (done < count) {
-        int n = ::_write(FHandle, bytes + done,
-                         static_cast<unsigned>(std::min(count - done, LargestRequest)));
-        if (n < 0)
-            RaiseWriteError(FFileName, errno);
-        // A write that moves nothing is a full device.
-        if (n == 0)
-            RaiseWriteError(FFileName, ENOSPC);
-        done += n;
-    }
-    return done;
+std::int64_t SeekHandle(int handle, std::int64_t offset, TSeekOrigin origin) {
+    return ::_lseeki64(handle, offset, Whence(origin));
 }
 
-std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    return ::_lseeki64(FHandle, offset, Whence(origin));
-}
-
-std::int64_t TFileStream::Size() const {
-    const std::int64_t size = ::_filelengthi64(FHandle);
+std::int64_t HandleSize(int handle) {
+    const std::int64_t size = ::_filelengthi64(handle);
     return size < 0 ? 0 : size;
 }
 
-std::int64_t TFileStream::Position() const {
-    return ::_telli64(FHandle);
+// Closing also ends what the share mode denied to others.
+void CloseFileHandle(int handle) {
+    ::_close(handle);
 }
 
 // Only a file on a disk is read: a device (CON, NUL, COM1) or a pipe could wait for ever, and a
