@@ -24,8 +24,8 @@ int OpenStreamFile(const std::string& fileName, TFileMode mode);
 std::int64_t ReadSome(int handle, void* buffer, std::int64_t count);
 std::int64_t WriteSome(int handle, const void* buffer, std::int64_t count);
 
-// Moves the position and returns the new one, or -1.
-std::int64_t SeekHandle(int handle, std::int64_t offset, TSeekOrigin origin);
+// Moves the position (`whence`: SEEK_SET, SEEK_CUR or SEEK_END) and returns the new one, or -1.
+std::int64_t SeekHandle(int handle, std::int64_t offset, int whence);
 // The file's size, or 0 when it cannot be told.
 std::int64_t HandleSize(int handle);
 void CloseFileHandle(int handle);

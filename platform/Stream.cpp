@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -14,6 +15,18 @@ namespace {
 
 // Requests to the system are split so that each count fits its return type.
 constexpr std::int64_t LargestRequest = std::int64_t{1} << 30;
+
+int Whence(TSeekOrigin origin) {
+    switch (origin) {
+    case TSeekOrigin::Beginning:
+        return SEEK_SET;
+    case TSeekOrigin::Current:
+        return SEEK_CUR;
+    case TSeekOrigin::End:
+        break;
+    }
+    return SEEK_END;
+}
 
 } // namespace
 
@@ -70,7 +83,7 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    return SeekHandle(FHandle, offset, origin);
+    return SeekHandle(FHandle, offset, Whence(origin));
 }
 
 std::int64_t TFileStream::Size() const {
@@ -78,7 +91,7 @@ std::int64_t TFileStream::Size() const {
 }
 
 std::int64_t TFileStream::Position() const {
-    return SeekHandle(FHandle, 0, TSeekOrigin::Current);
+    return SeekHandle(FHandle, 0, SEEK_CUR);
 }
 
 std::int64_t TMemoryStream::Read(void* buffer, std::int64_t count) {

@@ -63,18 +63,6 @@ int Create(const std::string& fileName) {
     return handle;
 }
 
-int Whence(TSeekOrigin origin) {
-    switch (origin) {
-    case TSeekOrigin::Beginning:
-        return SEEK_SET;
-    case TSeekOrigin::Current:
-        return SEEK_CUR;
-    case TSeekOrigin::End:
-        break;
-    }
-    return SEEK_END;
-}
-
 // Why a file of this type is not read: reading a pipe or a device could wait for ever, and a
 // folder has no text.
 std::string NotAFileReason(mode_t mode) {
@@ -136,8 +124,8 @@ std::int64_t WriteSome(int handle, const void* buffer, std::int64_t count) {
     return n;
 }
 
-std::int64_t SeekHandle(int handle, std::int64_t offset, TSeekOrigin origin) {
-    return ::lseek(handle, offset, Whence(origin));
+std::int64_t SeekHandle(int handle, std::int64_t offset, int whence) {
+    return ::lseek(handle, offset, whence);
 }
 
 std::int64_t HandleSize(int handle) {

@@ -57,18 +57,6 @@ int Create(const std::string& fileName) {
     return fd;
 }
 
-int Whence(TSeekOrigin origin) {
-    switch (origin) {
-    case TSeekOrigin::Beginning:
-        return SEEK_SET;
-    case TSeekOrigin::Current:
-        return SEEK_CUR;
-    case TSeekOrigin::End:
-        break;
-    }
-    return SEEK_END;
-}
-
 } // namespace
 
 int OpenStreamFile(const std::string& fileName, TFileMode mode) {
@@ -83,8 +71,8 @@ std::int64_t WriteSome(int handle, const void* buffer, std::int64_t count) {
     return ::_write(handle, buffer, static_cast<unsigned>(count));
 }
 
-std::int64_t SeekHandle(int handle, std::int64_t offset, TSeekOrigin origin) {
-    return ::_lseeki64(handle, offset, Whence(origin));
+std::int64_t SeekHandle(int handle, std::int64_t offset, int whence) {
+    return ::_lseeki64(handle, offset, whence);
 }
 
 std::int64_t HandleSize(int handle) {
