@@ -144,19 +144,26 @@ std::string Pack(const TCliResult& r) {
     return std::to_string(r.Status) + "\n" + r.Err;
 }
 
-class KeyTrust : public testing::TestWithParam<TTrustCase> {
+// A current folder holding a MAC list and a standard file, the settings file's folder under it,
+// and no key from the environment.
+class KeyFolder : public testing::Test {
 protected:
+    KeyFolder() {
+        Dir.Write("MACLIST.TXT", List);
+        Dir.Write("Standardcfg.dat", Tpl);
+    }
     TTempDir Dir;
     TCurrentDir Inside{Dir.Root()};
     TEnvVar Config{"XDG_CONFIG_HOME", Dir.Path("config")};
+    TEnvVar Environment{"CADRELO_KEY", std::nullopt};
     const std::string Settings = Dir.Path("config/cadrelo/cadrelo.conf");
 };
+
+class KeyTrust : public KeyFolder, public testing::WithParamInterface<TTrustCase> {};
 
 TEST_P(KeyTrust, MessageStatusAndTheKeyOfTheFiles) {
     const TTrustCase& c = GetParam();
     TEnvVar environment{"CADRELO_KEY", c.Environment};
-    Dir.Write("MACLIST.TXT", List);
-    Dir.Write("Standardcfg.dat", Tpl);
     if (c.Setting)
         Dir.WritePrivate("config/cadrelo/cadrelo.conf", *c.Setting);
     if (c.Fault == TSettingsFault::Folder)
@@ -201,26 +208,19 @@ INSTANTIATE_TEST_SUITE_P(Files, KeyTrust, testing::ValuesIn(TrustCases),
 
 // With no settings file, or one that does not set the key, the shipped default key is used and
 // standard error says so, once; a run without encryption uses no key and says nothing.
-TEST(ShippedDefaultKey, IsSaidOnceWhenUsed) {
-    TTempDir dir;
-    TCurrentDir inside(dir.Root());
-    TEnvVar config{"XDG_CONFIG_HOME", dir.Path("config")};
-    TEnvVar environment{"CADRELO_KEY", std::nullopt};
-    const std::string settings = dir.Path("config/cadrelo/cadrelo.conf");
-    dir.Write("MACLIST.TXT", List);
-    dir.Write("Standardcfg.dat", Tpl);
+TEST_F(KeyFolder, ShippedDefaultKeyIsSaidOnceWhenUsed) {
     for (const std::optional<std::string>& setting :
          {std::optional<std::string>(), std::optional<std::string>("# no key here yet\n")}) {
-        fs::remove(settings);
-        fs::remove(dir.Path(Output));
+        fs::remove(Settings);
+        fs::remove(Dir.Path(Output));
         if (setting)
-            dir.WritePrivate("config/cadrelo/cadrelo.conf", *setting);
+            Dir.WritePrivate("config/cadrelo/cadrelo.conf", *setting);
         TCliResult r = RunCliWith({"generate", "--quiet"});
         EXPECT_EQ(r.Status, 0);
-        EXPECT_EQ(r.Err, ShippedKeyNotice(settings));
-        EXPECT_EQ(dir.Read(Output), PhoneFile("Marsh507"));
+        EXPECT_EQ(r.Err, ShippedKeyNotice(Settings));
+        EXPECT_EQ(Dir.Read(Output), PhoneFile("Marsh507"));
 
-        fs::remove(dir.Path(Output));
+        fs::remove(Dir.Path(Output));
         r = RunCliWith({"generate", "--quiet", "--plain"});
         EXPECT_EQ(r.Status, 0);
         EXPECT_EQ(r.Err, "");
@@ -243,16 +243,9 @@ TEST(SettingsFile, HomeFromTheUserDatabase) {
 
 // A settings file or key file that others may read or write is named in a warning with the command
 // that makes it private; the run still happens.
-TEST(OpenToOthers, WarnsAndRuns) {
-    TTempDir dir;
-    TCurrentDir inside(dir.Root());
-    TEnvVar config{"XDG_CONFIG_HOME", dir.Path("config")};
-    TEnvVar environment{"CADRELO_KEY", std::nullopt};
-    const std::string settings = dir.Path("config/cadrelo/cadrelo.conf");
-    dir.Write("MACLIST.TXT", List);
-    dir.Write("Standardcfg.dat", Tpl);
-    dir.Write("config/cadrelo/cadrelo.conf", "DefaultKey=Abcde123\n");
-    dir.Write("my keys.txt", "Other123\n");
+TEST_F(KeyFolder, OpenToOthersWarnsAndRuns) {
+    Dir.Write("config/cadrelo/cadrelo.conf", "DefaultKey=Abcde123\n");
+    Dir.Write("my keys.txt", "Other123\n");
     const struct {
         fs::perms Mode;
         std::vector<std::string> Args;
@@ -262,13 +255,13 @@ TEST(OpenToOthers, WarnsAndRuns) {
     } cases[] = {
         {fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read,
          {},
-         settings,
-         "chmod 600 " + settings,
+         Settings,
+         "chmod 600 " + Settings,
          "Abcde123"},
         {fs::perms::owner_read | fs::perms::group_write,
          {},
-         settings,
-         "chmod 600 " + settings,
+         Settings,
+         "chmod 600 " + Settings,
          "Abcde123"},
         {fs::perms::owner_read | fs::perms::group_read,
          {"--key-file", "my keys.txt"},
@@ -278,9 +271,9 @@ TEST(OpenToOthers, WarnsAndRuns) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Named);
-        const std::string file = c.Args.empty() ? settings : dir.Path(c.Named);
+        const std::string file = c.Args.empty() ? Settings : Dir.Path(c.Named);
         fs::permissions(file, c.Mode);
-        fs::remove(dir.Path(Output));
+        fs::remove(Dir.Path(Output));
         std::vector<std::string> args{"generate", "--quiet"};
         args.insert(args.end(), c.Args.begin(), c.Args.end());
         const TCliResult r = RunCliWith(args);
@@ -289,7 +282,7 @@ TEST(OpenToOthers, WarnsAndRuns) {
                              " holds a key and other users may read or write it; to keep it yours "
                              "alone: " +
                              c.Command + "\n");
-        EXPECT_EQ(dir.Read(Output), PhoneFile(c.Key));
+        EXPECT_EQ(Dir.Read(Output), PhoneFile(c.Key));
         fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
     }
 }
