@@ -139,6 +139,16 @@ class TMainWindowTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(Find<QPushButton>("Button3")->isEnabled(), 120000);
     }
 
+    // Start asks for a key in a box of its own and starts no run: nothing is written or logged.
+    void StartIsRefusedForWantOfAKey() {
+        QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+        QCOMPARE(FBoxes.size(), 1);
+        QVERIFY2(FBoxes[0].contains("Please input the encryption key"), qPrintable(FBoxes[0]));
+        QVERIFY(Find<QPushButton>("Button3")->isEnabled());
+        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files).size(), 2);
+        QCOMPARE(MemoText(), QString());
+    }
+
     // Selects an item in the file dialog as a click on it would.
     static void Select(QFileDialog* dialog, const QString& path) {
         auto* view = dialog->findChild<QListView*>("listView");
@@ -431,24 +441,18 @@ private slots:
         QCOMPARE(Find<QLineEdit>("Edit4")->text(), QString());
 
         FBoxes.clear();
-        QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
-        QCOMPARE(FBoxes.size(), 1);
-        QVERIFY2(FBoxes[0].contains("Please input the encryption key"), qPrintable(FBoxes[0]));
-        QVERIFY(Find<QPushButton>("Button3")->isEnabled()); // no run was started
-        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files).size(), 2);
-        QCOMPARE(MemoText(), QString());
+        StartIsRefusedForWantOfAKey();
+        if (QTest::currentTestFailed())
+            return;
     }
 
     // An empty key with encryption on is refused before anything is written; without encryption
     // no key is needed.
     void emptyKeyRefused() {
         Find<QLineEdit>("Edit4")->setText(QString());
-        QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
-        QCOMPARE(FBoxes.size(), 1);
-        QVERIFY2(FBoxes[0].contains("Please input the encryption key"), qPrintable(FBoxes[0]));
-        QVERIFY(Find<QPushButton>("Button3")->isEnabled()); // no run was started
-        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files).size(), 2);
-        QCOMPARE(MemoText(), QString());
+        StartIsRefusedForWantOfAKey();
+        if (QTest::currentTestFailed())
+            return;
 
         QTest::mouseClick(Find<QCheckBox>("CheckBox1"), Qt::LeftButton);
         Start();
