@@ -9,6 +9,7 @@
 
 #include "generator/GenerationRun.h"
 #include "platform/NewFile.h"
+#include "tests/PhoneLists.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,18 +40,8 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 fs::path MakeFolder(int phones) {
     std::string pattern = (fs::temp_directory_path() / "cadrelo-bench-XXXXXX").string();
     fs::path folder = ::mkdtemp(pattern.data());
-    std::string list;
-    char line[128];
-    for (int i = 0; i < phones; ++i) {
-        std::snprintf(line, sizeof line, "0004F2%06X,Phone %d,%d,%d,pw%d\n", i, i, 20000 + i,
-                      20000 + i, i);
-        list += line;
-    }
-    WriteFile(folder / "MACLIST.TXT", list);
-    std::string tpl = "[line1]\nph1Realm1Active=1\n";
-    for (int i = 0; tpl.size() < 4096 - 48; ++i)
-        tpl += "setting" + std::to_string(i) + "=a value of the standard file\n";
-    WriteFile(folder / "Standardcfg.dat", tpl);
+    WriteFile(folder / "MACLIST.TXT", testsupport::PhoneList(phones));
+    WriteFile(folder / "Standardcfg.dat", testsupport::StandardFile4K());
     return folder;
 }
 

@@ -4,6 +4,7 @@
 // the memory above the idle window, and how long Exit takes during a run:
 //   cadrelo_window_probe [PHONES]      (default 200000)
 #include "generator/GenerationRun.h"
+#include "tests/PhoneLists.h"
 #include "ui/main.h"
 
 #include <QApplication>
@@ -38,18 +39,8 @@ void WriteFile(const QString& path, const std::string& bytes) {
 
 // The lists of the run benchmark: `phones` records and a 4 KB standard file.
 void MakeLists(const QString& folder, int phones) {
-    std::string list;
-    char line[128];
-    for (int i = 0; i < phones; ++i) {
-        std::snprintf(line, sizeof line, "0004F2%06X,Phone %d,%d,%d,pw%d\n", i, i, 20000 + i,
-                      20000 + i, i);
-        list += line;
-    }
-    WriteFile(folder + "/MACLIST.TXT", list);
-    std::string tpl = "[line1]\nph1Realm1Active=1\n";
-    for (int i = 0; tpl.size() < 4096 - 48; ++i)
-        tpl += "setting" + std::to_string(i) + "=a value of the standard file\n";
-    WriteFile(folder + "/Standardcfg.dat", tpl);
+    WriteFile(folder + "/MACLIST.TXT", testsupport::PhoneList(phones));
+    WriteFile(folder + "/Standardcfg.dat", testsupport::StandardFile4K());
 }
 
 class TStringLog : public RunLog {

@@ -6,6 +6,7 @@
 #include "tests/cli/CliRun.h"
 
 #include "tests/ChildProcess.h"
+#include "tests/PhoneLists.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ namespace cadrelo {
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::PhoneList;
 using testsupport::RunAndKill;
 using testsupport::RunInChild;
 using testsupport::TCurrentDir;
@@ -38,17 +40,6 @@ const std::string Done = "# Done ! \n";
 const std::string Exists = " >>> New Configuration File exist, Maybe duplicate MAC address in the "
                            "input file !!!\n";
 const std::string Tpl = "[line1]\nph1Realm1Active=1\n";
-
-std::string PhoneList(int phones) {
-    std::string list;
-    char line[96];
-    for (int i = 0; i < phones; ++i) {
-        std::snprintf(line, sizeof line, "0004F2%06X,Phone %d,%d,%d,pw%d\n", i, i, 20000 + i,
-                      20000 + i, i);
-        list += line;
-    }
-    return list;
-}
 
 std::string Pack(const TCliResult& r) {
     return std::to_string(r.Status) + "\n" + r.Out + "\x1f" + r.Err;
