@@ -16,15 +16,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number and writes it to the descriptor named by -displayfd.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$scratch/display" ] && break
-    sleep 0.1
-done
-[ -s "$scratch/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(cat "$scratch/display")"
+source "$(dirname "$0")/../../../scripts/start-xvfb.sh"
+start_xvfb "$scratch"
 
 # A Wine server started without a display keeps its windows off every display: this prefix has
 # its own, started here.
