@@ -210,34 +210,40 @@ void RegisterClasses() {
 
 } // namespace
 
-std::wstring WideFromCaption(const std::string& text) {
+namespace {
+
+// Text in the code page `codePage` as UTF-16, and back; a UTF-16 unit takes at most 3 bytes.
+std::wstring ToWide(const std::string& text, UINT codePage) {
     std::wstring wide(text.size(), L'\0');
-    wide.resize(std::size_t(MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()),
+    wide.resize(std::size_t(MultiByteToWideChar(codePage, 0, text.data(), int(text.size()),
                                                 wide.data(), int(wide.size()))));
     return wide;
+}
+
+std::string FromWide(const std::wstring& text, UINT codePage) {
+    std::string bytes(text.size() * 3, '\0');
+    bytes.resize(
+        std::size_t(WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), bytes.data(),
+                                        int(bytes.size()), nullptr, nullptr)));
+    return bytes;
+}
+
+} // namespace
+
+std::wstring WideFromCaption(const std::string& text) {
+    return ToWide(text, CP_UTF8);
 }
 
 std::string CaptionFromWide(const std::wstring& text) {
-    std::string bytes(text.size() * 3, '\0');
-    bytes.resize(
-        std::size_t(WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), bytes.data(),
-                                        int(bytes.size()), nullptr, nullptr)));
-    return bytes;
+    return FromWide(text, CP_UTF8);
 }
 
 std::wstring WideFromBytes(const std::string& bytes) {
-    std::wstring wide(bytes.size(), L'\0');
-    wide.resize(std::size_t(MultiByteToWideChar(CP_ACP, 0, bytes.data(), int(bytes.size()),
-                                                wide.data(), int(wide.size()))));
-    return wide;
+    return ToWide(bytes, CP_ACP);
 }
 
 std::string BytesFromWide(const std::wstring& text) {
-    std::string bytes(text.size() * 2, '\0');
-    bytes.resize(
-        std::size_t(WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), bytes.data(),
-                                        int(bytes.size()), nullptr, nullptr)));
-    return bytes;
+    return FromWide(text, CP_ACP);
 }
 
 std::wstring WindowText(HWND window) {
