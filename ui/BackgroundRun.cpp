@@ -1,7 +1,7 @@
 #include "ui/BackgroundRun.h"
 
 #include "platform/Secrets.h"
-#include "platform/forms/Forms.h"
+#include "forms/Forms.h"
 
 #include <utility>
 

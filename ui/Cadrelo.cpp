@@ -3,7 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/Secrets.h"
 #include "platform/Version.h"
-#include "platform/forms/Forms.h"
+#include "forms/Forms.h"
 #include "ui/main.h"
 
 #include <cstring>

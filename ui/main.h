@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/forms/Dialogs.h"
-#include "platform/forms/Forms.h"
-#include "platform/forms/StdCtrls.h"
+#include "forms/Dialogs.h"
+#include "forms/Forms.h"
+#include "forms/StdCtrls.h"
 
 namespace cadrelo {
 

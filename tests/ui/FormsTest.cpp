@@ -1,8 +1,8 @@
 // The window classes: the memo as a log, the exception display and event handlers that throw.
-#include "platform/forms/Forms.h"
+#include "forms/Forms.h"
 #include "platform/Exception.h"
-#include "platform/forms/StdCtrls.h"
-#include "platform/forms/qt/QtForms.h"
+#include "forms/StdCtrls.h"
+#include "forms/qt/QtForms.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -2,7 +2,7 @@
 // writing files and the log, Exit, and exceptions reaching the message box.
 #include "generator/GenerationRun.h"
 #include "generator/KeySetting.h"
-#include "platform/forms/qt/QtForms.h"
+#include "forms/qt/QtForms.h"
 #include "tests/TestSupport.h"
 #include "tests/cli/CliRun.h"
 #include "ui/Cadrelo.h"

@@ -2,7 +2,7 @@
 // keys, the key field, the memo as a log, Start writing files and the exception display.
 #include "generator/KeySetting.h"
 #include "platform/Exception.h"
-#include "platform/forms/win32/Win32Forms.h"
+#include "forms/win32/Win32Forms.h"
 #include "ui/main.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "platform/Exception.h"
-#include "platform/forms/win32/Win32Forms.h"
+#include "forms/win32/Win32Forms.h"
 
 #include <commctrl.h>
 

@@ -2,8 +2,8 @@
 
 // The Qt widgets behind the window classes, for the Qt implementation and its tests.
 
-#include "platform/forms/Forms.h"
-#include "platform/forms/StdCtrls.h"
+#include "forms/Forms.h"
+#include "forms/StdCtrls.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,5 +1,5 @@
-#include "platform/forms/Dialogs.h"
-#include "platform/forms/win32/Win32Forms.h"
+#include "forms/Dialogs.h"
+#include "forms/win32/Win32Forms.h"
 
 #include <commdlg.h>
 

@@ -1,5 +1,5 @@
 #include "platform/Exception.h"
-#include "platform/forms/qt/QtForms.h"
+#include "forms/qt/QtForms.h"
 
 #include <QApplication>
 #include <QChildEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/forms/Forms.h"
+#include "forms/Forms.h"
 
 #include <memory>
 #include <optional>

@@ -1,5 +1,5 @@
-#include "platform/forms/Dialogs.h"
-#include "platform/forms/qt/QtForms.h"
+#include "forms/Dialogs.h"
+#include "forms/qt/QtForms.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "platform/Exception.h"
-#include "platform/forms/Dialogs.h"
-#include "platform/forms/Forms.h"
-#include "platform/forms/StdCtrls.h"
+#include "forms/Dialogs.h"
+#include "forms/Forms.h"
+#include "forms/StdCtrls.h"
 
 #include <algorithm>
 #include <exception>

@@ -1,5 +1,5 @@
-#include "platform/forms/StdCtrls.h"
-#include "platform/forms/qt/QtForms.h"
+#include "forms/StdCtrls.h"
+#include "forms/qt/QtForms.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
-#include "platform/forms/StdCtrls.h"
+#include "forms/StdCtrls.h"
 #include "platform/Exception.h"
-#include "platform/forms/win32/Win32Forms.h"
+#include "forms/win32/Win32Forms.h"
 
 #include <commctrl.h>
 

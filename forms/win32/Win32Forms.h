@@ -2,8 +2,8 @@
 
 // The Win32 windows behind the window classes, for the Win32 implementation and its tests.
 
-#include "platform/forms/Forms.h"
-#include "platform/forms/StdCtrls.h"
+#include "forms/Forms.h"
+#include "forms/StdCtrls.h"
 
 // Without the printing interface, whose macros (AddForm) would rename the application's methods.
 #ifndef WIN32_LEAN_AND_MEAN
