@@ -1,6 +1,7 @@
 #include "cli/CliCommon.h"
 
 #include "generator/GenerationRun.h"
+#include "generator/ListHints.h"
 #include "generator/MacList.h"
 #include "platform/Exception.h"
 #include "platform/TextFile.h"
@@ -57,7 +58,10 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
             OpenMacList(list, options.MacList);
     } catch (const EInputRefused& e) {
         FlushOut(io);
-        return Fail(io, e.Message());
+        Fail(io, e.Message());
+        if (dynamic_cast<const EListIsUtf16*>(&e) != nullptr)
+            io.Err << Utf16ListHint << '\n' << std::flush;
+        return ExitFailure;
     }
 
     // A MAC's first line, letter case ignored: a second one finds the first one's file existing,
@@ -85,6 +89,9 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
             ++errors;
             // A detail that keeps the line's LF shows an empty line after it, as in the log.
             io.Out << LineParseError(n, outcome.Detail) << '\n';
+            // What a spreadsheet did to the line, after the run's own words for it.
+            for (const std::string& hint : SpreadsheetHints(line))
+                io.Out << hint << '\n';
             break;
         }
         }
@@ -103,7 +110,10 @@ void AddCheckCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     CLI::App* cmd = app.add_subcommand(
         "check", "Check the MAC list only: print each line the run would reject, in the run "
                  "log's words, and each MAC address that occurs twice (letter case ignored), "
-                 "then count records, comments and errors. Writes no file.");
+                 "then count records, comments and errors. A line a spreadsheet program damaged "
+                 "(a MAC in exponent form, with separators or without its leading zeros, fields "
+                 "separated by semicolons or tabs, UTF-16 text) gets a hint on what to do there. "
+                 "Writes no file.");
     cmd->add_option("--maclist", options->MacList, "The MAC list, or - for standard input")
         ->capture_default_str();
     cmd->add_option("--template", options->Template,

@@ -98,10 +98,10 @@ TParseOutcome ParseMacLine(const std::string& line) {
 
 namespace {
 
-void StartMacList(TTextReader& list) { // A list saved as UTF-16 would be read as lines of NUL bytes
-                                       // and garbage, every one an error.
+void StartMacList(TTextReader& list) {
+    // A list saved as UTF-16 would be read as lines of NUL bytes and garbage, every one an error.
     if (list.StartsWithUtf16Bom())
-        throw EInputRefused("MAC list file is UTF-16 text, please save it as ANSI or UTF-8 !!!");
+        throw EListIsUtf16("MAC list file is UTF-16 text, please save it as ANSI or UTF-8 !!!");
     // Spreadsheet programs start a list with a byte order mark; it is not part of the first line.
     list.SkipUtf8Bom();
 }

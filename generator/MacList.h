@@ -47,10 +47,15 @@ public:
     using Exception::Exception;
 };
 
+// The list is UTF-16 text, which is read as single-byte text only.
+class EListIsUtf16 : public EInputRefused {
+public:
+    using EInputRefused::EInputRefused;
+};
+
 // Opens the MAC list for reading line by line, past a UTF-8 byte order mark. Otherwise raises
 // EInputRefused whose message is the one the run gives (without its line end), with the system's
-// reason when there is one: the list cannot be opened, or it is UTF-16 text, which is read as
-// single-byte text only.
+// reason when there is one: the list cannot be opened, or it is UTF-16 text (EListIsUtf16).
 void OpenMacList(TTextReader& list, const std::string& path);
 // The same for a list given as its bytes (standard input); `name` names it in messages.
 void OpenMacList(TTextReader& list, const std::string& bytes, const std::string& name);

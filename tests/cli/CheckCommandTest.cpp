@@ -127,6 +127,119 @@ TEST_P(CheckCommand, ReportsErrorsAndCounts) {
 INSTANTIATE_TEST_SUITE_P(Lists, CheckCommand, testing::ValuesIn(CheckCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A line a spreadsheet damaged: the run log's line as it stands, then one hint per damage, each
+// naming what happened and what to do in the spreadsheet.
+struct THintCase {
+    const char* Name;
+    std::string Line;
+    std::string LogLine;            // the run log's own line, LF line end
+    std::vector<std::string> Hints; // a word each hint must hold, one per hint
+};
+
+std::ostream& operator<<(std::ostream& os, const THintCase& c) {
+    return os << c.Name;
+}
+
+const THintCase HintCases[] = {
+    {"ExponentForm",
+     "6.02E+15,a,b,c,d\n",
+     "Line parse error on line:1 >>> 6.02E+15,a,b,c,d\n\n",
+     {"exponent form (6.02E+15)"}},
+    {"ExponentWithDecimalCommaAndSemicolons",
+     "6,02E+15;a;b;c;d\n",
+     "Line parse error on line:1 >>> 6,02E+15;a;b;c;d\n\n",
+     {"semicolons", "exponent form (6,02E+15)"}},
+    {"Colons",
+     "00:04:f2:a1:b2:c1,a,b,c,d\n",
+     "Line parse error on line:1 >>> 00:04:f2:a1:b2:c1,a,b,c,d\n\n",
+     {"separators"}},
+    {"Dashes",
+     "00-04-F2-A1-B2-C1,a,b,c,d\n",
+     "Line parse error on line:1 >>> 00-04-F2-A1-B2-C1,a,b,c,d\n\n",
+     {"separators"}},
+    {"Dots",
+     "0004.f2a1.b2c1,a,b,c,d\n",
+     "Line parse error on line:1 >>> 0004.f2a1.b2c1,a,b,c,d\n\n",
+     {"separators"}},
+    {"Semicolons",
+     "0004F2A1B2C1;a;b;c;d\n",
+     "Line parse error on line:1 >>> 0004F2A1B2C1;a;b;c;d\n\n",
+     {"semicolons"}},
+    {"TabsAndColons",
+     "00:04:F2:A1:B2:C1\ta\tb\tc\td\n",
+     "Line parse error on line:1 >>> 00:04:F2:A1:B2:C1\ta\tb\tc\td\n\n",
+     {"tabs", "separators"}},
+    {"ElevenDigits",
+     "04F2A1B2C10,a,b,c,d\n",
+     "Line parse error on line:1 >>> 04F2A1B2C10,a,b,c,d\n\n",
+     {"11 digits"}},
+    {"LeadingZerosOfADecimalMac",
+     "412345678,a,b,c,d\n",
+     "Line parse error on line:1 >>> 412345678,a,b,c,d\n\n",
+     {"9 digits"}},
+    {"Utf16WithoutMark",
+     "0\0\x30\0\x30\0"
+     "4\0,\0a\0"s,
+     "Line parse error on line:1 >>> 0\0\x30\0\x30\0"
+     "4\0,\0a\0\n"s,
+     {"UTF-16"}},
+    // Faults of other kinds get no hint; nor does a good line.
+    {"NotDamage",
+     "0004F2A1B2CG,a,b,c,d\n",
+     "Line parse error on line:1 >>> MAC address contain non digital character !!!\n",
+     {}},
+    {"EmptyPassword", "0004F2A1B2C1,a,b,c,\n", "Line parse error on line:1 >>> \n", {}},
+};
+
+class CheckHints : public testing::TestWithParam<THintCase> {};
+
+TEST_P(CheckHints, FollowTheRunLogsLine) {
+    const THintCase& c = GetParam();
+    TTempDir dir;
+    dir.Write("MACLIST.TXT", c.Line);
+    TCurrentDir inside(dir.Root());
+    const TCliResult r = RunCliWith({"check"});
+    EXPECT_EQ(r.Status, 1);
+    ASSERT_TRUE(r.Out.starts_with(c.LogLine)) << r.Out;
+    std::string rest = r.Out.substr(c.LogLine.size());
+    for (const std::string& word : c.Hints) {
+        const std::size_t end = rest.find('\n');
+        ASSERT_NE(end, std::string::npos) << r.Out;
+        const std::string hint = rest.substr(0, end);
+        EXPECT_TRUE(hint.starts_with("Hint: ")) << hint;
+        EXPECT_NE(hint.find(word), std::string::npos) << hint;
+        EXPECT_NE(hint.find("spreadsheet"), std::string::npos) << hint;
+        rest = rest.substr(end + 1);
+    }
+    EXPECT_EQ(rest, "0 records, 0 comments, 1 error\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, CheckHints, testing::ValuesIn(HintCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(CheckHints, Utf16ListIsRefusedWithAHint) {
+    TTempDir dir;
+    dir.Write("MACLIST.TXT", testsupport::Utf16Le("0004F2A1B2C1,a,b,c,d\r\n"));
+    TCurrentDir inside(dir.Root());
+    const TCliResult r = RunCliWith({"check"});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_TRUE(r.Err.starts_with("cadrelo-cli: MAC list file is UTF-16 text, please save it as "
+                                  "ANSI or UTF-8 !!!\nHint: "))
+        << r.Err;
+    EXPECT_NE(r.Err.find("CSV"), std::string::npos);
+}
+
+// The run and its log are not changed by the hints.
+TEST(CheckHints, GenerateLogsNoHint) {
+    TTempDir dir;
+    dir.Write("MACLIST.TXT", "6.02E+15,a,b,c,d\n");
+    dir.Write("Standardcfg.dat", "ph1Realm1Active=1\n");
+    TCurrentDir inside(dir.Root());
+    const TCliResult r = RunCliWith({"generate", "--plain", "--quiet"});
+    EXPECT_EQ(r.Out, "Line parse error on line:1 >>> 6.02E+15,a,b,c,d\n\n# Done ! \n");
+}
+
 } // namespace
 
 } // namespace cadrelo

@@ -6,6 +6,7 @@
 #include "generator/Staging.h"
 #include "tests/cli/CliRun.h"
 
+#include "generator/ListHints.h"
 #include "tests/ChildProcess.h"
 #include "tests/TestSupport.h"
 
@@ -180,7 +181,7 @@ const TCliFaultCase CliFaultCases[] = {
      {"check"},
      2,
      "",
-     "cadrelo-cli: " + Utf16 + "\n"},
+     "cadrelo-cli: " + Utf16 + "\n" + std::string(Utf16ListHint) + "\n"},
     // An image picked by mistake: its Ctrl-Z ends the list after the first line.
     {"PictureAsList",
      {{"MACLIST.TXT", Png}, {"Standardcfg.dat", Tpl}},

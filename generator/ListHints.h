@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cadrelo {
+
+// What a spreadsheet program did to a MAC list line that the run rejects, and what to do about it
+// there: a MAC turned into a number (exponent form, or leading zeros lost), a MAC written with
+// separators between its digit pairs, fields separated by semicolons or tabs, text saved as UTF-16.
+// One sentence per damage found, in the order the line shows them; none for a line the run takes,
+// nor for a line whose fault is of another kind. `line` is the line as read, its LF included.
+std::vector<std::string> SpreadsheetHints(const std::string& line);
+
+// The hint for a list refused as UTF-16 text.
+inline constexpr char Utf16ListHint[] =
+    "Hint: the list was saved as Unicode (UTF-16) text; in the spreadsheet, save it as "
+    "\"CSV (comma delimited)\" or \"CSV UTF-8\" instead.";
+
+} // namespace cadrelo
