@@ -4,6 +4,7 @@
 #include "generator/GenerationRun.h"
 #include "generator/MacList.h"
 #include "platform/Exception.h"
+#include "platform/Paths.h"
 #include "platform/Secrets.h"
 
 #include <cerrno>

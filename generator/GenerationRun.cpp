@@ -5,6 +5,7 @@
 #include "generator/Staging.h"
 #include "platform/Exception.h"
 #include "platform/NewFile.h"
+#include "platform/Paths.h"
 #include "platform/Secrets.h"
 #include "platform/TextFile.h"
 
@@ -99,19 +100,6 @@ void Expand(const TTemplate& tpl, const TMacRecord& rec, std::string& out) {
             out += block;
         out += tpl.Pieces[i];
     }
-}
-
-// The folder part of `path`, its last separator included; empty for a bare name.
-std::string FolderPart(const std::string& path) {
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < path.size(); ++i)
-        if (IsFolderSeparator(path[i]))
-            end = i + 1;
-    return path.substr(0, end);
-}
-
-std::string WithSeparator(const std::string& folder) {
-    return IsFolderSeparator(folder.back()) ? folder : folder + PathDelim;
 }
 
 const std::string ExistsDetail =
@@ -257,9 +245,12 @@ private:
 
 } // namespace
 
-std::string OutputFileName(const std::string& templatePath, const std::string& filePrefix,
-                           const std::string& mac) {
-    return FolderPart(templatePath) + filePrefix + mac + ".dat";
+std::string OutputFolder(const TRunSettings& settings) {
+    return settings.OutputFolder.empty() ? FolderOf(settings.TemplatePath) : settings.OutputFolder;
+}
+
+std::string OutputFileName(const TRunSettings& settings, const std::string& mac) {
+    return JoinPath(OutputFolder(settings), settings.FilePrefix + mac + ".dat");
 }
 
 TTemplateCheck InspectTemplate(const std::string& path) {
@@ -302,9 +293,7 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     TWipeGuard wipeContext(context);
     InitEncryptDES(key, context, true);
     // What a run of this tool killed in this folder left behind goes first.
-    const std::string folder = settings.OutputFolder.empty() ? FolderPart(settings.TemplatePath)
-                                                             : WithSeparator(settings.OutputFolder);
-    RemoveStaleTemporaries(folder + settings.FilePrefix);
+    RemoveStaleTemporaries(JoinPath(OutputFolder(settings), settings.FilePrefix));
     // Under Replace, the names this run has given: a MAC twice in the list still finds its file
     // existing the second time, as without Replace.
     std::unordered_set<std::string> given;
@@ -323,7 +312,7 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
                 ++result.Rejected;
                 batch.Message(LineParseError(n, outcome.Detail) + "\r\n");
             } else {
-                const std::string name = folder + settings.FilePrefix + outcome.Rec.Mac + ".dat";
+                const std::string name = OutputFileName(settings, outcome.Rec.Mac);
                 const bool replacing =
                     settings.Replace && !given.contains(name) && IsRegularFile(name);
                 // Looked at, never opened: a pipe at the name would hold the run for ever.

@@ -71,9 +71,11 @@ struct TRunResult {
 // each progress report) after the files of earlier lines have taken their names.
 TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log);
 
-// The output path for one phone: the template's folder, the prefix, the MAC as written, ".dat".
-std::string OutputFileName(const std::string& templatePath, const std::string& filePrefix,
-                           const std::string& mac);
+// The folder the phones' files go to: the one given, or else the standard file's (empty for the
+// current folder).
+std::string OutputFolder(const TRunSettings& settings);
+// The path of one phone's file: in the output folder, the prefix, the MAC as written, ".dat".
+std::string OutputFileName(const TRunSettings& settings, const std::string& mac);
 
 // What a run would say of a standard file.
 struct TTemplateCheck {

@@ -2,6 +2,7 @@
 
 #include "generator/KeyText.h"
 #include "platform/Exception.h"
+#include "platform/Paths.h"
 #include "platform/Secrets.h"
 #include "platform/TextFile.h"
 #include "platform/UserFolders.h"
@@ -108,8 +109,7 @@ std::string ShellWord(const std::string& path) {
 
 std::string SettingsFilePath() {
     const std::string folder = UserConfigFolder();
-    return folder.empty() ? std::string()
-                          : folder + PathDelim + "cadrelo" + PathDelim + "cadrelo.conf";
+    return folder.empty() ? std::string() : JoinPath(JoinPath(folder, "cadrelo"), "cadrelo.conf");
 }
 
 TKeySetting ReadKeySetting() {

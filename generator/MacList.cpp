@@ -126,12 +126,4 @@ std::string LineParseError(std::uint64_t n, const std::string& detail) {
     return "Line parse error on line:" + std::to_string(n) + detail;
 }
 
-bool IsFolderSeparator(char c) {
-#ifdef _WIN32
-    return c == '\\' || c == '/';
-#else
-    return c == '/';
-#endif
-}
-
 } // namespace cadrelo

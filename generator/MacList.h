@@ -60,7 +60,4 @@ void OpenMacList(TTextReader& list, const std::string& path);
 // The same for a list given as its bytes (standard input); `name` names it in messages.
 void OpenMacList(TTextReader& list, const std::string& bytes, const std::string& name);
 
-// The folder separators of this host: "/" here, "\" as well in a Windows build.
-bool IsFolderSeparator(char c);
-
 } // namespace cadrelo

@@ -1,4 +1,5 @@
 #include "platform/NewFileNames.h"
+#include "platform/Paths.h"
 
 #include "platform/NewFile.h"
 #include "platform/TextFile.h"

@@ -63,11 +63,4 @@ std::string ReadTextFile(const std::string& path);
 // Appends `text` to `out` as text mode writes it: each LF becomes CR LF.
 void AppendTextMode(std::string& out, std::string_view text);
 
-// The folder part of a path: everything up to and including its last folder separator ("/", and
-// "\" too on Windows, where "C:" alone is a folder as well), or empty.
-std::string FolderOf(const std::string& path);
-
-// The separator this host puts between folders in the names it builds: "/", or "\" on Windows.
-extern const char PathDelim;
-
 } // namespace cadrelo

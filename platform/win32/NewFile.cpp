@@ -1,4 +1,5 @@
 #include "platform/NewFile.h"
+#include "platform/Paths.h"
 
 #include "platform/Exception.h"
 #include "platform/NewFileNames.h"

@@ -1,5 +1,6 @@
 #include "generator/KeyText.h"
 #include "generator/Staging.h"
+#include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "tests/TestSupport.h"
 #include "tests/cli/CliRun.h"
@@ -245,7 +246,7 @@ TEST_F(CliFolder, OutputFolderAndVerbose) {
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Out, "# Done ! \n");
     // The folder given is joined to the names with the host's separator.
-    const std::string tftp = std::string("tftp") + PathDelim;
+    const std::string tftp = std::string("tftp") + FolderSeparator();
     EXPECT_EQ(r.Err, "wrote " + tftp + "0004F2A1B2C1.dat\nwrote " + tftp +
                          "0004F2A1B2C2.dat\n2 written, 0 existing, 0 rejected, 1 comment\n");
     TFiles expected = before;

@@ -2,6 +2,7 @@
 #include "generator/MacList.h"
 
 #include "platform/NewFile.h"
+#include "platform/Paths.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -413,32 +414,31 @@ TEST(GenerationRunGroups, MessagesInTheirPlaceAndFlushBeforeName) {
 
 struct TNameCase {
     std::string Template;
+    std::string OutputFolder;
     std::string Prefix;
-    std::string Mac;
     std::string Name;
 };
 
-// The folder part of the template path ends at its last "/"; a "\" is part of a name on Linux
-// and a separator on Windows.
+// Without an output folder the files go beside the standard file; a folder given gets the host's
+// separator unless it ends in one.
 const TNameCase NameCases[] = {
-    {"Standardcfg.dat", "", "0004F2A1B2C1", "0004F2A1B2C1.dat"},
-    {"cfg/Standardcfg.dat", "", "0004f2a1b2c1", "cfg/0004f2a1b2c1.dat"},
-    {"/srv/tftp/a.b/Standardcfg", "", "0004F2A1B2C1", "/srv/tftp/a.b/0004F2A1B2C1.dat"},
-    {"cfg/", "", "0004F2A1B2C1", "cfg/0004F2A1B2C1.dat"},
-    {"/Standardcfg.dat", "p-", "0004F2A1B2C1", "/p-0004F2A1B2C1.dat"},
-    {"", "", "0004F2A1B2C1", "0004F2A1B2C1.dat"},
-#ifdef _WIN32
-    {"C:\\cfg\\Standardcfg.dat", "", "0004F2A1B2C1", "C:\\cfg\\0004F2A1B2C1.dat"},
-    {"a\\b/c\\Standardcfg.dat", "x", "0004F2A1B2C1", "a\\b/c\\x0004F2A1B2C1.dat"},
-#else
-    {"C:\\cfg\\Standardcfg.dat", "", "0004F2A1B2C1", "0004F2A1B2C1.dat"},
-    {"a\\b/c\\Standardcfg.dat", "x", "0004F2A1B2C1", "a\\b/x0004F2A1B2C1.dat"},
-#endif
+    {"Standardcfg.dat", "", "", "0004F2A1B2C1.dat"},
+    {"cfg/Standardcfg.dat", "", "", "cfg/0004F2A1B2C1.dat"},
+    {"/srv/tftp/a.b/Standardcfg", "", "p-", "/srv/tftp/a.b/p-0004F2A1B2C1.dat"},
+    {"cfg/", "", "", "cfg/0004F2A1B2C1.dat"},
+    {"", "", "", "0004F2A1B2C1.dat"},
+    {"cfg/Standardcfg.dat", "out/", "x", "out/x0004F2A1B2C1.dat"},
+    {"cfg/Standardcfg.dat", "out", "", std::string("out") + FolderSeparator() + "0004F2A1B2C1.dat"},
 };
 
 TEST(OutputFileName, FolderPrefixMacAndExtension) {
-    for (const auto& c : NameCases)
-        EXPECT_EQ(OutputFileName(c.Template, c.Prefix, c.Mac), c.Name) << c.Template;
+    for (const auto& c : NameCases) {
+        TRunSettings settings;
+        settings.TemplatePath = c.Template;
+        settings.OutputFolder = c.OutputFolder;
+        settings.FilePrefix = c.Prefix;
+        EXPECT_EQ(OutputFileName(settings, "0004F2A1B2C1"), c.Name) << c.Template;
+    }
 }
 
 TEST(LineParseError, NumberFollowsTheColonDirectly) {

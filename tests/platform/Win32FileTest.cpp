@@ -145,30 +145,6 @@ TEST(Win32NewFile, StaleTemporariesGoAndLivingOnesStay) {
     EXPECT_EQ(dir.Read("phone.dat"), "x");
 }
 
-struct TFolderCase {
-    const char* Name;
-    std::string Path;
-    std::string Folder;
-};
-
-const TFolderCase FolderCases[] = {
-    {"Backslashes", "C:\\lists\\phones\\Standardcfg.dat", "C:\\lists\\phones\\"},
-    {"Slashes", "C:/lists/Standardcfg.dat", "C:/lists/"},
-    {"MixedLastWins", "lists/phones\\Standardcfg.dat", "lists/phones\\"},
-    {"DriveRelative", "D:Standardcfg.dat", "D:"},
-    {"Share", "\\\\server\\share\\Standardcfg.dat", "\\\\server\\share\\"},
-    {"NameOnly", "Standardcfg.dat", ""},
-};
-
-class Win32FolderOf : public testing::TestWithParam<TFolderCase> {};
-
-TEST_P(Win32FolderOf, BackslashAndSlashBothSeparateFolders) {
-    EXPECT_EQ(FolderOf(GetParam().Path), GetParam().Folder);
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, Win32FolderOf, testing::ValuesIn(FolderCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
-
 // A new file goes to its folder whichever separator names it.
 TEST(Win32NewFile, NamesWithSlashesAndBackslashesReachTheSameFolder) {
     TTempDir dir;
@@ -205,7 +181,6 @@ class Win32UserConfigFolder : public testing::TestWithParam<TAppDataCase> {};
 TEST_P(Win32UserConfigFolder, IsAnAbsoluteAppData) {
     TEnvVar appData("APPDATA", GetParam().AppData);
     EXPECT_EQ(UserConfigFolder(), GetParam().Folder);
-    EXPECT_EQ(PathDelim, '\\');
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, Win32UserConfigFolder, testing::ValuesIn(AppDataCases),
