@@ -30,12 +30,12 @@ std::string Lowered(std::string text) {
 // What a run would say of the standard file: the run's message when it cannot use it.
 bool CheckTemplate(const std::string& path, TCliIO& io, std::uint64_t& errors) {
     const TTemplateCheck check = InspectTemplate(path);
-    if (!check.Readable) {
-        Fail(io, check.Failure);
+    if (check.Load.Outcome == TTemplateOutcome::Unreadable) {
+        Fail(io, check.Load.Message);
         return false;
     }
-    if (!check.Failure.empty()) {
-        io.Out << check.Failure << '\n';
+    if (check.Load.Outcome != TTemplateOutcome::Loaded) {
+        io.Out << check.Load.Message << '\n';
         ++errors;
     } else {
         io.Out << "Standard configuration file " << path << " holds " << check.KeyLines

@@ -28,22 +28,20 @@ struct TTemplate {
     std::vector<std::string> Pieces; // the block goes between each two pieces
 };
 
-const std::string TemplateMissing =
-    "Standard configuration file does not exist, please check it !!!";
-
-// Reads the standard file into `tpl`. Empty when it can be used; otherwise the message the run
-// gives (without its line end).
-std::string LoadTemplate(const std::string& path, TTemplate& tpl) {
+// Reads the standard file into `tpl`, and says whether a run can use it.
+TTemplateLoad LoadTemplate(const std::string& path, TTemplate& tpl) {
     tpl.Pieces.clear();
     std::string text;
     try {
         text = ReadTextFile(path);
-    } catch (const EFileError&) {
-        return TemplateMissing;
+    } catch (const EFileError& e) {
+        return {TTemplateOutcome::Unreadable,
+                "Standard configuration file does not exist, please check it !!!", e.Code()};
     }
     // Saved as UTF-16, the file holds the key only with NUL bytes between its letters.
     if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
-        return "Standard configuration file is UTF-16 text, please save it as ANSI or UTF-8 !!!";
+        return {TTemplateOutcome::Utf16,
+                "Standard configuration file is UTF-16 text, please save it as ANSI or UTF-8 !!!"};
     std::string piece;
     std::size_t from = 0;
     while (from < text.size()) {
@@ -63,7 +61,8 @@ std::string LoadTemplate(const std::string& path, TTemplate& tpl) {
     // Without the key no phone would get its accounts: every file written would be useless, and
     // would stand in the way of the next run.
     if (tpl.Pieces.empty())
-        return "Standard configuration file holds no ph1Realm1Active line, please check it !!!";
+        return {TTemplateOutcome::NoKeyLine,
+                "Standard configuration file holds no ph1Realm1Active line, please check it !!!"};
     tpl.Pieces.push_back(std::move(piece));
     return {};
 }
@@ -256,8 +255,7 @@ std::string OutputFileName(const TRunSettings& settings, const std::string& mac)
 TTemplateCheck InspectTemplate(const std::string& path) {
     TTemplate tpl;
     TTemplateCheck check;
-    check.Failure = LoadTemplate(path, tpl);
-    check.Readable = check.Failure != TemplateMissing;
+    check.Load = LoadTemplate(path, tpl);
     check.KeyLines = tpl.Pieces.empty() ? 0 : tpl.Pieces.size() - 1;
     return check;
 }
@@ -273,8 +271,9 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     };
 
     TTemplate tpl;
-    if (std::string failure = LoadTemplate(settings.TemplatePath, tpl); !failure.empty())
-        return fail(failure);
+    if (const TTemplateLoad load = LoadTemplate(settings.TemplatePath, tpl);
+        load.Outcome != TTemplateOutcome::Loaded)
+        return fail(load.Message);
 
     TTextReader list;
     try {

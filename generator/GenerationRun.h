@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace cadrelo {
 
@@ -77,10 +78,17 @@ std::string OutputFolder(const TRunSettings& settings);
 // The path of one phone's file: in the output folder, the prefix, the MAC as written, ".dat".
 std::string OutputFileName(const TRunSettings& settings, const std::string& mac);
 
+// Whether a run can use a standard file, and if not why.
+enum class TTemplateOutcome { Loaded, Unreadable, Utf16, NoKeyLine };
+struct TTemplateLoad {
+    TTemplateOutcome Outcome = TTemplateOutcome::Loaded;
+    std::string Message;  // the run's message when it cannot use the file (no line end)
+    std::error_code Code; // the system's error, for an unreadable file
+};
+
 // What a run would say of a standard file.
 struct TTemplateCheck {
-    bool Readable = false;    // the file could be read
-    std::string Failure;      // empty when a run can use it, else the run's message (no line end)
+    TTemplateLoad Load;
     std::size_t KeyLines = 0; // the lines that get the accounts
 };
 TTemplateCheck InspectTemplate(const std::string& path);

@@ -125,7 +125,8 @@ TKeySetting ReadKeySetting() {
         text = ReadTextFile(path);
     } catch (const EFileError& e) {
         // Not there at all: the normal case. Anything else may hide the administrator's key.
-        if (e.Reason() == SystemReason(ENOENT) || e.Reason() == SystemReason(ENOTDIR))
+        if (e.Code() == std::errc::no_such_file_or_directory ||
+            e.Code() == std::errc::not_a_directory)
             return setting;
         throw Exception("Cannot read settings file " + path + ": " +
                         (e.Reason().empty() ? e.Message() : e.Reason()));

@@ -112,7 +112,8 @@ void OpenMacList(TTextReader& list, const std::string& path) {
     try {
         list.Open(path);
     } catch (const EFileError& e) {
-        throw EInputRefused("MAC list file cannot be opened, please check it !!!", e.Reason());
+        throw EInputRefused("MAC list file cannot be opened, please check it !!!", e.Reason(),
+                            e.Code());
     }
     StartMacList(list);
 }

@@ -2,25 +2,31 @@
 
 #include <exception>
 #include <string>
+#include <system_error>
 
 namespace cadrelo {
 
 // The base of every exception the tool raises. Message() is the text shown to the user; for a
-// failure of the operating system, Reason() holds the system's own words when the message does not
-// already carry them.
+// failure of the operating system, Code() is the system's error and Reason() its words, which
+// callers test by Code(), never by text.
 class Exception : public std::exception {
 public:
-    explicit Exception(std::string message, std::string reason = {});
+    explicit Exception(std::string message, std::string reason = {}, std::error_code code = {});
+    // A failure of the system: the reason is the code's own words.
+    Exception(std::string message, std::error_code code);
 
     const std::string& Message() const noexcept { return FMessage; }
     const std::string& Reason() const noexcept { return FReason; }
-    // The message followed by the reason, for places that can show both (the command line).
+    const std::error_code& Code() const noexcept { return FCode; }
+    // The message followed by the reason, unless the message already ends with it, for places
+    // that can show both (the command line).
     std::string Describe() const;
     const char* what() const noexcept override { return FMessage.c_str(); }
 
 private:
     std::string FMessage;
     std::string FReason;
+    std::error_code FCode;
 };
 
 // A file that could not be opened, created, read or written.
@@ -43,7 +49,8 @@ public:
 [[noreturn]] void RaiseReadError(const std::string& fileName, int err);
 [[noreturn]] void RaiseWriteError(const std::string& fileName, int err);
 
-// The system's words for an errno value.
+// The error code of an errno value, and the system's words for it.
+std::error_code SystemCode(int err);
 std::string SystemReason(int err);
 
 } // namespace cadrelo

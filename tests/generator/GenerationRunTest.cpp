@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -438,6 +439,34 @@ TEST(OutputFileName, FolderPrefixMacAndExtension) {
         settings.OutputFolder = c.OutputFolder;
         settings.FilePrefix = c.Prefix;
         EXPECT_EQ(OutputFileName(settings, "0004F2A1B2C1"), c.Name) << c.Template;
+    }
+}
+
+// The standard file's outcome is what the run and `check` decide by, never its message's text.
+TEST(InspectTemplate, SaysWhyAFileCannotBeUsed) {
+    TTempDir dir;
+    const struct {
+        std::optional<std::string> Bytes; // none: no file at all
+        TTemplateOutcome Outcome;
+        std::size_t KeyLines;
+    } cases[] = {
+        {std::nullopt, TTemplateOutcome::Unreadable, 0},
+        {std::string("\xFF\xFEp\0h\0", 6), TTemplateOutcome::Utf16, 0},
+        {"a=1\nb=2\n", TTemplateOutcome::NoKeyLine, 0},
+        {"ph1Realm1Active=1\nx\nph1Realm1Active=1", TTemplateOutcome::Loaded, 2},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.Path("Standardcfg.dat");
+        std::filesystem::remove(path);
+        if (c.Bytes)
+            dir.Write("Standardcfg.dat", *c.Bytes);
+        const TTemplateCheck check = InspectTemplate(path);
+        EXPECT_EQ(check.Load.Outcome, c.Outcome) << static_cast<int>(c.Outcome);
+        EXPECT_EQ(check.KeyLines, c.KeyLines);
+        EXPECT_EQ(check.Load.Message.empty(), c.Outcome == TTemplateOutcome::Loaded);
+        if (c.Outcome == TTemplateOutcome::Unreadable) {
+            EXPECT_EQ(check.Load.Code, std::errc::no_such_file_or_directory);
+        }
     }
 }
 

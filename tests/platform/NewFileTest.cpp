@@ -69,7 +69,7 @@ TEST_P(NewFile, NeverReplacesOrWritesThroughAnExistingName) {
             ADD_FAILURE() << name << ": no exception";
         } catch (const ECreateError& e) {
             EXPECT_EQ(e.Message(), "Cannot create file " + Dir.Path(name));
-            EXPECT_EQ(e.Reason(), SystemReason(EEXIST)) << name;
+            EXPECT_EQ(e.Code(), SystemCode(EEXIST)) << name;
         }
     }
     EXPECT_EQ(Dir.Contents(), before);
@@ -81,7 +81,7 @@ TEST_P(NewFile, FailsInAMissingFolder) {
         WriteNewFile(Dir.Path("no/such/out.dat"), "x");
         ADD_FAILURE() << "no exception";
     } catch (const ECreateError& e) {
-        EXPECT_EQ(e.Reason(), SystemReason(ENOENT));
+        EXPECT_EQ(e.Code(), SystemCode(ENOENT));
     }
     EXPECT_TRUE(Dir.Contents().empty());
 }

@@ -178,6 +178,8 @@ TEST(ReadTextFile, AReadErrorKeepsTheSystemsReason) {
         ADD_FAILURE() << "no exception";
     } catch (const EFileError& e) {
         EXPECT_EQ(e.Message(), "Cannot read file /proc/self/mem: " + SystemReason(EIO));
+        EXPECT_EQ(e.Code(), std::errc::io_error);
+        EXPECT_EQ(e.Describe(), e.Message()); // the reason is said once
     }
 }
 #endif
@@ -229,10 +231,12 @@ TEST(Exception, DescribeJoinsMessageAndReason) {
                                                     "Cannot create file out.dat")) {
         EXPECT_EQ(std::string(raised->what()), "Cannot create file out.dat");
         EXPECT_EQ(raised->Describe(), "Cannot create file out.dat: " + SystemReason(ENOENT));
+        EXPECT_EQ(raised->Code(), std::errc::no_such_file_or_directory);
     }
-    if (const auto raised = ExpectRaise<EFileError>([] { RaiseOpenError("in.dat", ENOENT); },
+    if (const auto raised = ExpectRaise<EFileError>([] { RaiseOpenError("in.dat", EACCES); },
                                                     "Cannot open file in.dat")) {
-        EXPECT_FALSE(raised->Reason().empty());
+        EXPECT_EQ(raised->Reason(), SystemReason(EACCES));
+        EXPECT_EQ(raised->Code(), std::errc::permission_denied);
     }
 }
 

@@ -83,7 +83,7 @@ TEST(Win32ShareModes, AFileAnotherProgramWritesCannotBeOpenedOrEmptied) {
 
     if (auto e = ExpectRaise<EFileError>([&] { TFileStream(path, TFileMode::OpenRead); },
                                          "Cannot open file " + path)) {
-        EXPECT_EQ(e->Reason(), SystemReason(EACCES));
+        EXPECT_EQ(e->Code(), SystemCode(EACCES));
     }
     ExpectRaise<EFileError>([&] { TTextReader().Open(path); }, "Cannot open file " + path);
     ExpectRaise<EFileError>([&] { TFileStream(path, TFileMode::Create); },
@@ -111,7 +111,7 @@ TEST(Win32NewFile, OneOfManyRacingWritersTakesEachName) {
                     WriteNewFile(path, bytes);
                     ++taken;
                 } catch (const ECreateError& e) {
-                    if (e.Reason() == SystemReason(EEXIST))
+                    if (e.Code() == std::errc::file_exists)
                         ++refusedAsExisting;
                 }
             });
@@ -153,7 +153,7 @@ TEST(Win32NewFile, NamesWithSlashesAndBackslashesReachTheSameFolder) {
     WriteNewFile(root + "\\sub/one.dat", "1");
     WriteNewFile(root + "/sub\\two.dat", "2");
     if (auto e = ExpectRaise<ECreateError>([&] { WriteNewFile(root + "/sub/one.dat", "again"); })) {
-        EXPECT_EQ(e->Reason(), SystemReason(EEXIST));
+        EXPECT_EQ(e->Code(), SystemCode(EEXIST));
     }
     EXPECT_EQ(dir.Read("sub/one.dat"), "1");
     EXPECT_EQ(dir.Read("sub/two.dat"), "2");
