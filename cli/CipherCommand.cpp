@@ -4,24 +4,17 @@
 #include "cli/KeySource.h"
 #include "generator/KeyText.h"
 #include "platform/Exception.h"
+#include "platform/FileKind.h"
 #include "platform/NewFile.h"
 #include "platform/Secrets.h"
 #include "platform/Stream.h"
 
 #include <optional>
 #include <ostream>
-#include <sys/stat.h>
 
 namespace cadrelo {
 
 namespace {
-
-// A pipe, a terminal or a file of /proc reports no size, and the block count comes from the size:
-// such an input is read whole into memory first, so that none of it is lost.
-bool HasTrueSize(const std::string& path) {
-    struct stat status;
-    return ::stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
-}
 
 void ReadWhole(TStream& from, TMemoryStream& into) {
     char buffer[64 * 1024];
@@ -51,7 +44,7 @@ int RunCipherCommand(const TCipherOptions& options, TCliIO& io, bool encrypt) {
     TKey64 key = KeyFromText(ResolveKeyText(options.KeyFile, io.Err, io.In));
     TWipeGuard wipeKey(key);
     TMemoryStream whole;
-    const bool inMemory = fromStandardInput || !HasTrueSize(options.In);
+    const bool inMemory = fromStandardInput || !HasKnownSize(options.In);
     if (fromStandardInput) {
         const std::string bytes = ReadStandardInput(io);
         whole.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));

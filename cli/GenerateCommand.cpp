@@ -4,13 +4,12 @@
 #include "generator/GenerationRun.h"
 #include "generator/MacList.h"
 #include "platform/Exception.h"
+#include "platform/FileKind.h"
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
 
-#include <cerrno>
 #include <ostream>
 #include <set>
-#include <sys/stat.h>
 
 namespace cadrelo {
 
@@ -102,14 +101,6 @@ private:
     std::set<std::string> FReasons;
 };
 
-// Why `path` cannot take the phones' files: empty when it is a folder.
-std::string FolderReason(const std::string& path) {
-    struct stat status;
-    if (::stat(path.c_str(), &status) != 0)
-        return SystemReason(errno);
-    return S_ISDIR(status.st_mode) ? std::string() : SystemReason(ENOTDIR);
-}
-
 // "12 written, 0 existing, 1 rejected, 3 comments"
 std::string Summary(const TRunResult& result) {
     return std::to_string(result.Written) + " written, " + std::to_string(result.Existing) +
@@ -125,8 +116,8 @@ int RunGenerate(const TGenerateOptions& options, TCliIO& io) {
     RequireOneStandardInput({&options.MacList, &options.KeyFile});
     // Every phone's file would fail on its own; the folder is said once.
     if (!options.OutputDir.empty()) {
-        if (std::string reason = FolderReason(options.OutputDir); !reason.empty())
-            return Fail(io, "Output folder " + options.OutputDir + ": " + reason);
+        if (const std::error_code problem = FolderProblem(options.OutputDir); problem)
+            return Fail(io, "Output folder " + options.OutputDir + ": " + problem.message());
     }
 
     TRunSettings settings;

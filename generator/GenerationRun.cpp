@@ -4,6 +4,7 @@
 #include "generator/MacList.h"
 #include "generator/Staging.h"
 #include "platform/Exception.h"
+#include "platform/FileKind.h"
 #include "platform/NewFile.h"
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
@@ -41,7 +42,8 @@ TTemplateLoad LoadTemplate(const std::string& path, TTemplate& tpl) {
     // Saved as UTF-16, the file holds the key only with NUL bytes between its letters.
     if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
         return {TTemplateOutcome::Utf16,
-                "Standard configuration file is UTF-16 text, please save it as ANSI or UTF-8 !!!"};
+                "Standard configuration file is UTF-16 text, please save it as ANSI or UTF-8 !!!",
+                {}};
     std::string piece;
     std::size_t from = 0;
     while (from < text.size()) {
@@ -62,7 +64,8 @@ TTemplateLoad LoadTemplate(const std::string& path, TTemplate& tpl) {
     // would stand in the way of the next run.
     if (tpl.Pieces.empty())
         return {TTemplateOutcome::NoKeyLine,
-                "Standard configuration file holds no ph1Realm1Active line, please check it !!!"};
+                "Standard configuration file holds no ph1Realm1Active line, please check it !!!",
+                {}};
     tpl.Pieces.push_back(std::move(piece));
     return {};
 }

@@ -54,6 +54,11 @@ private:
     TNewFile(const std::string& path, TNewFileMode mode, TStart start);
     // Closes and forgets the file without giving it a name.
     void Discard();
+    // Puts this file's bytes on disk unless they are there already, first telling the seam when
+    // `announce`; a failure discards the file and raises a write error.
+    void FlushOwn(bool announce);
+    // Closes a device or a pipe written as it stands: true when this file is one.
+    bool PublishDirect();
 
     std::string FPath;
     TNewFileMode FMode;
@@ -74,19 +79,6 @@ std::size_t OpenFileLimit();
 
 // Writes `bytes` as the new file `path` (CreateOnly) and publishes it; raises as TNewFile does.
 void WriteNewFile(const std::string& path, std::string_view bytes);
-
-// True when something the tool must not write over stands under `path`, found without opening
-// it (which could wait for ever): a pipe, a socket or a device, or a file or folder (a link is
-// followed) that the process may read. A name taken by a dangling link or an unreadable file is
-// not seen here; creating a file there fails all the same.
-bool NameIsTaken(const std::string& path);
-
-// True when `path` itself is a regular file: not a link, a folder, a pipe or a device.
-bool IsRegularFile(const std::string& path);
-
-// True when `a` and `b` are the same file (links followed): same device and same file number.
-// False when either cannot be looked at.
-bool IsSameFile(const std::string& a, const std::string& b);
 
 // Removes, from the folder of `path`, the temporary files a killed process of this tool left
 // there. One still in use by a living process is locked and kept. Never fails.

@@ -1,7 +1,7 @@
 #include "platform/Stream.h"
 
 #include "platform/Exception.h"
-#include "platform/HostFiles.h"
+#include "platform/host/HostFiles.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,12 +1,11 @@
 #include "platform/TextFile.h"
 
 #include "platform/Exception.h"
-#include "platform/HostFiles.h"
+#include "platform/host/HostFiles.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace cadrelo {
 
@@ -54,7 +53,7 @@ void TTextReader::OpenBytes(const std::string& bytes, const std::string& name) {
 
 void TTextReader::Close() {
     if (FHandle >= 0)
-        ::close(FHandle);
+        CloseFileHandle(FHandle);
     FHandle = -1;
     FInMemory = false;
 }
@@ -71,32 +70,28 @@ bool TTextReader::Fill() {
     }
     if (FEnd == FBuffer.size())
         FBuffer.resize(FBuffer.size() * 2);
-    for (;;) {
-        auto n =
-            ::read(FHandle, FBuffer.data() + FEnd, std::min(FBuffer.size() - FEnd, LargestRead));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            RaiseReadError(FPath, errno);
-        if (n == 0) {
-            FAtEnd = true;
-            return false;
-        }
-        FConsumed += static_cast<std::uint64_t>(n);
-        // Text mode: the first Ctrl-Z ends the file.
-        char* begin = FBuffer.data() + FEnd;
-        if (void* z = std::memchr(begin, CtrlZ, static_cast<std::size_t>(n))) {
-            n = static_cast<char*>(z) - begin;
-            FAtEnd = true;
-        }
-        // Text mode: every CR is dropped.
-        char* out = begin;
-        for (decltype(n) i = 0; i < n; ++i)
-            if (begin[i] != CR)
-                *out++ = begin[i];
-        FEnd += static_cast<std::size_t>(out - begin);
-        return true;
+    auto n = ReadSome(FHandle, FBuffer.data() + FEnd,
+                      static_cast<std::int64_t>(std::min(FBuffer.size() - FEnd, LargestRead)));
+    if (n < 0)
+        RaiseReadError(FPath, errno);
+    if (n == 0) {
+        FAtEnd = true;
+        return false;
     }
+    FConsumed += static_cast<std::uint64_t>(n);
+    // Text mode: the first Ctrl-Z ends the file.
+    char* begin = FBuffer.data() + FEnd;
+    if (void* z = std::memchr(begin, CtrlZ, static_cast<std::size_t>(n))) {
+        n = static_cast<char*>(z) - begin;
+        FAtEnd = true;
+    }
+    // Text mode: every CR is dropped.
+    char* out = begin;
+    for (decltype(n) i = 0; i < n; ++i)
+        if (begin[i] != CR)
+            *out++ = begin[i];
+    FEnd += static_cast<std::size_t>(out - begin);
+    return true;
 }
 
 void TTextReader::Want(std::size_t count) {

@@ -1,7 +1,8 @@
 #include "platform/Stream.h"
 
 #include "platform/Exception.h"
-#include "platform/HostFiles.h"
+#include "platform/host/HostFiles.h"
+#include "platform/posix/PosixFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,18 +14,13 @@
 
 namespace cadrelo {
 
-namespace {
-
-// Takes a flock without waiting. False, with errno set, only when another holder stands in the
-// way; a file system without locks lets the file be used unlocked.
-bool Lock(int handle, int operation) {
-    while (::flock(handle, operation | LOCK_NB) != 0) {
-        if (errno == EINTR)
-            continue;
-        return errno != EWOULDBLOCK;
-    }
-    return true;
+bool TryLock(int handle, int operation) {
+    if (RetryOnInterrupt([&] { return ::flock(handle, operation | LOCK_NB); }) == 0)
+        return true;
+    return errno != EWOULDBLOCK;
 }
+
+namespace {
 
 int OpenRead(const std::string& fileName) {
     int handle = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -36,7 +32,7 @@ int OpenRead(const std::string& fileName) {
         err = errno;
     else if (S_ISDIR(status.st_mode))
         err = EISDIR;
-    else if (!Lock(handle, LOCK_SH))
+    else if (!TryLock(handle, LOCK_SH))
         err = errno;
     if (err != 0) {
         ::close(handle);
@@ -54,7 +50,7 @@ int Create(const std::string& fileName) {
     int err = 0;
     if (::fstat(handle, &status) != 0)
         err = errno;
-    else if (S_ISREG(status.st_mode) && (!Lock(handle, LOCK_EX) || ::ftruncate(handle, 0) != 0))
+    else if (S_ISREG(status.st_mode) && (!TryLock(handle, LOCK_EX) || ::ftruncate(handle, 0) != 0))
         err = errno;
     if (err != 0) {
         ::close(handle);
@@ -109,19 +105,13 @@ int OpenStreamFile(const std::string& fileName, TFileMode mode) {
 }
 
 std::int64_t ReadSome(int handle, void* buffer, std::int64_t count) {
-    ssize_t n;
-    do
-        n = ::read(handle, buffer, static_cast<std::size_t>(count));
-    while (n < 0 && errno == EINTR);
-    return n;
+    return RetryOnInterrupt(
+        [&] { return ::read(handle, buffer, static_cast<std::size_t>(count)); });
 }
 
 std::int64_t WriteSome(int handle, const void* buffer, std::int64_t count) {
-    ssize_t n;
-    do
-        n = ::write(handle, buffer, static_cast<std::size_t>(count));
-    while (n < 0 && errno == EINTR);
-    return n;
+    return RetryOnInterrupt(
+        [&] { return ::write(handle, buffer, static_cast<std::size_t>(count)); });
 }
 
 std::int64_t SeekHandle(int handle, std::int64_t offset, int whence) {
@@ -133,9 +123,13 @@ std::int64_t HandleSize(int handle) {
     return ::fstat(handle, &status) == 0 ? status.st_size : 0;
 }
 
-// Closing also releases the lock.
-void CloseFileHandle(int handle) {
-    ::close(handle);
+// Closing also releases the lock. An interrupted close is not retried: the handle is gone.
+bool CloseFileHandle(int handle) {
+    return ::close(handle) == 0;
+}
+
+bool FlushHandle(int handle) {
+    return ::fsync(handle) == 0;
 }
 
 int OpenTextFile(const std::string& path, std::uint64_t& size) {

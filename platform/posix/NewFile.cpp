@@ -2,8 +2,11 @@
 #include "platform/Paths.h"
 
 #include "platform/Exception.h"
-#include "platform/NewFileNames.h"
+#include "platform/FileKind.h"
 #include "platform/TextFile.h"
+#include "platform/host/HostFiles.h"
+#include "platform/host/NewFileNames.h"
+#include "platform/posix/PosixFiles.h"
 
 #include <cctype>
 #include <cerrno>
@@ -89,17 +92,13 @@ bool CopyAll(int from, int to) {
         return false;
     char buffer[64 * 1024];
     for (;;) {
-        ssize_t n = ::read(from, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
+        std::int64_t n = ReadSome(from, buffer, sizeof buffer);
         if (n < 0)
             return false;
         if (n == 0)
             return true;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t m = ::write(to, buffer + done, static_cast<std::size_t>(n - done));
-            if (m < 0 && errno == EINTR)
-                continue;
+        for (std::int64_t done = 0; done < n;) {
+            std::int64_t m = WriteSome(to, buffer + done, n - done);
             if (m <= 0) {
                 if (m == 0)
                     errno = ENOSPC;
@@ -141,16 +140,6 @@ int NameExclusively(int handle, const std::string& temporary, const std::string&
     }
     ::unlink(temporary.c_str());
     return 0;
-}
-
-// Takes an exclusive lock without waiting: true when taken, or when the file system has no locks.
-bool LockOrNoLocks(int handle) {
-    while (::flock(handle, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR)
-            continue;
-        return errno != EWOULDBLOCK;
-    }
-    return true;
 }
 
 } // namespace
@@ -217,7 +206,7 @@ TNewFile::TNewFile(const std::string& path, TNewFileMode mode)
           }
           // A file this tool is reading holds a shared lock: it is not replaced under its reader.
           start.OldFile = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-          if (start.OldFile >= 0 && !LockOrNoLocks(start.OldFile)) {
+          if (start.OldFile >= 0 && !TryLock(start.OldFile, LOCK_EX)) {
               int err = errno;
               ::close(start.OldFile);
               RaiseCreateError(path, err);
@@ -252,22 +241,10 @@ void TNewFile::Discard() {
 }
 
 void TNewFile::Publish() {
-    const int handle = Handle();
-    if (FDirect) {
-        FPublished = true;
-        if (::close(ReleaseHandle()) != 0)
-            RaiseWriteError(FPath, errno);
+    if (PublishDirect())
         return;
-    }
-    if (!FFlushed) {
-        NewFileStep("flush", FPath);
-        if (!newfileseams::NoFlush && ::fsync(handle) != 0) {
-            int err = errno;
-            Discard();
-            RaiseWriteError(FPath, err);
-        }
-        FFlushed = true;
-    }
+    FlushOwn(true);
+    const int handle = Handle();
 
     // A name is given to itself, never to the target of a link standing there.
     const std::string target =
@@ -309,7 +286,7 @@ void TNewFile::Publish() {
     }
     FTemporary.clear();
     FPublished = true;
-    if (::close(ReleaseHandle()) != 0) {
+    if (!CloseFileHandle(ReleaseHandle())) {
         err = errno;
         // A new file whose close failed is not whole; a replaced one cannot be given back.
         if (FMode == TNewFileMode::CreateOnly)
@@ -335,16 +312,12 @@ void FlushNewFiles(std::span<TNewFile* const> files) {
     for (const auto& [device, file] : systems)
         if (!newfileseams::NoFlush && ::syncfs(file->Handle()) != 0)
             all = false;
+    // Where one request for all failed, each file is flushed on its own to find the culprit.
     for (TNewFile* file : files) {
-        if (file->FDirect || file->FFlushed || file->Handle() < 0)
-            continue;
-        // Where one request for all failed, each file is flushed on its own to find the culprit.
-        if (!all && ::fsync(file->Handle()) != 0) {
-            int err = errno;
-            file->Discard();
-            RaiseWriteError(file->FPath, err);
-        }
-        file->FFlushed = true;
+        if (!all)
+            file->FlushOwn(false);
+        else if (!file->FDirect && file->Handle() >= 0)
+            file->FFlushed = true;
     }
 }
 
@@ -353,32 +326,6 @@ std::size_t OpenFileLimit() {
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return 0;
     return static_cast<std::size_t>(limit.rlim_cur);
-}
-
-void WriteNewFile(const std::string& path, std::string_view bytes) {
-    TNewFile file(path, TNewFileMode::CreateOnly);
-    file.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    file.Publish();
-}
-
-bool NameIsTaken(const std::string& path) {
-    struct stat status;
-    if (::stat(path.c_str(), &status) != 0)
-        return false;
-    if (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode))
-        return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
-    return true;
-}
-
-bool IsRegularFile(const std::string& path) {
-    struct stat status;
-    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-bool IsSameFile(const std::string& a, const std::string& b) {
-    struct stat first, second;
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 void RemoveStaleTemporaries(const std::string& path) {

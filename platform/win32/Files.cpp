@@ -1,7 +1,7 @@
 #include "platform/Stream.h"
 
 #include "platform/Exception.h"
-#include "platform/HostFiles.h"
+#include "platform/host/HostFiles.h"
 #include "platform/win32/Win32Error.h"
 
 #include <algorithm>
@@ -81,8 +81,13 @@ std::int64_t HandleSize(int handle) {
 }
 
 // Closing also ends what the share mode denied to others.
-void CloseFileHandle(int handle) {
-    ::_close(handle);
+bool CloseFileHandle(int handle) {
+    return ::_close(handle) == 0;
+}
+
+bool FlushHandle(int handle) {
+    return ::FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(handle))) ||
+           FailWithLastError() == 0;
 }
 
 // Only a file on a disk is read: a device (CON, NUL, COM1) or a pipe could wait for ever, and a

@@ -2,8 +2,10 @@
 #include "platform/Paths.h"
 
 #include "platform/Exception.h"
-#include "platform/NewFileNames.h"
+#include "platform/FileKind.h"
 #include "platform/TextFile.h"
+#include "platform/host/HostFiles.h"
+#include "platform/host/NewFileNames.h"
 #include "platform/win32/Win32Error.h"
 
 #include <cctype>
@@ -47,12 +49,6 @@ int OpenTemporary(const std::string& path, std::string& name) {
 
 bool Exists(const std::string& path) {
     return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Puts the bytes behind a descriptor on the disk.
-bool Flush(int fd) {
-    return ::FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(fd))) ||
-           FailWithLastError() == 0;
 }
 
 } // namespace
@@ -112,7 +108,7 @@ TNewFile::~TNewFile() {
 
 void TNewFile::Discard() {
     if (int handle = ReleaseHandle(); handle >= 0)
-        ::_close(handle);
+        CloseFileHandle(handle);
     if (!FTemporary.empty())
         ::DeleteFileA(FTemporary.c_str());
     FTemporary.clear();
@@ -120,22 +116,10 @@ void TNewFile::Discard() {
 }
 
 void TNewFile::Publish() {
-    if (FDirect) {
-        FPublished = true;
-        if (::_close(ReleaseHandle()) != 0)
-            RaiseWriteError(FPath, errno);
+    if (PublishDirect())
         return;
-    }
-    if (!FFlushed) {
-        NewFileStep("flush", FPath);
-        if (!newfileseams::NoFlush && !Flush(Handle())) {
-            int err = errno;
-            Discard();
-            RaiseWriteError(FPath, err);
-        }
-        FFlushed = true;
-    }
-    if (::_close(ReleaseHandle()) != 0) {
+    FlushOwn(true);
+    if (!CloseFileHandle(ReleaseHandle())) {
         int err = errno;
         Discard();
         RaiseWriteError(FPath, err);
@@ -162,65 +146,13 @@ void TNewFile::Publish() {
 // Windows has no flush of a whole file system that a process may ask for: each file is flushed
 // on its own.
 void FlushNewFiles(std::span<TNewFile* const> files) {
-    for (TNewFile* file : files) {
-        if (file->FDirect || file->FFlushed || file->Handle() < 0)
-            continue;
-        NewFileStep("flush", file->FPath);
-        if (!newfileseams::NoFlush && !Flush(file->Handle())) {
-            int err = errno;
-            file->Discard();
-            RaiseWriteError(file->FPath, err);
-        }
-        file->FFlushed = true;
-    }
+    for (TNewFile* file : files)
+        file->FlushOwn(true);
 }
 
 // The C runtime's table of descriptors, where each waiting file holds one.
 std::size_t OpenFileLimit() {
     return 2048;
-}
-
-void WriteNewFile(const std::string& path, std::string_view bytes) {
-    TNewFile file(path, TNewFileMode::CreateOnly);
-    file.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    file.Publish();
-}
-
-// Anything under the name counts: a file, a folder, whoever holds it open.
-bool NameIsTaken(const std::string& path) {
-    return Exists(path);
-}
-
-// A link here is a reparse point.
-bool IsRegularFile(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes &
-            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
-}
-
-namespace {
-
-// The volume and file number of what `path` names, without denying anything to others.
-bool Identify(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-    HANDLE handle =
-        ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    const bool known = ::GetFileInformationByHandle(handle, &info);
-    ::CloseHandle(handle);
-    return known;
-}
-
-} // namespace
-
-bool IsSameFile(const std::string& a, const std::string& b) {
-    BY_HANDLE_FILE_INFORMATION first, second;
-    return Identify(a, first) && Identify(b, second) &&
-           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh &&
-           first.nFileIndexLow == second.nFileIndexLow;
 }
 
 // A temporary file whose maker lives is open with nothing shared, so deleting it fails and it is
@@ -229,7 +161,7 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 void RemoveStaleTemporaries(const std::string& path) {
     const std::string folder = FolderOf(path);
     WIN32_FIND_DATAA found;
-    HANDLE search = ::FindFirstFileA((folder + ".cadrelo-*.tmp").c_str(), &found);
+    HANDLE search = ::FindFirstFileA(TemporaryNamePatternBeside(path).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {

@@ -1,4 +1,5 @@
 #include "platform/NewFile.h"
+#include "platform/FileKind.h"
 
 #include "platform/Exception.h"
 #include "tests/ChildProcess.h"

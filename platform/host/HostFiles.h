@@ -7,7 +7,8 @@
 
 namespace cadrelo {
 
-// What the shared file code needs of its host, in posix/Files.cpp or win32/Files.cpp. Handles are
+// What the shared file code needs of its host, in posix/Files.cpp or win32/Files.cpp; for the
+// platform's own files only. Handles are
 // C runtime file descriptors on every host, so that read and close work on them alike.
 
 // Opens a regular file for reading text, and tells its size. Raises an open error with the
@@ -28,6 +29,10 @@ std::int64_t WriteSome(int handle, const void* buffer, std::int64_t count);
 std::int64_t SeekHandle(int handle, std::int64_t offset, int whence);
 // The file's size, or 0 when it cannot be told.
 std::int64_t HandleSize(int handle);
-void CloseFileHandle(int handle);
+// Closes the handle: false, with errno set, when the system reports a failure (a write that
+// could not be finished, on some file systems).
+bool CloseFileHandle(int handle);
+// Puts the file's bytes on disk: false, with errno set, when that fails.
+bool FlushHandle(int handle);
 
 } // namespace cadrelo

@@ -10,6 +10,10 @@ namespace cadrelo {
 // A fresh temporary name in the folder of `path`: ".cadrelo-" + 16 hexadecimal digits + ".tmp".
 std::string TemporaryNameBeside(const std::string& path);
 
+// The pattern every such name in the folder of `path` matches, for a search of the folder:
+// ".cadrelo-*.tmp" after the folder.
+std::string TemporaryNamePatternBeside(const std::string& path);
+
 // True when the file name `name` (no folder) is one TemporaryNameBeside makes.
 bool IsTemporaryName(const char* name);
 

@@ -1,8 +1,7 @@
-#include "platform/NewFileNames.h"
-#include "platform/Paths.h"
+#include "platform/host/NewFileNames.h"
 
 #include "platform/NewFile.h"
-#include "platform/TextFile.h"
+#include "platform/Paths.h"
 
 #include <cctype>
 #include <cstdio>
@@ -31,6 +30,10 @@ std::string TemporaryNameBeside(const std::string& path) {
     std::snprintf(tag, sizeof tag, "%s%016llx%s", TemporaryPrefix,
                   static_cast<unsigned long long>(random()), TemporarySuffix);
     return FolderOf(path) + tag;
+}
+
+std::string TemporaryNamePatternBeside(const std::string& path) {
+    return FolderOf(path) + TemporaryPrefix + "*" + TemporarySuffix;
 }
 
 bool IsTemporaryName(const char* name) {
