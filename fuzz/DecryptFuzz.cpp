@@ -6,7 +6,7 @@
 #include "cli/CliCommon.h"
 #include "generator/KeyText.h"
 #include "platform/Stream.h"
-#include "tests/cipher/OpenSslDes.h"
+#include "tests/OpenSslDes.h"
 
 #include <cstdint>
 #include <cstdio>

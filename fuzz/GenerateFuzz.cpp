@@ -13,7 +13,7 @@
 #include "generator/GenerationRun.h"
 #include "generator/KeyText.h"
 #include "tests/TestSupport.h"
-#include "tests/cipher/OpenSslDes.h"
+#include "tests/OpenSslDes.h"
 
 #include <cstdint>
 #include <cstdio>

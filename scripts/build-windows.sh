@@ -67,7 +67,8 @@ if [ $test = 1 ]; then
 fi
 
 if [ $package = 1 ]; then
-    version=$(sed -n 's/^project(Cadrelo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+    source scripts/lib.sh
+    version=$(project_version)
     name=cadrelo-$version-windows-x64
     stage=$build/package/$name
     rm -rf "$build/package"

@@ -13,13 +13,8 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 targets=(parse_mac_line generate decrypt)
 cmake --build build-fuzz -j2 --target "${targets[@]/#/fuzz_}"
 
-# Reports name functions and source lines only with llvm-symbolizer, which llvm-14 installs outside
-# PATH (/usr/lib/llvm-14/bin).
-export PATH="$PATH:/usr/lib/llvm-14/bin"
-if symbolizer=$(command -v llvm-symbolizer); then
-    export ASAN_SYMBOLIZER_PATH="${ASAN_SYMBOLIZER_PATH:-$symbolizer}"
-    export UBSAN_SYMBOLIZER_PATH="${UBSAN_SYMBOLIZER_PATH:-$symbolizer}"
-fi
+source scripts/lib.sh
+use_symbolizer
 
 for target in "${targets[@]}"; do
     found="fuzz/corpus-found/$target"

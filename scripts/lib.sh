@@ -1,6 +1,40 @@
-# Sourced: starts a virtual X display on a free display number, for pictures and window tests.
-# `start_xvfb SCRATCH` sets xvfb_pid (for the caller to stop) and DISPLAY; SCRATCH is a folder of
-# the caller's.
+# Sourced by the scripts: what several of them need, written once.
+
+# The project's version, as the CMake project declares it. Run from the source folder.
+project_version() {
+    sed -n 's/^project(Cadrelo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
+}
+
+# Sanitizer reports name functions and source lines only with llvm-symbolizer, which llvm-14
+# installs outside PATH (/usr/lib/llvm-14/bin).
+use_symbolizer() {
+    export PATH="$PATH:/usr/lib/llvm-14/bin"
+    if symbolizer=$(command -v llvm-symbolizer); then
+        export ASAN_SYMBOLIZER_PATH="${ASAN_SYMBOLIZER_PATH:-$symbolizer}"
+        export UBSAN_SYMBOLIZER_PATH="${UBSAN_SYMBOLIZER_PATH:-$symbolizer}"
+    fi
+}
+
+# `use_wine_prefix PREFIX [--unmanaged]` makes Wine use PREFIX (64-bit, quiet), making the prefix
+# on first use. With --unmanaged, Wine draws the windows' frames itself (there is no window manager
+# on a virtual display) and does not wait for one to take a closing window away.
+use_wine_prefix() {
+    export WINEPREFIX=$1 WINEDEBUG=-all WINEARCH=win64
+    if [ ! -e "$WINEPREFIX/system.reg" ]; then
+        echo "Making a Wine prefix in $WINEPREFIX" >&2
+        mkdir -p "$WINEPREFIX"
+        wine wineboot --init >/dev/null 2>&1
+        # wineboot returns before the prefix is written: wait until its server is gone.
+        wineserver -w
+        if [ "${2:-}" = --unmanaged ]; then
+            wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+        fi
+    fi
+}
+
+# `start_xvfb SCRATCH` starts a virtual X display on a free display number, for pictures and
+# window tests; sets xvfb_pid (for the caller to stop) and DISPLAY. SCRATCH is a folder of the
+# caller's.
 start_xvfb() {
     # Xvfb picks a free display number and writes it to the descriptor named by -displayfd.
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$1/display" 2>/dev/null &

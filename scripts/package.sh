@@ -43,7 +43,8 @@ if [ -z "$build" ]; then
 fi
 
 # The version lives in the CMake project; the changelog's newest entry must be for it.
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+source scripts/lib.sh
+version=$(project_version)
 logged=$(dpkg-parsechangelog -l packaging/debian/changelog -S Version)
 if [ "$version" != "$logged" ]; then
     echo "package.sh: the project is version $version but packaging/debian/changelog's newest" \

@@ -61,7 +61,7 @@ if [ -n "$running" ]; then
         >"$scratch/MACLIST.TXT"
 fi
 
-source scripts/start-xvfb.sh
+source scripts/lib.sh
 start_xvfb "$scratch"
 unset WAYLAND_DISPLAY
 export XDG_RUNTIME_DIR="$scratch/runtime"

@@ -12,13 +12,8 @@ CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug 
     -DCADRELO_BUILD_BENCH=OFF -DCADRELO_TEST_PACKAGES=OFF >/dev/null
 cmake --build build-asan -j2
 
-# Reports name functions and source lines only with llvm-symbolizer, which llvm-14 installs outside
-# PATH (/usr/lib/llvm-14/bin).
-export PATH="$PATH:/usr/lib/llvm-14/bin"
-if symbolizer=$(command -v llvm-symbolizer); then
-    export ASAN_SYMBOLIZER_PATH="${ASAN_SYMBOLIZER_PATH:-$symbolizer}"
-    export UBSAN_SYMBOLIZER_PATH="${UBSAN_SYMBOLIZER_PATH:-$symbolizer}"
-fi
+source scripts/lib.sh
+use_symbolizer
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j2

@@ -4,14 +4,9 @@
 # on the example lists and the generate fuzz corpus. Wine's own prefix is build-windows/wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export WINEPREFIX=$PWD/build-windows/wine WINEDEBUG=-all WINEARCH=win64
 unset DISPLAY WAYLAND_DISPLAY
-if [ ! -e "$WINEPREFIX/system.reg" ]; then
-    echo "Making a Wine prefix in $WINEPREFIX" >&2
-    wine wineboot --init >/dev/null 2>&1
-    # wineboot returns before the prefix is written: wait until its server is gone.
-    wineserver -w
-fi
+source scripts/lib.sh
+use_wine_prefix "$PWD/build-windows/wine"
 # One Wine server for all the runs, stopped at the end, with its services started here: a service
 # that a test started would hold ctest's output open, and ctest would wait for it to the timeout.
 wineserver -p

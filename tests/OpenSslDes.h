@@ -1,6 +1,6 @@
 #pragma once
 
-// OpenSSL's DES: the independent oracle of the cipher tests.
+// OpenSSL's DES: the independent oracle of the tests, for blocks, buffers and the file format.
 
 #include "cipher/LbCipher.h"
 
@@ -28,6 +28,21 @@ inline TDESBlock OpenSslDES(const TKey64& key, const TDESBlock& block, bool encr
     TDESBlock result;
     std::memcpy(result.data(), out, 8);
     return result;
+}
+
+// Each whole block of `bytes` (a std::string or a byte vector) through OpenSSL's DES-ECB; a
+// partial block at the end is left as it is.
+template <class TBytes>
+TBytes OpenSslEcb(const TKey64& key, TBytes bytes, bool encrypt) {
+    DES_cblock keyBlock;
+    std::memcpy(keyBlock, key.data(), 8);
+    DES_key_schedule schedule;
+    DES_set_key_unchecked(&keyBlock, &schedule);
+    for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+        auto* block = reinterpret_cast<DES_cblock*>(bytes.data() + i);
+        DES_ecb_encrypt(block, block, &schedule, encrypt ? DES_ENCRYPT : DES_DECRYPT);
+    }
+    return bytes;
 }
 
 // The encrypted file format built with OpenSSL: each whole block of `plain` encrypted on its own,

@@ -1,7 +1,7 @@
 #include "cipher/LbCipher.h"
 
 #ifdef CADRELO_TEST_OPENSSL
-#include "tests/cipher/OpenSslDes.h"
+#include "tests/OpenSslDes.h"
 #endif
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "cipher/LbDesBulk.h"
 
 #ifdef CADRELO_TEST_OPENSSL
-#include "tests/cipher/OpenSslDes.h"
+#include "tests/OpenSslDes.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -98,15 +98,7 @@ TBytes ByEncryptDES(const TDESContext& context, TBytes data) {
 
 #ifdef CADRELO_TEST_OPENSSL
 TBytes ByOracle(const TKey64& key, TBytes data, bool encrypt) {
-    DES_cblock keyBlock;
-    std::memcpy(keyBlock, key.data(), 8);
-    DES_key_schedule schedule;
-    DES_set_key_unchecked(&keyBlock, &schedule);
-    for (std::size_t i = 0; i < data.size(); i += 8) {
-        auto* block = reinterpret_cast<DES_cblock*>(data.data() + i);
-        DES_ecb_encrypt(block, block, &schedule, encrypt ? DES_ENCRYPT : DES_DECRYPT);
-    }
-    return data;
+    return OpenSslEcb(key, std::move(data), encrypt);
 }
 #else
 // Where the tests have no OpenSSL (the Windows build), the block cipher is the oracle: the

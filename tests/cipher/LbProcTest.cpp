@@ -2,7 +2,7 @@
 
 #include "platform/Stream.h"
 #include "tests/TestSupport.h"
-#include "tests/cipher/OpenSslDes.h"
+#include "tests/OpenSslDes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "tests/TestSupport.h"
-#include "tests/cipher/OpenSslDes.h"
+#include "tests/OpenSslDes.h"
 #include "tests/cli/CliRun.h"
 
 #include <gtest/gtest.h>

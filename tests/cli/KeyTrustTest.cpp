@@ -9,7 +9,7 @@
 #include "platform/Secrets.h"
 #include "tests/ChildProcess.h"
 #include "tests/TestSupport.h"
-#include "tests/cipher/OpenSslDes.h"
+#include "tests/OpenSslDes.h"
 #include "tests/cli/CliRun.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 #include "generator/KeyText.h"
 
 #include "platform/Exception.h"
+#include "tests/OpenSslDes.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <openssl/des.h>
 
 #include <csignal>
 #include <string>
@@ -24,17 +24,7 @@ namespace {
 
 // OpenSSL's DES-ECB, the independent reader of what the phones receive.
 std::string OpenSslEcb(const std::string& bytes, const std::string& keyText, bool encrypt) {
-    TKey64 key = KeyFromText(keyText);
-    DES_cblock block;
-    std::copy(key.begin(), key.end(), block);
-    DES_key_schedule schedule;
-    DES_set_key_unchecked(&block, &schedule);
-    std::string out(bytes.size(), '\0');
-    for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8)
-        DES_ecb_encrypt(reinterpret_cast<DES_cblock*>(const_cast<char*>(bytes.data()) + i),
-                        reinterpret_cast<DES_cblock*>(out.data() + i), &schedule,
-                        encrypt ? DES_ENCRYPT : DES_DECRYPT);
-    return out;
+    return cadrelo::OpenSslEcb(KeyFromText(keyText), bytes, encrypt);
 }
 
 TRunSettings Settings(const TTempDir& dir, bool encrypt, const std::string& key = "Marsh507") {

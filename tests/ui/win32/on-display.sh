@@ -4,7 +4,7 @@
 #   on-display.sh WINEPREFIX COMMAND [ARGS...]
 # The prefix is made on first use. Its Wine server and the display are stopped at the end.
 set -euo pipefail
-export WINEPREFIX=$1 WINEDEBUG=-all WINEARCH=win64
+prefix=$1
 shift
 unset WAYLAND_DISPLAY
 scratch=$(mktemp -d)
@@ -16,19 +16,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-source "$(dirname "$0")/../../../scripts/start-xvfb.sh"
+source "$(dirname "$0")/../../../scripts/lib.sh"
 start_xvfb "$scratch"
 
 # A Wine server started without a display keeps its windows off every display: this prefix has
 # its own, started here.
+export WINEPREFIX=$prefix
 wineserver -k 2>/dev/null || true
-if [ ! -e "$WINEPREFIX/system.reg" ]; then
-    mkdir -p "$WINEPREFIX"
-    wine wineboot --init >/dev/null 2>&1
-    # There is no window manager: Wine draws the windows' frames itself, and does not wait for
-    # one to take a window away when it closes.
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-fi
+use_wine_prefix "$prefix" --unmanaged
 # One server for all the command's Wine programs (it may run already, from making the prefix).
 wineserver -p 2>/dev/null || true
 "$@"
