@@ -1,14 +1,12 @@
-#include "platform/Exception.h"
 #include "forms/Dialogs.h"
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
+#include "platform/Exception.h"
 
 #include <algorithm>
 #include <exception>
 
 namespace cadrelo {
-
-TApplication* Application = nullptr;
 
 TComponent::TComponent(TComponent* owner, const std::string& name) : FOwner(owner), FName(name) {
     if (FOwner)
@@ -58,12 +56,6 @@ void TOpenDialog::SelectionChanged(const std::string& path) {
     CallEventHandler(OnSelectionChange, this);
 }
 
-void TApplication::AddForm(std::unique_ptr<TForm> form) {
-    if (!FMainForm)
-        FMainForm = form.get();
-    FForms.push_back(std::move(form));
-}
-
 void TMemo::AddLine(const std::string& line) {
     const std::string& bytes = TextBytes();
     if (bytes.empty() || bytes.back() == '\r' || bytes.back() == '\n')
@@ -72,11 +64,9 @@ void TMemo::AddLine(const std::string& line) {
         AppendText("\r\n" + line);
 }
 
-std::string ExceptionText(const Exception& e) {
-    std::string text = e.Message();
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.')
-        text += '.';
-    return text;
+void TMemo::SetText(const std::string& bytes) {
+    Clear();
+    AppendText(bytes);
 }
 
 } // namespace cadrelo

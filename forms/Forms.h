@@ -177,10 +177,15 @@ public:
     TApplicationPeer& Peer() const { return *FPeer; }
 
 private:
+    // Deletes the window system's part; each implementation defines it.
+    struct TPeerDelete {
+        void operator()(TApplicationPeer* peer) const;
+    };
+
     void AddForm(std::unique_ptr<TForm> form);
 
     TApplication* FPrevious;
-    std::unique_ptr<TApplicationPeer> FPeer;
+    std::unique_ptr<TApplicationPeer, TPeerDelete> FPeer;
     std::vector<std::unique_ptr<TForm>> FForms;
     TForm* FMainForm = nullptr;
     bool FRunning = false;

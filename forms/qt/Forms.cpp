@@ -1,5 +1,6 @@
-#include "platform/Exception.h"
+#include "forms/WindowSystem.h"
 #include "forms/qt/QtForms.h"
+#include "platform/Exception.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -24,16 +25,6 @@
 namespace cadrelo {
 
 namespace {
-
-// The designs name Windows fonts. Where a font is missing, the first of its stand-ins that is
-// present is used: metric twins first, so that texts keep their designed widths.
-const struct {
-    const char* Family;
-    QStringList StandIns;
-} FontStandIns[] = {
-    {"MS Sans Serif", {"Microsoft Sans Serif", "Liberation Sans", "Arimo", "Arial"}},
-    {"Times New Roman", {"Liberation Serif", "Tinos"}},
-};
 
 // The application's icon, at the sizes the program carries.
 const char* const IconResources[] = {":/application/icon-16.png", ":/application/icon-32.png"};
@@ -148,11 +139,10 @@ void TFormWindow::FitOnScreen() {
     const QRect area = screen()->availableGeometry();
     if (area.contains(FDesignBounds))
         return;
-    const auto fit = [](int start, int length, int areaStart, int areaLength) {
-        return std::max(areaStart, std::min(start, areaStart + areaLength - length));
-    };
-    move(fit(FDesignBounds.left(), FDesignBounds.width(), area.left(), area.width()),
-         fit(FDesignBounds.top(), FDesignBounds.height(), area.top(), area.height()));
+    const TBounds place = cadrelo::FitOnScreen(
+        {FDesignBounds.left(), FDesignBounds.top(), FDesignBounds.width(), FDesignBounds.height()},
+        {area.left(), area.top(), area.width(), area.height()});
+    move(place.Left, place.Top);
 }
 
 // The frame's size is known only once the window manager has framed the window, which may come
@@ -280,8 +270,12 @@ std::string WindowSystemHelp() {
            "-platform and -style, are accepted as well.\n";
 }
 
-TApplication::TApplication() : FPrevious(Application), FPeer(std::make_unique<TApplicationPeer>()) {
-    Application = this;
+TApplicationPeer* NewApplicationPeer() {
+    return new TApplicationPeer;
+}
+
+void TApplication::TPeerDelete::operator()(TApplicationPeer* peer) const {
+    delete peer;
 }
 
 TApplication::~TApplication() {
@@ -307,8 +301,12 @@ void TApplication::Initialize(int argc, char** argv) {
     // The window was drawn for the classic Windows look; a style the user names still wins.
     if (!styleChosen)
         QApplication::setStyle(QStyleFactory::create("Windows"));
-    for (const auto& font : FontStandIns)
-        QFont::insertSubstitutions(font.Family, font.StandIns);
+    for (const TFontStandIns& font : FontStandIns()) {
+        QStringList standIns;
+        for (const std::string& standIn : font.StandIns)
+            standIns << FromCaption(standIn);
+        QFont::insertSubstitutions(FromCaption(font.Family), standIns);
+    }
     QIcon icon;
     for (const char* resource : IconResources)
         if (QFile::exists(resource))
@@ -318,13 +316,8 @@ void TApplication::Initialize(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QCoreApplication::applicationName());
 }
 
-void TApplication::Run() {
-    if (!FMainForm)
-        return;
-    FMainForm->Show();
-    FRunning = true;
+void RunEventLoop() {
     QApplication::exec();
-    FRunning = false;
 }
 
 void TApplication::Terminate() {

@@ -469,11 +469,6 @@ const std::string& TMemo::TextBytes() const {
     return WidgetOf<TMemoWidget>(*this)->FBytes;
 }
 
-void TMemo::SetText(const std::string& bytes) {
-    Clear();
-    AppendText(bytes);
-}
-
 void TMemo::Clear() {
     WidgetOf<TMemoWidget>(*this)->Clear();
 }

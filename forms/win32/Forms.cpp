@@ -1,5 +1,6 @@
-#include "platform/Exception.h"
+#include "forms/WindowSystem.h"
 #include "forms/win32/Win32Forms.h"
+#include "platform/Exception.h"
 
 #include <commctrl.h>
 
@@ -16,16 +17,6 @@ namespace {
 const wchar_t FormClass[] = L"CadreloForm";
 const wchar_t QueueClass[] = L"CadreloQueue";
 constexpr UINT WM_QUEUEDCALL = WM_APP + 1;
-
-// The designs name Windows fonts. Where a font is missing (under Wine), the first of its stand-ins
-// that is present is used: metric twins first, so that texts keep their designed widths.
-const struct {
-    const wchar_t* Family;
-    const wchar_t* StandIns[4];
-} FontStandIns[] = {
-    {L"MS Sans Serif", {L"Microsoft Sans Serif", L"Liberation Sans", L"Arimo", L"Arial"}},
-    {L"Times New Roman", {L"Liberation Serif", L"Tinos", nullptr, nullptr}},
-};
 
 // The window that runs the calls queued from other threads; null while no application runs.
 std::atomic<HWND> QueueWindow{nullptr};
@@ -53,15 +44,16 @@ bool FontPresent(const std::wstring& family) {
     return found;
 }
 
-std::wstring PresentFamily(const std::wstring& family) {
-    if (FontPresent(family))
-        return family;
-    for (const auto& font : FontStandIns)
+std::wstring PresentFamily(const std::string& family) {
+    const std::wstring wide = WideFromCaption(family);
+    if (FontPresent(wide))
+        return wide;
+    for (const TFontStandIns& font : FontStandIns())
         if (family == font.Family)
-            for (const wchar_t* standIn : font.StandIns)
-                if (standIn && FontPresent(standIn))
-                    return standIn;
-    return family;
+            for (const std::string& standIn : font.StandIns)
+                if (FontPresent(WideFromCaption(standIn)))
+                    return WideFromCaption(standIn);
+    return wide;
 }
 
 // The client area scrolls over the components; scroll bars show only while it is smaller than
@@ -260,7 +252,7 @@ HFONT DesignFont(const TFont& design) {
         font = CreateFontW(-design.Height, 0, 0, 0, design.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
                            FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                            DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                           PresentFamily(WideFromCaption(design.Name)).c_str());
+                           PresentFamily(design.Name).c_str());
     return font;
 }
 
@@ -401,11 +393,10 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     RECT area;
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
     FPeer->DesignBounds = {left, top, left + width, top + height};
-    const auto fit = [](int start, int length, int areaStart, int areaEnd) {
-        return std::max(int(areaStart), std::min(start, int(areaEnd) - length));
-    };
-    MoveWindow(FPeer->Window, fit(left, width, area.left, area.right),
-               fit(top, height, area.top, area.bottom), width, height, TRUE);
+    const TBounds place =
+        FitOnScreen({left, top, width, height},
+                    {area.left, area.top, area.right - area.left, area.bottom - area.top});
+    MoveWindow(FPeer->Window, place.Left, place.Top, width, height, TRUE);
 }
 
 void TForm::SetCaption(const std::string& caption) {
@@ -441,8 +432,12 @@ void TForm::Close() {
     SendMessageW(FPeer->Window, WM_CLOSE, 0, 0);
 }
 
-TApplication::TApplication() : FPrevious(Application), FPeer(std::make_unique<TApplicationPeer>()) {
-    Application = this;
+TApplicationPeer* NewApplicationPeer() {
+    return new TApplicationPeer;
+}
+
+void TApplication::TPeerDelete::operator()(TApplicationPeer* peer) const {
+    delete peer;
 }
 
 TApplication::~TApplication() {
@@ -472,15 +467,10 @@ void TApplication::Initialize(int /*argc*/, char** /*argv*/) {
     }
 }
 
-void TApplication::Run() {
-    if (!FMainForm)
-        return;
-    FMainForm->Show();
-    FRunning = true;
+void RunEventLoop() {
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0)
         DispatchFormMessage(message);
-    FRunning = false;
 }
 
 void TApplication::Terminate() {

@@ -1,6 +1,6 @@
 #include "forms/StdCtrls.h"
-#include "platform/Exception.h"
 #include "forms/win32/Win32Forms.h"
+#include "platform/Exception.h"
 
 #include <commctrl.h>
 
@@ -412,11 +412,6 @@ TMemo::TMemo(TForm* owner, const std::string& name)
 
 const std::string& TMemo::TextBytes() const {
     return PeerOf<TMemoPeer>(*this).Bytes;
-}
-
-void TMemo::SetText(const std::string& bytes) {
-    Clear();
-    AppendText(bytes);
 }
 
 void TMemo::Clear() {
