@@ -29,6 +29,9 @@ public:
     // A disabled control is drawn greyed and takes no clicks, keys or focus.
     void SetEnabled(bool enabled);
     bool Enabled() const;
+    // Gives the control the keyboard focus; while its window is not the active one, the focus goes
+    // there when the window becomes active again.
+    void SetFocus();
 
     TControlPeer& Peer() const { return *FPeer; }
 

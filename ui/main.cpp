@@ -174,11 +174,17 @@ void CreateDesignedComponents(TForm1& form) {
 }
 
 // The components a run reads take no input while it works; the progress bar shows only then.
+// The keyboard focus waits on Exit meanwhile, so that a keyboard user can stop the run, and comes
+// back to Start after: a locked control would hold it where no key reaches.
 void ShowRunning(TForm1& form, bool running) {
+    if (running)
+        form.Button4->SetFocus();
     for (auto* control : {form.Button1, form.Button2, form.Button3})
         control->SetEnabled(!running);
     form.Edit4->SetEnabled(!running);
     form.CheckBox1->SetEnabled(!running);
+    if (!running)
+        form.Button3->SetFocus();
     form.ProgressBar1->SetPosition(0);
     form.ProgressBar1->SetVisible(running);
     form.Timer1->SetEnabled(running);

@@ -334,6 +334,10 @@ bool TControl::Enabled() const {
     return FPeer->Widget->isEnabled();
 }
 
+void TControl::SetFocus() {
+    FPeer->Widget->setFocus(Qt::OtherFocusReason);
+}
+
 TLabel::TLabel(TForm* owner, const std::string& name)
     : TControl(owner, name, NewPeer<TLabelWidget>(owner, name)) {
     WidgetOf<QLabel>(*this)->setTextFormat(Qt::PlainText);

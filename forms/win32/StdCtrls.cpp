@@ -285,6 +285,14 @@ bool TControl::Enabled() const {
     return IsWindowEnabled(FPeer->Handle);
 }
 
+void TControl::SetFocus() {
+    HWND form = WindowOf(*FPeer->Form);
+    if (GetActiveWindow() == form)
+        ::SetFocus(FPeer->Handle);
+    else
+        FPeer->Form->Peer().Focus = FPeer->Handle;
+}
+
 TLabel::TLabel(TForm* owner, const std::string& name)
     : TControl(owner, name, NewPeer(owner, L"STATIC", SS_LEFT | SS_NOPREFIX)) {}
 

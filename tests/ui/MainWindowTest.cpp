@@ -1,8 +1,8 @@
 // The main window on the offscreen platform: its design, Browse with a scripted file dialog, Start
 // writing files and the log, Exit, and exceptions reaching the message box.
+#include "forms/qt/QtForms.h"
 #include "generator/GenerationRun.h"
 #include "generator/KeySetting.h"
-#include "forms/qt/QtForms.h"
 #include "tests/TestSupport.h"
 #include "tests/cli/CliRun.h"
 #include "ui/Cadrelo.h"
@@ -281,6 +281,31 @@ private slots:
         }
         QCOMPARE(visited, (QStringList{"Edit3", "Button1", "Button2", "Button3", "Button4", "Memo1",
                                        "Edit4", "CheckBox1", "Edit1"}));
+    }
+
+    // Keys alone do a whole session: Tab to Start, Space starts the run with the focus on Exit, the
+    // focus comes back to Start at the run's end, then Tab and Space close the window.
+    void keysAloneThroughARun() {
+        const int phones = 300;
+        WriteFile(Path("MACLIST.TXT"), ManyPhones(phones));
+        QTest::mouseClick(Find<QCheckBox>("CheckBox1"), Qt::LeftButton);
+        QApplication::setActiveWindow(Window());
+        QVERIFY(QTest::qWaitForWindowActive(Window()));
+        Find<QWidget>("Edit1")->setFocus();
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("Button3"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        // The run's end comes through the event loop, which has not turned since the key.
+        QVERIFY(!Find<QPushButton>("Button3")->isEnabled());
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("Button4"));
+        QTRY_VERIFY_WITH_TIMEOUT(Find<QPushButton>("Button3")->isEnabled(), 120000);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("Button3"));
+        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files).size(), 2 + phones);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QString("Button4"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(!Form1->Visible());
     }
 
     // A ninth character is refused; each shows as "*".

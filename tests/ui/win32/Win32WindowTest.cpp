@@ -1,8 +1,9 @@
 // The main window on Windows, driven through the controls' own messages: its design, the dialog
 // keys, the key field, the memo as a log, Start writing files and the exception display.
+#include "forms/win32/Win32Forms.h"
 #include "generator/KeySetting.h"
 #include "platform/Exception.h"
-#include "forms/win32/Win32Forms.h"
+#include "tests/PhoneLists.h"
 #include "ui/main.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +253,40 @@ TEST_F(Win32WindowTest, SpacePressesTheFocusedButton) {
     EXPECT_FALSE(Form1->CheckBox1->Checked());
     PressKey(VK_SPACE);
     EXPECT_TRUE(Form1->CheckBox1->Checked());
+}
+
+// Keys alone do a whole session: Tab to Start, Space starts the run with the focus on Exit, the
+// focus comes back to Start at the run's end, then Tab and Space close the window.
+TEST_F(Win32WindowTest, KeysAloneThroughARun) {
+    const int phones = 300;
+    WriteFile(FDir / "MACLIST.TXT", testsupport::PhoneList(phones));
+    SendMessageW(Control("CheckBox1"), BM_CLICK, 0, 0);
+    SetFocus(Control("Edit1"));
+    for (int i = 0; i < 4; ++i)
+        PressKey(VK_TAB);
+    ASSERT_EQ(NameOf(GetFocus()), "Button3");
+    // Space on Start, with only the window's own messages handled: the run's end, queued to
+    // another window, waits.
+    HWND window = WindowOf(*Form1);
+    PostMessageW(GetFocus(), WM_KEYDOWN, VK_SPACE, 1);
+    PostMessageW(GetFocus(), WM_KEYUP, VK_SPACE, LPARAM(0xC0000001));
+    MSG message;
+    while (PeekMessageW(&message, window, 0, 0, PM_REMOVE))
+        DispatchFormMessage(message);
+    EXPECT_FALSE(IsWindowEnabled(Control("Button3")));
+    EXPECT_EQ(NameOf(GetFocus()), "Button4");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!IsWindowEnabled(Control("Button3")) && std::chrono::steady_clock::now() < until) {
+        ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(IsWindowEnabled(Control("Button3")));
+    EXPECT_EQ(NameOf(GetFocus()), "Button3");
+    EXPECT_TRUE(fs::exists(FDir / "0004F200012B.dat"));
+    PressKey(VK_TAB);
+    EXPECT_EQ(NameOf(GetFocus()), "Button4");
+    PressKey(VK_SPACE);
+    EXPECT_FALSE(IsWindowVisible(window));
 }
 
 // The key field shows the default key as "*", takes eight characters and no ninth.
