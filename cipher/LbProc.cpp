@@ -124,6 +124,26 @@ void DESEncryptStream(TStream& inStream, TStream& outStream, const TDESContext& 
         DecryptStream(inStream, outStream, context);
 }
 
+bool DecryptAgrees(std::string_view bytes, const TDESContext& context, std::string& plain) {
+    plain.clear();
+    if (bytes.empty() || bytes.size() % 8 != 0)
+        return false;
+    const std::size_t whole = bytes.size() - 8;
+    plain.resize(whole);
+    EncryptDESBlocks(context, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                     reinterpret_cast<std::uint8_t*>(plain.data()), whole / 8);
+    TDESBlock block;
+    std::copy_n(reinterpret_cast<const std::uint8_t*>(bytes.data()) + whole, 8, block.begin());
+    EncryptDES(context, block);
+    const std::uint8_t count = block[7];
+    bool agrees = count <= 7 && std::all_of(block.begin() + count, block.begin() + 7,
+                                            [](std::uint8_t b) { return b == 0; });
+    if (agrees)
+        plain.append(reinterpret_cast<const char*>(block.data()), count);
+    WipeMemory(block.data(), block.size());
+    return agrees;
+}
+
 void DESEncryptFile(const std::string& inFile, const std::string& outFile, const TKey64& key,
                     bool encrypt) {
     // Declared in this order, the streams are released output first, also when an exception

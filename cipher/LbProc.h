@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace cadrelo {
 
@@ -38,6 +39,13 @@ void DESEncryptStream(TStream& inStream, TStream& outStream, const TKey64& key, 
 // The same with a key schedule that InitEncryptDES prepared, for a caller that runs many streams
 // under one key: the direction is the one the context was made for.
 void DESEncryptStream(TStream& inStream, TStream& outStream, const TDESContext& context);
+
+// Decrypts a whole encrypted file held in memory into `plain` and tells whether its length block
+// agrees with what the encrypting half writes: a size of whole blocks, one block at least, a count
+// of 0 to 7 in byte 7 and zeros between the last plaintext byte and the count. The format has no
+// checksum, so a wrong key passes now and then; what the plaintext must hold is the caller's to
+// check. `context` is a schedule for decryption.
+bool DecryptAgrees(std::string_view bytes, const TDESContext& context, std::string& plain);
 
 // Opens the input for reading (writing by others denied), then creates or replaces the output, and
 // runs DESEncryptStream between them. When the input cannot be opened the output is not touched.

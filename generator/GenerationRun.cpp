@@ -2,6 +2,7 @@
 
 #include "generator/KeyText.h"
 #include "generator/MacList.h"
+#include "generator/PhoneText.h"
 #include "generator/Staging.h"
 #include "platform/Exception.h"
 #include "platform/FileKind.h"
@@ -20,89 +21,6 @@
 namespace cadrelo {
 
 namespace {
-
-const std::string Key = "ph1Realm1Active";
-
-// The standard file, read once per run as text mode reads it and kept in the form every output
-// needs: the text between the places where a phone's account block goes, line ends already CR LF.
-struct TTemplate {
-    std::vector<std::string> Pieces; // the block goes between each two pieces
-};
-
-// Reads the standard file into `tpl`, and says whether a run can use it.
-TTemplateLoad LoadTemplate(const std::string& path, TTemplate& tpl) {
-    tpl.Pieces.clear();
-    std::string text;
-    try {
-        text = ReadTextFile(path);
-    } catch (const EFileError& e) {
-        return {TTemplateOutcome::Unreadable,
-                "Standard configuration file does not exist, please check it !!!", e.Code()};
-    }
-    // Saved as UTF-16, the file holds the key only with NUL bytes between its letters.
-    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
-        return {TTemplateOutcome::Utf16,
-                "Standard configuration file is UTF-16 text, please save it as ANSI or UTF-8 !!!",
-                {}};
-    std::string piece;
-    std::size_t from = 0;
-    while (from < text.size()) {
-        std::size_t lf = text.find('\n', from);
-        std::size_t end = lf == std::string::npos ? text.size() : lf + 1;
-        std::string_view line(text.data() + from, end - from);
-        AppendTextMode(piece, line);
-        if (line.find(Key) != std::string_view::npos) {
-            // A key line without a line end (the file's last) gets one before the block.
-            if (line.back() != '\n')
-                piece += "\r\n";
-            tpl.Pieces.push_back(std::move(piece));
-            piece.clear();
-        }
-        from = end;
-    }
-    // Without the key no phone would get its accounts: every file written would be useless, and
-    // would stand in the way of the next run.
-    if (tpl.Pieces.empty())
-        return {TTemplateOutcome::NoKeyLine,
-                "Standard configuration file holds no ph1Realm1Active line, please check it !!!",
-                {}};
-    tpl.Pieces.push_back(std::move(piece));
-    return {};
-}
-
-void AppendAccount(std::string& out, const char* prefix, const TLineCredentials& line) {
-    // Values are data: written as they are, whatever characters they hold.
-    for (const auto& [name, value] :
-         {std::pair{"DisplayName=", &line.DisplayName}, std::pair{"UserName=", &line.UserName},
-          std::pair{"RegisterName=", &line.RegisterName},
-          std::pair{"RegisterPass=", &line.RegisterPass}}) {
-        out += prefix;
-        out += name;
-        out += *value;
-        out += "\r\n";
-    }
-}
-
-std::string AccountBlock(const TMacRecord& rec) {
-    std::string block;
-    AppendAccount(block, "ph1Realm1", rec.Line1);
-    if (rec.HasLine2) {
-        block += "ph2Realm1Active=1\r\n";
-        AppendAccount(block, "ph2Realm1", rec.Line2);
-    }
-    return block;
-}
-
-// The phone's configuration as the file holds it, before any encryption.
-void Expand(const TTemplate& tpl, const TMacRecord& rec, std::string& out) {
-    const std::string block = AccountBlock(rec);
-    out.clear();
-    for (std::size_t i = 0; i < tpl.Pieces.size(); ++i) {
-        if (i > 0)
-            out += block;
-        out += tpl.Pieces[i];
-    }
-}
 
 const std::string ExistsDetail =
     " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!";
@@ -322,7 +240,7 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
                     ++result.Existing;
                     batch.Message(LineParseError(n, ExistsDetail) + "\r\n");
                 } else {
-                    Expand(tpl, outcome.Rec, text);
+                    ExpandPhoneText(tpl, outcome.Rec, text);
                     if (settings.Encrypt)
                         text = StageAndEncrypt(std::move(text), context);
                     std::unique_ptr<TNewFile> file;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "cipher/LbCipher.h"
+#include "generator/GenerationRun.h"
+#include "generator/MacList.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cadrelo {
+
+// The text of a phone's file: the standard file with the phone's account block after each line that
+// holds the key ph1Realm1Active, line ends CR LF.
+
+inline constexpr std::string_view AccountKey = "ph1Realm1Active";
+
+// The standard file, read once per run as text mode reads it and kept in the form every output
+// needs: the text between the places where a phone's account block goes, line ends already CR LF.
+struct TTemplate {
+    std::vector<std::string> Pieces; // the block goes between each two pieces
+};
+
+// Reads the standard file into `tpl`, and says whether a run can use it.
+TTemplateLoad LoadTemplate(const std::string& path, TTemplate& tpl);
+
+// The lines a phone's record puts after each key line, CR LF after each.
+std::string AccountBlock(const TMacRecord& rec);
+
+// The phone's configuration as the file holds it, before any encryption.
+void ExpandPhoneText(const TTemplate& tpl, const TMacRecord& rec, std::string& out);
+
+// Whether the encrypted `bytes` are a phone's file under the key of `decryption` (a schedule for
+// decrypting), and its text when they are. The format has no checksum, so a file counts as
+// decrypting under a key only when its length block agrees and its text holds a ph1Realm1Active
+// line, as every phone's file does. Plan, rekey, export and replace all ask this one question.
+bool DecryptsUnder(std::string_view bytes, const TDESContext& decryption, std::string& text);
+
+} // namespace cadrelo
