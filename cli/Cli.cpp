@@ -62,6 +62,7 @@ int RunCli(int argc, const char* const* argv, TCliIO& io) {
     int exitCode = ExitOk;
     AddGenerateCommand(app, io, exitCode);
     AddCheckCommand(app, io, exitCode);
+    AddPlanCommand(app, io, exitCode);
     AddEncryptCommand(app, io, exitCode);
     AddDecryptCommand(app, io, exitCode);
 

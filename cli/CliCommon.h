@@ -44,6 +44,7 @@ bool FlushOut(TCliIO& io);
 // Each command registers its subcommand; its callback runs the command and stores its exit status.
 void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode);
 void AddCheckCommand(CLI::App& app, TCliIO& io, int& exitCode);
+void AddPlanCommand(CLI::App& app, TCliIO& io, int& exitCode);
 void AddEncryptCommand(CLI::App& app, TCliIO& io, int& exitCode);
 void AddDecryptCommand(CLI::App& app, TCliIO& io, int& exitCode);
 

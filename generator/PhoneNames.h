@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cadrelo {
+
+// The names of phones' files, kept small: a deployment's folder may hold a hundred thousand of
+// them, and the runs over it keep their memory flat in that number.
+
+// A MAC of 12 hexadecimal digits packed in 60 bits, each digit as its rank among "0-9", "A-F",
+// "a-f" (their order in ASCII) in 5 bits, the first digit highest: codes sort as the MACs do,
+// and letter case is kept.
+using TMacCode = std::uint64_t;
+
+// False unless `mac` is 12 hexadecimal digits.
+bool EncodeMac(std::string_view mac, TMacCode& code);
+std::string DecodeMac(TMacCode code);
+
+// What tells two phones' files apart on this host: the code itself, or with letter case folded
+// where file names ignore it (Windows).
+TMacCode NameKey(TMacCode code);
+
+// True when the file name `name` (no folder) is `prefix`, 12 hexadecimal digits and ".dat": a
+// phone's file of a run with that prefix. `code` is its MAC.
+bool IsPhoneFileName(std::string_view name, std::string_view prefix, TMacCode& code);
+
+// The phones' files of a folder, whatever their prefix (any text before the 12 digits), sorted by
+// name; 16 bytes each.
+class TPhoneFileList {
+public:
+    // Adds `name` when it is a phone's file name; false otherwise.
+    bool Add(std::string_view name);
+    // Sorts the names as strings of bytes.
+    void Sort();
+    std::size_t Size() const { return FEntries.size(); }
+    std::string Name(std::size_t i) const { return Name(FEntries[i]); }
+    TMacCode Mac(std::size_t i) const { return FEntries[i].Code; }
+
+private:
+    struct TEntry {
+        std::uint32_t Prefix; // into FPrefixes
+        TMacCode Code;
+    };
+    std::string Name(const TEntry& entry) const;
+    std::vector<std::string> FPrefixes;
+    std::vector<TEntry> FEntries;
+};
+
+} // namespace cadrelo

@@ -1,0 +1,232 @@
+#include "generator/Plan.h"
+
+#include "generator/KeyText.h"
+#include "generator/MacList.h"
+#include "generator/PhoneNames.h"
+#include "generator/PhoneText.h"
+#include "generator/Staging.h"
+#include "platform/Exception.h"
+#include "platform/Folder.h"
+#include "platform/Paths.h"
+#include "platform/Secrets.h"
+#include "platform/TextFile.h"
+
+#include <algorithm>
+#include <ostream>
+#include <unordered_map>
+#include <utility>
+
+namespace cadrelo {
+
+namespace {
+
+const std::string ExistsDetail =
+    " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!";
+
+void OpenList(const TRunSettings& settings, TTextReader& list) {
+    if (settings.MacListBytes)
+        OpenMacList(list, *settings.MacListBytes, settings.MacListPath);
+    else
+        OpenMacList(list, settings.MacListPath);
+}
+
+struct TLine {
+    std::string_view Text;
+    std::size_t Number;
+};
+
+std::vector<TLine> SplitLines(std::string_view text) {
+    std::vector<TLine> lines;
+    std::size_t from = 0;
+    while (from < text.size()) {
+        std::size_t lf = text.find('\n', from);
+        std::size_t end = lf == std::string_view::npos ? text.size() : lf;
+        std::string_view line = text.substr(from, end - from);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        lines.push_back({line, lines.size() + 1});
+        from = end + 1;
+    }
+    return lines;
+}
+
+std::string SettingName(const TLine& line) {
+    const std::size_t equals = line.Text.find('=');
+    if (equals == std::string_view::npos)
+        return "line " + std::to_string(line.Number);
+    std::string_view name = line.Text.substr(0, equals);
+    while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
+        name.remove_prefix(1);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+        name.remove_suffix(1);
+    return std::string(name);
+}
+
+bool IsBlank(std::string_view line) {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// The lines of a MAC list that name the same file as an earlier line, by line number, sorted;
+// and the names of all the list's phones, sorted, for finding the orphans.
+struct TListNames {
+    std::vector<std::uint64_t> Repeated;
+    std::vector<TMacCode> Phones;
+};
+
+TListNames ReadListNames(TTextReader& list) {
+    std::vector<std::pair<TMacCode, std::uint64_t>> seen;
+    std::string line;
+    for (std::uint64_t n = 1; list.ReadLine(line); ++n) {
+        const TParseOutcome outcome = ParseMacLine(line);
+        TMacCode code;
+        if (outcome.Kind == TParseOutcome::Record && EncodeMac(outcome.Rec.Mac, code))
+            seen.emplace_back(NameKey(code), n);
+    }
+    std::sort(seen.begin(), seen.end());
+    TListNames names;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        if (i > 0 && seen[i].first == seen[i - 1].first)
+            names.Repeated.push_back(seen[i].second);
+        else
+            names.Phones.push_back(seen[i].first);
+    }
+    std::sort(names.Repeated.begin(), names.Repeated.end());
+    return names;
+}
+
+} // namespace
+
+std::vector<std::string> ChangedSettings(std::string_view expected, std::string_view actual) {
+    const std::vector<TLine> want = SplitLines(expected);
+    const std::vector<TLine> have = SplitLines(actual);
+    // Each line as often as it stands in the expected text, less as often as it stands in the file:
+    // what is left over on either side differs.
+    std::unordered_map<std::string_view, long> balance;
+    for (const TLine& line : want)
+        ++balance[line.Text];
+    for (const TLine& line : have)
+        --balance[line.Text];
+    std::vector<std::string> names;
+    const auto note = [&](const TLine& line) {
+        if (IsBlank(line.Text))
+            return;
+        std::string name = SettingName(line);
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(std::move(name));
+    };
+    for (const TLine& line : want)
+        if (long& left = balance[line.Text]; left > 0) {
+            --left;
+            note(line);
+        }
+    for (const TLine& line : have)
+        if (long& left = balance[line.Text]; left < 0) {
+            ++left;
+            note(line);
+        }
+    return names;
+}
+
+TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out) {
+    TPlanResult result;
+    TTemplate tpl;
+    if (const TTemplateLoad load = LoadTemplate(settings.TemplatePath, tpl);
+        load.Outcome != TTemplateOutcome::Loaded) {
+        result.Failure = load.Message;
+        return result;
+    }
+    TTextReader list;
+    TListNames names;
+    try {
+        OpenList(settings, list);
+        names = ReadListNames(list);
+        OpenList(settings, list);
+    } catch (const EInputRefused& e) {
+        result.Failure = e.Message();
+        return result;
+    }
+
+    TKey64 key = KeyFromText(settings.KeyText);
+    TDESContext encryption, decryption;
+    TWipeGuard wipeKey(key), wipeEncryption(encryption), wipeDecryption(decryption);
+    InitEncryptDES(key, encryption, true);
+    InitEncryptDES(key, decryption, false);
+
+    const std::string folder = OutputFolder(settings);
+    std::string line, text, expected, bytes, found;
+    TWipeGuard wipeText(text), wipeExpected(expected), wipeBytes(bytes), wipeFound(found);
+    for (std::uint64_t n = 1; list.ReadLine(line); ++n) {
+        TParseOutcome outcome = ParseMacLine(line);
+        if (outcome.Kind == TParseOutcome::Comment)
+            continue;
+        if (outcome.Kind == TParseOutcome::Error ||
+            std::binary_search(names.Repeated.begin(), names.Repeated.end(), n)) {
+            ++result.Errors;
+            out << LineParseError(n, outcome.Kind == TParseOutcome::Error ? outcome.Detail
+                                                                          : ExistsDetail)
+                << '\n';
+            continue;
+        }
+        const std::string& mac = outcome.Rec.Mac;
+        const std::string path = OutputFileName(settings, mac);
+        const TEntryKind kind = EntryKind(path);
+        if (kind == TEntryKind::Missing) {
+            ++result.New;
+            out << "new " << mac << '\n';
+            continue;
+        }
+        bool readable = kind == TEntryKind::Regular;
+        if (readable) {
+            try {
+                bytes = ReadRegularFile(path);
+            } catch (const EFileError&) {
+                readable = false;
+            }
+        }
+        if (readable) {
+            ExpandPhoneText(tpl, outcome.Rec, text);
+            expected = settings.Encrypt ? StageAndEncrypt(text, encryption) : text;
+            if (bytes == expected) {
+                ++result.Same;
+                out << "same " << mac << '\n';
+                continue;
+            }
+            if (settings.Encrypt) {
+                readable = DecryptsUnder(bytes, decryption, found);
+                PadStagedText(text);
+            } else {
+                found = bytes;
+            }
+        }
+        if (!readable) {
+            ++result.Unreadable;
+            out << "unreadable " << mac << '\n';
+            continue;
+        }
+        ++result.Changed;
+        out << "changed " << mac << ':';
+        const char* separator = " ";
+        for (const std::string& name : ChangedSettings(text, found)) {
+            out << separator << name;
+            separator = ", ";
+        }
+        out << '\n';
+    }
+
+    // The orphans, sorted by name: their codes sort as their names do.
+    std::vector<TMacCode> orphans;
+    ForEachFolderEntry(folder, [&](const std::string& name) {
+        TMacCode code;
+        if (IsPhoneFileName(name, settings.FilePrefix, code) &&
+            !std::binary_search(names.Phones.begin(), names.Phones.end(), NameKey(code)) &&
+            EntryKind(JoinPath(folder, name)) == TEntryKind::Regular)
+            orphans.push_back(code);
+    });
+    std::sort(orphans.begin(), orphans.end());
+    for (TMacCode code : orphans)
+        out << "orphan " << OutputFileName(settings, DecodeMac(code)) << '\n';
+    result.Orphans = orphans.size();
+    return result;
+}
+
+} // namespace cadrelo

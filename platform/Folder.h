@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace cadrelo {
+
+// A folder's entries, as the later runs over a deployment's folder see them: what stands under a
+// name (never following a link), the names in a folder, a regular file read whole, and a regular
+// file removed.
+
+enum class TEntryKind {
+    Missing, // nothing under the name, not even a dangling link
+    Regular, // a regular file
+    Folder,
+    Other, // a link (whatever it points at), a pipe, a socket or a device
+};
+
+// What stands under `path` itself. A name that cannot be looked at (no permission on its folder)
+// is Other: something may be there.
+TEntryKind EntryKind(const std::string& path);
+
+// Calls `visit` with the name of each entry of `folder` (empty for the current folder), "." and
+// ".." left out, in no particular order. Raises an open error naming the folder, with the
+// system's reason, when it cannot be read.
+void ForEachFolderEntry(const std::string& folder,
+                        const std::function<void(const std::string& name)>& visit);
+
+// The bytes of the regular file `path`. A pipe, a device or a folder is refused without waiting on
+// it; failures raise open or read errors with the system's reason.
+std::string ReadRegularFile(const std::string& path);
+
+// Removes `path` when it is a regular file; anything else (a link, a folder, a pipe) is left as it
+// is and false returned. Raises a file error with the system's reason when the removal fails.
+bool RemoveRegularFile(const std::string& path);
+
+} // namespace cadrelo

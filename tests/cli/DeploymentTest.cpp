@@ -1,0 +1,188 @@
+// plan, rekey, export and generate --replace --prune over real deployment folders.
+
+#include "tests/TestSupport.h"
+#include "tests/cli/CliRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cadrelo {
+
+using testsupport::TCurrentDir;
+using testsupport::TEnvVar;
+using testsupport::TTempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string Tpl = "[phone]\nph1Realm1Active=1\nvolume=5\n";
+
+// A deployment in a temporary current folder: the standard file, a key file, a phones/ folder,
+// and no key from the environment or the user's settings.
+class Deployment : public testing::Test {
+protected:
+    TTempDir Dir;
+    TCurrentDir Inside{Dir.Root()};
+    TEnvVar Config{testsupport::ConfigFolderVariable, Dir.Path("config")};
+    TEnvVar Key{"CADRELO_KEY", std::nullopt};
+
+    void SetUp() override {
+        Dir.Write("Standardcfg.dat", Tpl);
+        Dir.WritePrivate("key", "Abcde123\n");
+        Dir.WritePrivate("other.key", "Zyxw9876\n");
+        fs::create_directory(Dir.Path("phones"));
+    }
+
+    TCliResult Generate(const std::string& list, std::vector<std::string> more = {}) {
+        Dir.Write("MACLIST.TXT", list);
+        std::vector<std::string> args{"generate",     "--key-file", "key",
+                                      "--output-dir", "phones",     "--quiet"};
+        args.insert(args.end(), more.begin(), more.end());
+        return RunCliWith(args);
+    }
+
+    TCliResult Plan(const std::string& list, std::vector<std::string> more = {}) {
+        Dir.Write("MACLIST.TXT", list);
+        std::vector<std::string> args{"plan", "--key-file", "key", "--output-dir", "phones"};
+        args.insert(args.end(), more.begin(), more.end());
+        return RunCliWith(args);
+    }
+
+    // Every entry under phones/ with its bytes and modification time.
+    std::map<std::string, std::string> Snapshot() const {
+        std::map<std::string, std::string> state;
+        for (const auto& [name, bytes] : Dir.Contents())
+            if (name.starts_with("phones/"))
+                state[name] =
+                    bytes + "@" +
+                    std::to_string(
+                        fs::symlink_status(Dir.Path(name)).type() == fs::file_type::regular
+                            ? fs::last_write_time(Dir.Path(name)).time_since_epoch().count()
+                            : 0);
+        return state;
+    }
+
+    void Age(const std::string& name) const {
+        fs::last_write_time(Dir.Path(name),
+                            fs::last_write_time(Dir.Path(name)) - std::chrono::hours(24));
+    }
+};
+
+const std::string A = "0004F2A1B2C1,Ann,201,201,pa55word\n";
+const std::string B = "0004F2A1B2C2,Bob,202,202,secret-b\n";
+const std::string C = "0004F2A1B2C3,Cid,203,203,secret-c\n";
+const std::string D = "0004F2A1B2C4,Dan,204,204,secret-d\n";
+const std::string E = "0004F2A1B2C5,Eve,205,205,secret-e\n";
+const std::string F = "0004F2A1B2C6,Fay,206,206,secret-f\n";
+const std::string G = "0004F2A1B2C7,Gus,207,207,secret-g\n";
+
+// Each state a phone's file can be in, beside the others in one folder: what plan says of it.
+TEST_F(Deployment, PlanSaysOfEachPhoneWhatReplaceWouldDoAndWritesNothing) {
+    ASSERT_EQ(Generate(A + B + D + E + F + G + "0004F2A1B2F0,Old,299,299,gone\n").Status, 0);
+    // B's password changes in the list; C is new; D's file is under another key; E's name is a
+    // link to A's file; F's name a folder; G's file plain text; A's line comes twice; one line is
+    // damaged; the old phone's file, a link and a folder named like phones' files are orphans or
+    // not.
+    const std::string b2 = "0004F2A1B2C2,Bob,202,202,changed!\n";
+    ASSERT_EQ(RunCliWith({"generate", "--key-file", "other.key", "--output-dir", "other",
+                          "--maclist", "-", "--quiet"},
+                         false, D)
+                  .Status,
+              2); // no folder "other": nothing written
+    fs::create_directory(Dir.Path("other"));
+    ASSERT_EQ(RunCliWith({"generate", "--key-file", "other.key", "--output-dir", "other",
+                          "--maclist", "-", "--quiet"},
+                         false, D)
+                  .Status,
+              0);
+    fs::rename(Dir.Path("other/0004F2A1B2C4.dat"), Dir.Path("phones/0004F2A1B2C4.dat"));
+    fs::remove(Dir.Path("phones/0004F2A1B2C5.dat"));
+    fs::create_symlink("0004F2A1B2C1.dat", Dir.Path("phones/0004F2A1B2C5.dat"));
+    fs::remove(Dir.Path("phones/0004F2A1B2C6.dat"));
+    fs::create_directory(Dir.Path("phones/0004F2A1B2C6.dat"));
+    Dir.Write("phones/0004F2A1B2C7.dat", "[phone]\r\nph1Realm1Active=1\r\n");
+    fs::create_symlink("0004F2A1B2C1.dat", Dir.Path("phones/0004F2A1B2F1.dat"));
+    fs::create_directory(Dir.Path("phones/0004F2A1B2F2.dat"));
+    Dir.Write("phones/0004F2A1B2F3.txt", "not a phone's file");
+    Dir.Write("phones/0004F2A1B2F.dat", "not a phone's file");
+    const auto before = Snapshot();
+
+    const TCliResult r = Plan(A + b2 + C + D + E + F + G + "# comment\n" + A + "0004F2,x\n");
+    EXPECT_EQ(r.Out, "same 0004F2A1B2C1\n"
+                     "changed 0004F2A1B2C2: ph1Realm1RegisterPass\n"
+                     "new 0004F2A1B2C3\n"
+                     "unreadable 0004F2A1B2C4\n"
+                     "unreadable 0004F2A1B2C5\n"
+                     "unreadable 0004F2A1B2C6\n"
+                     "unreadable 0004F2A1B2C7\n"
+                     "Line parse error on line:9 >>> New Configuration File exist, Maybe "
+                     "duplicate MAC address in the input file !!!\n"
+                     "Line parse error on line:10 >>> 0004F2,x\n\n"
+                     "orphan phones/0004F2A1B2F0.dat\n"
+                     "1 new, 1 changed, 1 same, 4 unreadable, 1 orphan\n");
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// A template change shows in every phone, by the names of the settings only; the plain files are
+// compared as they are; a folder where all is in place says so with status 0.
+TEST_F(Deployment, PlanNamesChangedSettingsNeverValuesAndIsQuietWhenAllIsInPlace) {
+    for (bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "plain" : "encrypted");
+        fs::remove_all(Dir.Path("phones"));
+        fs::create_directory(Dir.Path("phones"));
+        std::vector<std::string> more;
+        if (plain)
+            more.push_back("--plain");
+        ASSERT_EQ(Generate(A + B, more).Status, 0);
+        TCliResult r = Plan(A + B, more);
+        EXPECT_EQ(r.Out, "same 0004F2A1B2C1\nsame 0004F2A1B2C2\n"
+                         "0 new, 0 changed, 2 same, 0 unreadable, 0 orphans\n");
+        EXPECT_EQ(r.Status, 0);
+
+        Dir.Write("Standardcfg.dat", "[phone]\nph1Realm1Active=1\nvolume=7\nring=2\n");
+        r = Plan("0004F2A1B2C1,Ann,201,201,n3w-pass\n" + B, more);
+        EXPECT_EQ(r.Out, "changed 0004F2A1B2C1: ph1Realm1RegisterPass, volume, ring\n"
+                         "changed 0004F2A1B2C2: volume, ring\n"
+                         "0 new, 2 changed, 0 same, 0 unreadable, 0 orphans\n");
+        EXPECT_EQ(r.Out.find("n3w-pass"), std::string::npos);
+        EXPECT_EQ(r.Out.find("pa55word"), std::string::npos);
+        EXPECT_EQ(r.Status, 1);
+        Dir.Write("Standardcfg.dat", Tpl);
+    }
+}
+
+// What plan cannot work with ends it with status 2 and the reason.
+TEST_F(Deployment, PlanStopsOnInputsItCannotRead) {
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Err;
+    };
+    const TCase cases[] = {
+        {{"plan", "--key-file", "key", "--output-dir", "nowhere"},
+         "cadrelo-cli: Output folder nowhere: No such file or directory\n"},
+        {{"plan", "--key-file", "key", "--template", "missing.dat"},
+         "cadrelo-cli: Standard configuration file does not exist, please check it !!!\n"},
+        {{"plan", "--key-file", "key", "--maclist", "missing.txt"},
+         "cadrelo-cli: MAC list file cannot be opened, please check it !!!\n"},
+        {{"plan", "--key-file", "nokey"}, ""},
+    };
+    Dir.Write("MACLIST.TXT", A);
+    for (const TCase& c : cases) {
+        const TCliResult r = RunCliWith(c.Args);
+        EXPECT_EQ(r.Status, 2) << r.Err;
+        if (!c.Err.empty())
+            EXPECT_EQ(r.Err, c.Err);
+        EXPECT_EQ(r.Out, "");
+    }
+}
+
+} // namespace
+
+} // namespace cadrelo
