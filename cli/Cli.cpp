@@ -63,6 +63,7 @@ int RunCli(int argc, const char* const* argv, TCliIO& io) {
     AddGenerateCommand(app, io, exitCode);
     AddCheckCommand(app, io, exitCode);
     AddPlanCommand(app, io, exitCode);
+    AddRekeyCommand(app, io, exitCode);
     AddEncryptCommand(app, io, exitCode);
     AddDecryptCommand(app, io, exitCode);
 

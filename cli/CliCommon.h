@@ -45,6 +45,7 @@ bool FlushOut(TCliIO& io);
 void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode);
 void AddCheckCommand(CLI::App& app, TCliIO& io, int& exitCode);
 void AddPlanCommand(CLI::App& app, TCliIO& io, int& exitCode);
+void AddRekeyCommand(CLI::App& app, TCliIO& io, int& exitCode);
 void AddEncryptCommand(CLI::App& app, TCliIO& io, int& exitCode);
 void AddDecryptCommand(CLI::App& app, TCliIO& io, int& exitCode);
 

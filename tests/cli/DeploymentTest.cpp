@@ -5,10 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace cadrelo {
@@ -181,6 +188,159 @@ TEST_F(Deployment, PlanStopsOnInputsItCannotRead) {
             EXPECT_EQ(r.Err, c.Err);
         EXPECT_EQ(r.Out, "");
     }
+}
+
+// Writes `list` under the key of `keyFile` into `folder` (made when missing).
+TCliResult GenerateInto(const std::string& folder, const std::string& keyFile,
+                        const std::string& list) {
+    fs::create_directories(folder);
+    return RunCliWith(
+        {"generate", "--maclist", "-", "--key-file", keyFile, "--output-dir", folder, "--quiet"},
+        false, list);
+}
+
+// Each file under the key it was found under: rekeyed, left as it was, or reported.
+TEST_F(Deployment, RekeyMovesOldKeyFilesLeavesNewKeyFilesAndReportsTheRest) {
+    Dir.WritePrivate("third.key", "Third333\n");
+    ASSERT_EQ(GenerateInto("phones", "key", A + D).Status, 0);
+    ASSERT_EQ(GenerateInto("phones", "other.key", B).Status, 0);
+    ASSERT_EQ(GenerateInto("phones", "third.key", C).Status, 0);
+    ASSERT_EQ(GenerateInto("expect", "other.key", A + B + C + D).Status, 0);
+    fs::permissions(Dir.Path("phones/0004F2A1B2C1.dat"), fs::perms(0640));
+    fs::create_symlink("0004F2A1B2C1.dat", Dir.Path("phones/0004F2A1B2E1.dat"));
+    fs::create_directory(Dir.Path("phones/0004F2A1B2E2.dat"));
+    fs::copy_file(Dir.Path("phones/0004F2A1B2C1.dat"), Dir.Path("phones/notes.dat"));
+    const std::string notes = Dir.Read("phones/notes.dat");
+    const std::string third = Dir.Read("phones/0004F2A1B2C3.dat");
+
+    const TCliResult r = RunCliWith({"rekey", "--old-key-file", "key", "--key-file", "other.key",
+                                     "--output-dir", "phones", "--verbose"});
+    EXPECT_EQ(r.Err, "rekeyed phones/0004F2A1B2C1.dat\n"
+                     "already phones/0004F2A1B2C2.dat\n"
+                     "cadrelo-cli: phones/0004F2A1B2C3.dat: decrypts under neither the old key "
+                     "nor the new one; left as it is\n"
+                     "rekeyed phones/0004F2A1B2C4.dat\n"
+                     "cadrelo-cli: phones/0004F2A1B2E1.dat: not a regular file; left as it is\n"
+                     "cadrelo-cli: phones/0004F2A1B2E2.dat: not a regular file; left as it is\n"
+                     "2 rekeyed, 1 already on the new key, 3 left alone\n");
+    EXPECT_EQ(r.Status, 1);
+    for (const char* mac : {"0004F2A1B2C1", "0004F2A1B2C2", "0004F2A1B2C4"})
+        EXPECT_EQ(Dir.Read("phones/" + std::string(mac) + ".dat"),
+                  Dir.Read("expect/" + std::string(mac) + ".dat"))
+            << mac;
+    EXPECT_EQ(Dir.Read("phones/0004F2A1B2C3.dat"), third);
+    EXPECT_EQ(Dir.Read("phones/notes.dat"), notes);
+    EXPECT_TRUE(fs::is_symlink(Dir.Path("phones/0004F2A1B2E1.dat")));
+    EXPECT_EQ(fs::status(Dir.Path("phones/0004F2A1B2C1.dat")).permissions(), fs::perms(0640));
+
+    // Named files instead of a folder's; run again, all is done already.
+    const TCliResult again =
+        RunCliWith({"rekey", "--old-key-file", "key", "--key-file", "other.key",
+                    "phones/0004F2A1B2C1.dat", "phones/0004F2A1B2C2.dat", "--verbose"});
+    EXPECT_EQ(again.Err, "already phones/0004F2A1B2C1.dat\nalready phones/0004F2A1B2C2.dat\n"
+                         "0 rekeyed, 2 already on the new key, 0 left alone\n");
+    EXPECT_EQ(again.Status, 0);
+}
+
+// The same key twice, or keys from where they cannot come: nothing is touched.
+TEST_F(Deployment, RekeyRefusesTheSameKeyTwiceAndKeysItCannotRead) {
+    ASSERT_EQ(GenerateInto("phones", "key", A).Status, 0);
+    Dir.WritePrivate("same.key", "Abcde123 and more\n"); // the same first 8 bytes
+    const auto before = Snapshot();
+    struct TCase {
+        std::vector<std::string> Args;
+        std::string Input;
+        std::string Err;
+    };
+    const TCase cases[] = {
+        {{"rekey", "--old-key-file", "key", "--key-file", "same.key", "--output-dir", "phones"},
+         "",
+         "cadrelo-cli: The old key and the new key are the same\n"},
+        {{"rekey", "--old-key-file", "-", "--key-file", "-", "--output-dir", "phones"},
+         "Abcde123\n",
+         ""},
+        {{"rekey", "--key-file", "other.key", "--output-dir", "phones"}, "", ""},
+        {{"rekey", "--old-key-file", "missing.key", "--key-file", "other.key"}, "", ""},
+        {{"rekey", "--old-key-file", "key", "--key-file", "other.key", "--output-dir", "phones",
+          "phones/0004F2A1B2C1.dat"},
+         "",
+         ""},
+    };
+    for (const TCase& c : cases) {
+        const TCliResult r = RunCliWith(c.Args, false, c.Input);
+        EXPECT_EQ(r.Status, 2) << r.Err;
+        if (!c.Err.empty())
+            EXPECT_EQ(r.Err, c.Err);
+    }
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// The program rekeying a folder killed at random moments, then run again until it finishes: at
+// every kill each file is whole under one key or the other, and at the end all are under the new
+// key, byte for byte what generate writes under it.
+TEST_F(Deployment, RekeyKilledAtAnyMomentLeavesEveryFileWholeAndFinishesWhenRunAgain) {
+    std::string list;
+    for (int i = 0; i < 300; ++i) {
+        char mac[13];
+        std::snprintf(mac, sizeof mac, "0004F2%06X", i);
+        list += std::string(mac) + ",Phone " + std::to_string(i) + ",u" + std::to_string(i) +
+                ",r,pass-" + std::to_string(i * 7919) + "\n";
+    }
+    ASSERT_EQ(GenerateInto("phones", "key", list).Status, 0);
+    ASSERT_EQ(GenerateInto("expect", "other.key", list).Status, 0);
+    ASSERT_EQ(GenerateInto("before", "key", list).Status, 0);
+    const auto expected = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& [name, bytes] : Dir.Contents())
+            if (name.starts_with("expect/"))
+                files[name.substr(7)] = bytes;
+        return files;
+    }();
+
+    std::mt19937 random{std::random_device{}()};
+    const char* const argv[] = {CADRELO_CLI_PATH, "rekey",     "--old-key-file", "key",
+                                "--key-file",     "other.key", "--output-dir",   "phones",
+                                nullptr};
+    int kills = 0;
+    for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 200) << "the rekey never finished";
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::freopen("/dev/null", "w", stderr);
+            ::execv(CADRELO_CLI_PATH, const_cast<char* const*>(argv));
+            ::_exit(127);
+        }
+        // The later attempts are left to finish.
+        if (attempt < 20) {
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(random)));
+            ::kill(child, SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFSIGNALED(status))
+            ++kills;
+        int onNewKey = 0;
+        for (const auto& [name, bytes] : expected) {
+            const std::string now = Dir.Read("phones/" + name);
+            ASSERT_TRUE(now == bytes || now == Dir.Read("before/" + name)) << name;
+            onNewKey += now == bytes ? 1 : 0;
+        }
+        if (WIFEXITED(status)) {
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+            EXPECT_EQ(onNewKey, static_cast<int>(expected.size()));
+            break;
+        }
+    }
+    EXPECT_GT(kills, 0);
+    // Nothing but the phones' files is left in the folder: no temporary file of a killed run.
+    std::size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(Dir.Path("phones"))) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, expected.size());
 }
 
 } // namespace

@@ -1,0 +1,112 @@
+#include "cli/CliCommon.h"
+
+#include "cli/KeySource.h"
+#include "generator/KeyText.h"
+#include "generator/Rekey.h"
+#include "platform/FileKind.h"
+#include "platform/Secrets.h"
+
+#include <ostream>
+
+namespace cadrelo {
+
+namespace {
+
+struct TRekeyOptions {
+    std::string OldKeyFile;
+    std::string KeyFile;
+    std::string OutputDir;
+    std::vector<std::string> Files;
+    bool Verbose = false;
+};
+
+// Each file on the error stream: what was done under --verbose, what was left alone always.
+class TStreamRekeyLog : public RekeyLog {
+public:
+    TStreamRekeyLog(TCliIO& io, bool verbose) : FIO(io), FVerbose(verbose) {}
+
+    void Rekeyed(const std::string& file) override {
+        if (FVerbose)
+            FIO.Err << "rekeyed " << file << '\n';
+    }
+    void Already(const std::string& file) override {
+        if (FVerbose)
+            FIO.Err << "already " << file << '\n';
+    }
+    void LeftAlone(const std::string& file, const std::string& why) override {
+        FIO.Err << "cadrelo-cli: " << file << ": " << why << "; left as it is\n";
+    }
+
+private:
+    TCliIO& FIO;
+    bool FVerbose;
+};
+
+// "12 rekeyed, 3 already on the new key, 1 left alone"
+std::string Summary(const TRekeyResult& result) {
+    return std::to_string(result.Rekeyed) + " rekeyed, " + std::to_string(result.Already) +
+           " already on the new key, " + std::to_string(result.LeftAlone) + " left alone";
+}
+
+int RunRekey(const TRekeyOptions& options, TCliIO& io) {
+    RequireOneStandardInput({&options.OldKeyFile, &options.KeyFile});
+    if (!options.OutputDir.empty()) {
+        if (const std::error_code problem = FolderProblem(options.OutputDir); problem)
+            return Fail(io, "Output folder " + options.OutputDir + ": " + problem.message());
+    }
+    std::string oldKey, newKey;
+    TWipeGuard wipeOld(oldKey), wipeNew(newKey);
+    oldKey = ResolveKeyText(options.OldKeyFile, io.Err, io.In);
+    newKey = ResolveKeyText(options.KeyFile, io.Err, io.In);
+    // Only their first 8 bytes count, as the phones take them.
+    TKey64 oldBytes = KeyFromText(oldKey), newBytes = KeyFromText(newKey);
+    const bool same = oldBytes == newBytes;
+    WipeMemory(oldBytes.data(), oldBytes.size());
+    WipeMemory(newBytes.data(), newBytes.size());
+    if (same)
+        return Fail(io, "The old key and the new key are the same");
+
+    TStreamRekeyLog log(io, options.Verbose);
+    TRekeyResult result;
+    if (!options.Files.empty()) {
+        result = RekeyFiles(options.Files, oldKey, newKey, log);
+    } else {
+        result = RekeyFolder(options.OutputDir, oldKey, newKey, log);
+    }
+    io.Err << Summary(result) << '\n' << std::flush;
+    return result.LeftAlone > 0 ? ExitReported : ExitOk;
+}
+
+} // namespace
+
+void AddRekeyCommand(CLI::App& app, TCliIO& io, int& exitCode) {
+    auto options = std::make_shared<TRekeyOptions>();
+    CLI::App* cmd = app.add_subcommand(
+        "rekey", "Re-encrypt phones' files from the old key to the new one, each replaced whole "
+                 "and only once on disk; a rekey that was interrupted can simply be run again.");
+    cmd->add_option("--old-key-file", options->OldKeyFile,
+                    "A file whose first line is the key the files have now, or - for standard "
+                    "input")
+        ->required();
+    cmd->add_option("--key-file", options->KeyFile,
+                    "A file whose first line is the new key, or - for standard input (default: "
+                    "CADRELO_KEY, then the default key setting)");
+    CLI::Option* dir = cmd->add_option(
+        "--output-dir", options->OutputDir,
+        "The folder whose phones' files (names ending in 12 hexadecimal digits and .dat) are "
+        "re-encrypted (default: the current folder)");
+    cmd->add_option("FILES", options->Files, "The files to re-encrypt, instead of a folder's")
+        ->excludes(dir);
+    cmd->add_flag("--verbose", options->Verbose, "List each file re-encrypted on standard error");
+    cmd->footer(
+        "A file counts as decrypting under a key only when its length block agrees and its text\n"
+        "holds a ph1Realm1Active line. A file that decrypts under the new key and not the old one\n"
+        "is left alone (already FILE); one that decrypts under neither, or is not a regular\n"
+        "file, is reported and left alone. Keys never come from the arguments.\n"
+        "Exit status: 0 every file is under the new key; 1 files were left alone; 2 a usage\n"
+        "error (the same key twice too), a key or folder that cannot be read, or a write that\n"
+        "failed.");
+    cmd->callback([options, &io, &exitCode] { exitCode = RunRekey(*options, io); });
+}
+
+} // namespace cadrelo

@@ -1,0 +1,184 @@
+#include "generator/Rekey.h"
+
+#include "cipher/LbProc.h"
+#include "generator/KeyText.h"
+#include "generator/PhoneNames.h"
+#include "generator/PhoneText.h"
+#include "platform/Exception.h"
+#include "platform/Folder.h"
+#include "platform/NewFile.h"
+#include "platform/Paths.h"
+#include "platform/Secrets.h"
+#include "platform/Stream.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace cadrelo {
+
+namespace {
+
+// The keys' schedules for one rekey, wiped when it ends.
+struct TRekeyKeys {
+    TDESContext OldDecryption, NewDecryption, NewEncryption;
+    TRekeyKeys(const std::string& oldKeyText, const std::string& newKeyText) {
+        TKey64 oldKey = KeyFromText(oldKeyText), newKey = KeyFromText(newKeyText);
+        InitEncryptDES(oldKey, OldDecryption, false);
+        InitEncryptDES(newKey, NewDecryption, false);
+        InitEncryptDES(newKey, NewEncryption, true);
+        WipeMemory(oldKey.data(), oldKey.size());
+        WipeMemory(newKey.data(), newKey.size());
+    }
+    ~TRekeyKeys() {
+        WipeMemory(&OldDecryption, sizeof OldDecryption);
+        WipeMemory(&NewDecryption, sizeof NewDecryption);
+        WipeMemory(&NewEncryption, sizeof NewEncryption);
+    }
+};
+
+// Files written and waiting to be flushed together, then named; the log hears of every file in
+// the order of the files, each rekeyed one once it has its name.
+class TRekeyBatch {
+public:
+    TRekeyBatch(RekeyLog& log, TRekeyResult& result) : FLog(log), FResult(result) {
+        if (const std::size_t limit = OpenFileLimit(); limit > 0)
+            FMaxFiles = std::max<std::size_t>(1, std::min<std::size_t>(FMaxFiles, limit / 8));
+    }
+
+    void Add(std::unique_ptr<TNewFile> file) {
+        FEvents.push_back({file->FileName(), {}, FFiles.size()});
+        FFiles.push_back(std::move(file));
+        if (FFiles.size() >= FMaxFiles)
+            Publish();
+    }
+
+    void Already(const std::string& file) {
+        ++FResult.Already;
+        FEvents.push_back({file, {}, Alone});
+        HandOnWhenMany();
+    }
+
+    void LeftAlone(const std::string& file, const std::string& why) {
+        FEvents.push_back({file, why, Alone});
+        HandOnWhenMany();
+    }
+
+    void Publish() {
+        std::vector<TNewFile*> files;
+        for (const auto& file : FFiles)
+            files.push_back(file.get());
+        FlushNewFiles(files);
+        for (const TEvent& event : FEvents) {
+            if (event.File == Alone) {
+                if (event.Why.empty()) {
+                    FLog.Already(event.Name);
+                } else {
+                    ++FResult.LeftAlone;
+                    FLog.LeftAlone(event.Name, event.Why);
+                }
+                continue;
+            }
+            try {
+                FFiles[event.File]->Publish();
+                ++FResult.Rekeyed;
+                FLog.Rekeyed(event.Name);
+            } catch (const ECreateError& e) {
+                // Something other than the old file took the name meanwhile.
+                ++FResult.LeftAlone;
+                FLog.LeftAlone(event.Name, e.Reason());
+            }
+        }
+        FFiles.clear();
+        FEvents.clear();
+    }
+
+private:
+    static constexpr std::size_t Alone = static_cast<std::size_t>(-1);
+    struct TEvent {
+        std::string Name;
+        std::string Why;  // for a file left alone; empty for one already on the new key
+        std::size_t File; // into FFiles, or Alone
+    };
+
+    void HandOnWhenMany() {
+        if (FEvents.size() >= 8192)
+            Publish();
+    }
+
+    RekeyLog& FLog;
+    TRekeyResult& FResult;
+    std::size_t FMaxFiles = 256;
+    std::vector<std::unique_ptr<TNewFile>> FFiles;
+    std::vector<TEvent> FEvents;
+};
+
+TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_t)>& fileName,
+                   const std::string& oldKeyText, const std::string& newKeyText, RekeyLog& log) {
+    const TRekeyKeys keys(oldKeyText, newKeyText);
+    TRekeyResult result;
+    TRekeyBatch batch(log, result);
+    const auto leave = [&](const std::string& file, const std::string& why) {
+        batch.LeftAlone(file, why);
+    };
+    std::string bytes, text;
+    TWipeGuard wipeText(text);
+    std::string cleared; // the folder whose stale temporary files are gone
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string file = fileName(i);
+        // What a killed rekey left behind in this folder goes first.
+        if (const std::string folder = FolderOf(file); i == 0 || folder != cleared) {
+            RemoveStaleTemporaries(file);
+            cleared = folder;
+        }
+        if (EntryKind(file) != TEntryKind::Regular) {
+            leave(file, "not a regular file");
+            continue;
+        }
+        try {
+            bytes = ReadRegularFile(file);
+        } catch (const EFileError& e) {
+            leave(file, e.Reason().empty() ? e.Message() : e.Reason());
+            continue;
+        }
+        if (!DecryptsUnder(bytes, keys.OldDecryption, text)) {
+            if (DecryptsUnder(bytes, keys.NewDecryption, text))
+                batch.Already(file);
+            else
+                leave(file, "decrypts under neither the old key nor the new one");
+            continue;
+        }
+        TMemoryStream plain(std::move(text));
+        TMemoryStream encrypted;
+        DESEncryptStream(plain, encrypted, keys.NewEncryption);
+        text = plain.TakeBytes();
+        auto out = std::make_unique<TNewFile>(file, TNewFileMode::ReplaceRegular);
+        out->WriteBuffer(encrypted.Bytes().data(),
+                         static_cast<std::int64_t>(encrypted.Bytes().size()));
+        batch.Add(std::move(out));
+    }
+    batch.Publish();
+    return result;
+}
+
+} // namespace
+
+TRekeyResult RekeyFiles(const std::vector<std::string>& files, const std::string& oldKeyText,
+                        const std::string& newKeyText, RekeyLog& log) {
+    return Rekey(
+        files.size(), [&](std::size_t i) { return files[i]; }, oldKeyText, newKeyText, log);
+}
+
+TRekeyResult RekeyFolder(const std::string& folder, const std::string& oldKeyText,
+                         const std::string& newKeyText, RekeyLog& log) {
+    // Named first and worked on after: a name renamed over while the folder is read could be
+    // met twice.
+    TPhoneFileList names;
+    ForEachFolderEntry(folder, [&](const std::string& name) { names.Add(name); });
+    names.Sort();
+    return Rekey(
+        names.Size(), [&](std::size_t i) { return JoinPath(folder, names.Name(i)); }, oldKeyText,
+        newKeyText, log);
+}
+
+} // namespace cadrelo

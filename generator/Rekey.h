@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace cadrelo {
+
+// Moving a deployment's encrypted files from one key to another.
+
+// What a rekey hears of each file.
+class RekeyLog {
+public:
+    virtual ~RekeyLog() = default;
+    // The file decrypted under the old key and now has its bytes under the new one, on disk.
+    virtual void Rekeyed(const std::string& /*file*/) {}
+    // The file decrypts under the new key and not the old one: a rekey before this one did it.
+    virtual void Already(const std::string& /*file*/) {}
+    // The file was left as it is: `why` says so in a few words.
+    virtual void LeftAlone(const std::string& file, const std::string& why) = 0;
+};
+
+struct TRekeyResult {
+    std::uint64_t Rekeyed = 0;
+    std::uint64_t Already = 0;
+    std::uint64_t LeftAlone = 0;
+};
+
+// Re-encrypts each of `files` from the old key to the new. A file that decrypts under the old key
+// (its length block agrees and its text holds a ph1Realm1Active line) is replaced whole: written
+// as a new file, put on disk (many at a time), then renamed over the old one, keeping its
+// permission bits, so that a kill at any moment leaves it whole under one key or the other and a
+// second rekey finishes the work. One that decrypts only under the new key is left alone; so is
+// one that decrypts under neither, or is not a regular file, or cannot be read. Keys are key texts
+// as the run takes them. A write that fails raises, abandoning the rest.
+TRekeyResult RekeyFiles(const std::vector<std::string>& files, const std::string& oldKeyText,
+                        const std::string& newKeyText, RekeyLog& log);
+
+// The same for every phone's file in `folder` (names of any prefix, 12 hexadecimal digits and
+// ".dat"), in the order of their names; the folder's name is empty for the current one. Raises a
+// file error when the folder cannot be read.
+TRekeyResult RekeyFolder(const std::string& folder, const std::string& oldKeyText,
+                         const std::string& newKeyText, RekeyLog& log);
+
+} // namespace cadrelo
