@@ -64,6 +64,7 @@ int RunCli(int argc, const char* const* argv, TCliIO& io) {
     AddCheckCommand(app, io, exitCode);
     AddPlanCommand(app, io, exitCode);
     AddRekeyCommand(app, io, exitCode);
+    AddExportCommand(app, io, exitCode);
     AddEncryptCommand(app, io, exitCode);
     AddDecryptCommand(app, io, exitCode);
 

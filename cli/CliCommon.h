@@ -46,6 +46,7 @@ void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode);
 void AddCheckCommand(CLI::App& app, TCliIO& io, int& exitCode);
 void AddPlanCommand(CLI::App& app, TCliIO& io, int& exitCode);
 void AddRekeyCommand(CLI::App& app, TCliIO& io, int& exitCode);
+void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode);
 void AddEncryptCommand(CLI::App& app, TCliIO& io, int& exitCode);
 void AddDecryptCommand(CLI::App& app, TCliIO& io, int& exitCode);
 

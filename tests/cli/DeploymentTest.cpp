@@ -343,6 +343,104 @@ TEST_F(Deployment, RekeyKilledAtAnyMomentLeavesEveryFileWholeAndFinishesWhenRunA
     EXPECT_EQ(entries, expected.size());
 }
 
+// What generate wrote, export gives back as a list that makes the same files again, byte for byte;
+// sorted by file name, whatever the list's order.
+TEST_F(Deployment, ExportThenGenerateGivesTheSameFiles) {
+    const std::string list = "0004F2A1B2C9,Zoe Ray ,209, 209r,pw with blanks inside\n"
+                             "0004f2a1b2c8,Line Two,208,208,,Queue,2950,2950,a,b,c\n"
+                             "# a comment\n" +
+                             A + "0004F2A1B2C2,Bob,202,202,p1,Sales \"A\",2951,2951,=x=\n";
+    for (bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "plain" : "encrypted");
+        fs::remove_all(Dir.Path("phones"));
+        fs::remove_all(Dir.Path("again"));
+        fs::create_directory(Dir.Path("phones"));
+        fs::create_directory(Dir.Path("again"));
+        std::vector<std::string> keyArgs{"--key-file", "key"};
+        if (plain)
+            keyArgs = {"--plain"};
+        std::vector<std::string> args{"generate",     "--maclist", "-",
+                                      "--output-dir", "phones",    "--quiet"};
+        args.insert(args.end(), keyArgs.begin(), keyArgs.end());
+        ASSERT_EQ(RunCliWith(args, false, list).Status, 0);
+
+        std::vector<std::string> exportArgs{"export", "--output-dir", "phones"};
+        exportArgs.insert(exportArgs.end(), keyArgs.begin(), keyArgs.end());
+        const TCliResult exported = RunCliWith(exportArgs);
+        EXPECT_EQ(exported.Out, A + "0004F2A1B2C2,Bob,202,202,p1,Sales \"A\",2951,2951,=x=\n"
+                                    "0004F2A1B2C9,Zoe Ray ,209,209r,pw with blanks inside\n"
+                                    "0004f2a1b2c8,Line Two,208,208,,Queue,2950,2950,a,b,c\n");
+        EXPECT_EQ(exported.Err, "4 lines, 0 files left out\n");
+        EXPECT_EQ(exported.Status, 0);
+
+        args[4] = "again";
+        ASSERT_EQ(RunCliWith(args, false, exported.Out).Status, 0);
+        std::map<std::string, std::string> first, second;
+        for (const auto& [name, bytes] : Dir.Contents()) {
+            if (name.starts_with("phones/"))
+                first[name.substr(7)] = bytes;
+            if (name.starts_with("again/"))
+                second[name.substr(6)] = bytes;
+        }
+        EXPECT_EQ(first.size(), 4u);
+        EXPECT_EQ(first, second);
+    }
+}
+
+// Files whose values the list's format cannot hold, or that hold no phone at all, are named and
+// left out; the others are exported.
+TEST_F(Deployment, ExportLeavesOutWhatCannotRoundTripAndSaysWhy) {
+    const std::string head = "[phone]\r\nph1Realm1Active=1\r\n";
+    const auto account = [](const std::string& display, const std::string& pass) {
+        return "ph1Realm1DisplayName=" + display +
+               "\r\nph1Realm1UserName=u\r\nph1Realm1RegisterName=r\r\nph1Realm1RegisterPass=" +
+               pass + "\r\n";
+    };
+    struct TCase {
+        const char* Mac;
+        std::string Text;
+        std::string Why; // empty: exported
+    };
+    const TCase cases[] = {
+        {"0004F2000001", head + account("Ann", "pw") + "end\r\n", ""},
+        {"0004F2000002", head + account("A,nn", "pw"), "a value holds a comma"},
+        {"0004F2000003", head + account("Ann", "p,w"), "a value holds a comma"},
+        {"0004F2000004", head + account(" Ann", "pw"), "a value starts with a blank"},
+        {"0004F2000005", head + account("Ann", ""), "the last value is empty"},
+        {"0004F2000006", head + account("Ann", "pw "), "the last value ends with a blank"},
+        {"0004F2000007", head + account("Ann", "p\x1Aw"), "a value holds a line break or a Ctrl-Z"},
+        {"0004F2000008", head + "volume=5\r\n", "no account block after its ph1Realm1Active line"},
+        {"0004F2000009", "[phone]\r\n" + account("Ann", "pw"),
+         "no account block after its ph1Realm1Active line"},
+    };
+    std::string err;
+    for (const TCase& c : cases) {
+        Dir.Write("phones/" + std::string(c.Mac) + ".dat", c.Text);
+        if (!c.Why.empty())
+            err += "cadrelo-cli: phones/" + std::string(c.Mac) + ".dat: " + c.Why + "; left out\n";
+    }
+    fs::create_directory(Dir.Path("phones/0004F2000010.dat"));
+    err += "cadrelo-cli: phones/0004F2000010.dat: not a regular file; left out\n";
+    TCliResult r = RunCliWith({"export", "--output-dir", "phones", "--plain"});
+    EXPECT_EQ(r.Out, "0004F2000001,Ann,u,r,pw\n");
+    EXPECT_EQ(r.Err, err + "1 line, 9 files left out\n");
+    EXPECT_EQ(r.Status, 1);
+
+    // Encrypted: a file under another key, or a plain one, does not decrypt.
+    fs::remove_all(Dir.Path("phones"));
+    ASSERT_EQ(GenerateInto("phones", "key", A).Status, 0);
+    ASSERT_EQ(GenerateInto("phones", "other.key", B).Status, 0);
+    Dir.Write("phones/0004F2A1B2C3.dat", head + account("Cid", "pw"));
+    r = RunCliWith({"export", "--output-dir", "phones", "--key-file", "key"});
+    EXPECT_EQ(r.Out, A);
+    EXPECT_EQ(r.Err, "cadrelo-cli: phones/0004F2A1B2C2.dat: does not decrypt under the key; left "
+                     "out\ncadrelo-cli: phones/0004F2A1B2C3.dat: does not decrypt under the key; "
+                     "left out\n1 line, 2 files left out\n");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(RunCliWith({"export", "--output-dir", "nowhere", "--key-file", "key"}).Status, 2);
+    EXPECT_EQ(RunCliWith({"export", "--plain", "--key-file", "key"}).Status, 2);
+}
+
 } // namespace
 
 } // namespace cadrelo

@@ -1,0 +1,77 @@
+#include "cli/CliCommon.h"
+
+#include "cli/KeySource.h"
+#include "generator/Export.h"
+#include "platform/FileKind.h"
+#include "platform/Secrets.h"
+
+#include <ostream>
+
+namespace cadrelo {
+
+namespace {
+
+struct TExportOptions {
+    std::string OutputDir;
+    std::string KeyFile;
+    bool Plain = false;
+};
+
+class TStreamExportLog : public ExportLog {
+public:
+    explicit TStreamExportLog(TCliIO& io) : FIO(io) {}
+    void LeftOut(const std::string& file, const std::string& why) override {
+        FIO.Err << "cadrelo-cli: " << file << ": " << why << "; left out\n";
+    }
+
+private:
+    TCliIO& FIO;
+};
+
+int RunExport(const TExportOptions& options, TCliIO& io) {
+    if (!options.OutputDir.empty()) {
+        if (const std::error_code problem = FolderProblem(options.OutputDir); problem)
+            return Fail(io, "Output folder " + options.OutputDir + ": " + problem.message());
+    }
+    std::string key;
+    TWipeGuard wipeKey(key);
+    if (!options.Plain)
+        key = ResolveKeyText(options.KeyFile, io.Err, io.In);
+    TStreamExportLog log(io);
+    const TExportResult result = ExportList(options.OutputDir, !options.Plain, key, io.Out, log);
+    FlushOut(io);
+    io.Err << result.Exported << (result.Exported == 1 ? " line" : " lines") << ", "
+           << result.LeftOut << (result.LeftOut == 1 ? " file" : " files") << " left out\n"
+           << std::flush;
+    return result.LeftOut > 0 ? ExitReported : ExitOk;
+}
+
+} // namespace
+
+void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
+    auto options = std::make_shared<TExportOptions>();
+    CLI::App* cmd = app.add_subcommand(
+        "export", "Write to standard output the MAC list rebuilt from the phones' files of a "
+                  "folder: generate on it with the same standard file gives the same files.");
+    cmd->add_option("--output-dir", options->OutputDir,
+                    "The folder of the phones' files (default: the current folder)");
+    CLI::Option* keyFile = cmd->add_option(
+        "--key-file", options->KeyFile,
+        "A file whose first line is the key of the files (its first 8 bytes are used), or - "
+        "for standard input");
+    cmd->add_flag("--plain", options->Plain, "The phones' files are plain text, not encrypted")
+        ->excludes(keyFile);
+    cmd->footer(
+        "One line per phone's file (a name ending in 12 hexadecimal digits and .dat; the MAC is\n"
+        "taken from it), sorted by file name, with the values of the account block after the\n"
+        "file's first ph1Realm1Active line: five fields, or nine with line 2. A file that does\n"
+        "not decrypt under the key (its length block agrees and its text holds a ph1Realm1Active\n"
+        "line), has no account block, or holds values the list cannot (a comma in a value, a\n"
+        "value starting with a blank, an empty last value) is named on standard error and left\n"
+        "out.\n"
+        "Exit status: 0 every file is in the list; 1 files were left out; 2 a usage error, or a\n"
+        "key or folder that cannot be read.");
+    cmd->callback([options, &io, &exitCode] { exitCode = RunExport(*options, io); });
+}
+
+} // namespace cadrelo
