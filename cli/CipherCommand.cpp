@@ -53,7 +53,10 @@ int RunCipherCommand(const TCipherOptions& options, TCliIO& io, bool encrypt) {
         TFileStream input(options.In, TFileMode::OpenRead);
         ReadWhole(input, whole);
     }
-    if (options.Out != "-") {
+    // What is written through (standard output, a descriptor named as a file, a pipe) gets its
+    // bytes only once the whole result is known: a damaged input leaves nothing half-written there.
+    const bool through = options.Out == StandardStream || WritesThrough(options.Out);
+    if (!through) {
         RemoveStaleTemporaries(options.Out);
         std::optional<TFileStream> input;
         if (!inMemory)
@@ -71,6 +74,12 @@ int RunCipherCommand(const TCipherOptions& options, TCliIO& io, bool encrypt) {
     } else {
         TFileStream input(options.In, TFileMode::OpenRead);
         DESEncryptStream(input, result, key, encrypt);
+    }
+    if (options.Out != StandardStream) {
+        TNewFile output(options.Out, TNewFileMode::Replace);
+        output.WriteBuffer(result.Bytes().data(), static_cast<std::int64_t>(result.Bytes().size()));
+        output.Publish();
+        return ExitOk;
     }
     // Whether it reached standard output is checked once, after every command.
     io.Out.write(result.Bytes().data(), static_cast<std::streamsize>(result.Bytes().size()));

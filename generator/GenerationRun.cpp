@@ -25,6 +25,25 @@ namespace {
 const std::string ExistsDetail =
     " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!";
 
+// Whether a phone's file that could not be made failed because its name was taken since it was
+// looked at. Under Replace anything at the name but the regular file being replaced counts, a
+// dangling link too; the regular file itself still there means the system refused the
+// replacement (a sticky folder, say), which is no duplicate.
+bool TakenSince(const std::string& name, bool replacing, bool replace) {
+    if (!replace)
+        return NameIsTaken(name);
+    return NameExists(name) && !(replacing && IsRegularFile(name));
+}
+
+// A MAC in capitals: the same phone however its letters are written.
+std::string PhoneKey(const std::string& mac) {
+    std::string key = mac;
+    for (char& c : key)
+        if (c >= 'a' && c <= 'f')
+            c = static_cast<char>(c - 'a' + 'A');
+    return key;
+}
+
 // The phones' files of a run that wait to be flushed together, and what the log is to hear
 // meanwhile, in order. A file takes its name only after the flush; each message and progress
 // report reaches the log after the files of the lines before it have taken their names, so the log
@@ -32,7 +51,8 @@ const std::string ExistsDetail =
 // the background while the next is written, so that the run waits for the disk only at its end.
 class TBatch {
 public:
-    TBatch(RunLog& log, TRunResult& result) : FLog(log), FResult(result) {
+    TBatch(RunLog& log, TRunResult& result, bool replace)
+        : FLog(log), FResult(result), FReplace(replace) {
         // Each waiting file holds a handle: the two groups take no more than a share of them.
         if (const std::size_t limit = OpenFileLimit(); limit > 0)
             FMaxFiles = std::max<std::size_t>(1, std::min<std::size_t>(FMaxFiles, limit / 8));
@@ -133,7 +153,7 @@ private:
                 } catch (const ECreateError& e) {
                     // The name was taken since the line was read (the same MAC twice in one
                     // batch, or another program): reported as the existence test would have.
-                    if (NameIsTaken(event.Text)) {
+                    if (TakenSince(event.Text, event.Replacing, FReplace)) {
                         ++FResult.Existing;
                         FLog.AppendText(LineParseError(event.N, ExistsDetail) + "\r\n");
                     } else {
@@ -156,6 +176,7 @@ private:
     static constexpr std::size_t MaxEvents = 8192;
     RunLog& FLog;
     TRunResult& FResult;
+    bool FReplace;
     std::size_t FMaxFiles = 256;
     std::size_t FBytes = 0;
     TGroup FGroup;    // gathering
@@ -214,11 +235,11 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     InitEncryptDES(key, context, true);
     // What a run of this tool killed in this folder left behind goes first.
     RemoveStaleTemporaries(JoinPath(OutputFolder(settings), settings.FilePrefix));
-    // Under Replace, the names this run has given: a MAC twice in the list still finds its file
-    // existing the second time, as without Replace.
+    // Under Replace, the phones this run has written: a MAC twice in the list, in any letter
+    // case, finds its file existing the second time, as without Replace, on every host.
     std::unordered_set<std::string> given;
 
-    TBatch batch(log, result);
+    TBatch batch(log, result, settings.Replace);
     std::uint64_t n = 0;
     std::string line;
     std::string text;
@@ -233,10 +254,13 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
                 batch.Message(LineParseError(n, outcome.Detail) + "\r\n");
             } else {
                 const std::string name = OutputFileName(settings, outcome.Rec.Mac);
-                const bool replacing =
-                    settings.Replace && !given.contains(name) && IsRegularFile(name);
-                // Looked at, never opened: a pipe at the name would hold the run for ever.
-                if (!replacing && NameIsTaken(name)) {
+                const std::string phone = PhoneKey(outcome.Rec.Mac);
+                const bool twice = settings.Replace && given.contains(phone);
+                const bool replacing = settings.Replace && !twice && IsRegularFile(name);
+                // Looked at, never opened: a pipe at the name would hold the run for ever. Under
+                // Replace, any link at the name is existing, a dangling one too.
+                if (twice ||
+                    (!replacing && (NameIsTaken(name) || (settings.Replace && NameExists(name))))) {
                     ++result.Existing;
                     batch.Message(LineParseError(n, ExistsDetail) + "\r\n");
                 } else {
@@ -249,13 +273,18 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
                                                                     ? TNewFileMode::ReplaceRegular
                                                                     : TNewFileMode::CreateOnly);
                     } catch (const ECreateError& e) {
-                        ++result.Rejected;
-                        batch.CannotCreate(n, name, e.Reason());
+                        if (TakenSince(name, replacing, settings.Replace)) {
+                            ++result.Existing;
+                            batch.Message(LineParseError(n, ExistsDetail) + "\r\n");
+                        } else {
+                            ++result.Rejected;
+                            batch.CannotCreate(n, name, e.Reason());
+                        }
                     }
                     if (file) {
                         file->WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
                         if (settings.Replace)
-                            given.insert(name);
+                            given.insert(phone);
                         batch.Add(std::move(file), n, name, text.size(), replacing);
                     }
                 }

@@ -39,6 +39,10 @@ void RaiseCreateError(const std::string& fileName, int err) {
     throw ECreateError("Cannot create file " + fileName, SystemCode(err));
 }
 
+void RaiseCreateError(const std::string& fileName, const std::string& reason) {
+    throw ECreateError("Cannot create file " + fileName, reason);
+}
+
 // Reading and writing failures have no fixed text to keep, so the reason is part of the message
 // and reaches the window's message box too.
 void RaiseReadError(const std::string& fileName, int err) {

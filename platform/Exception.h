@@ -46,6 +46,9 @@ public:
 // The same for a failure the system has no error number for (a pipe where a file must be).
 [[noreturn]] void RaiseOpenError(const std::string& fileName, const std::string& reason);
 [[noreturn]] void RaiseCreateError(const std::string& fileName, int err); // "Cannot create file %s"
+// The same for a file that could be made but not as it must be (a replacement that cannot keep
+// what the old file had); `reason` says what and why.
+[[noreturn]] void RaiseCreateError(const std::string& fileName, const std::string& reason);
 [[noreturn]] void RaiseReadError(const std::string& fileName, int err);
 [[noreturn]] void RaiseWriteError(const std::string& fileName, int err);
 

@@ -14,6 +14,9 @@ namespace cadrelo {
 // not seen here; creating a file there fails all the same.
 bool NameIsTaken(const std::string& path);
 
+// True when anything at all stands under `path`, a dangling link included.
+bool NameExists(const std::string& path);
+
 // True when `path` itself is a regular file: not a link, a folder, a pipe or a device.
 bool IsRegularFile(const std::string& path);
 

@@ -22,15 +22,20 @@ enum class TNewFileMode {
     // even a dangling one (a phone's file). Permissions 0666 less the umask.
     CreateOnly,
     // The file the user named, replaced whole or created. A link is followed and stays a link. A
-    // replaced file keeps its permission bits, never setuid, setgid or sticky; a new one gets 0666
-    // less the umask. A device or a pipe is written as it stands, directly.
+    // replaced file keeps its permission bits (never setuid, setgid or sticky), and its owner,
+    // group and extended attributes as far as the process may give them; a new one gets 0666
+    // less the umask. A device or a pipe is written as it stands, directly, and so is a name for
+    // an open descriptor (/dev/stdout, /dev/fd/N): through the descriptor, at its position.
     Replace,
     // The same for a file that holds secrets in the clear: when it is created, it is mode 0600.
     ReplacePrivate,
-    // A phone's file that may be replaced: created as CreateOnly does, or renamed over a regular
-    // file at the name, whose permission bits it keeps (never setuid, setgid or sticky). Anything
-    // else at the name (a link, a folder, a pipe, a device) is never replaced nor written through:
-    // "File exists".
+    // A phone's file that may be replaced: created as CreateOnly does, or put in place of the
+    // regular file at the name, keeping its owner and group, extended attributes (its access
+    // control list) and permission bits (never setuid, setgid or sticky); what the process may
+    // not keep is a create error that says so, and the old file stays. Only the file found at the
+    // start is replaced: the names are exchanged in one step and anything else found there then
+    // is put back. Anything else at the name (a link, a folder, a pipe, a device) is never
+    // replaced nor written through: "File exists".
     ReplaceRegular,
 };
 
@@ -80,6 +85,10 @@ std::size_t OpenFileLimit();
 // Writes `bytes` as the new file `path` (CreateOnly) and publishes it; raises as TNewFile does.
 void WriteNewFile(const std::string& path, std::string_view bytes);
 
+// True when a Replace of `path` writes into what stands there instead of replacing it: a name for
+// an open descriptor, a device, a pipe (links followed).
+bool WritesThrough(const std::string& path);
+
 // Removes, from the folder of `path`, the temporary files a killed process of this tool left
 // there. One still in use by a living process is locked and kept. Never fails.
 void RemoveStaleTemporaries(const std::string& path);
@@ -89,6 +98,8 @@ void RemoveStaleTemporaries(const std::string& path);
 namespace newfileseams {
 // When set, new files get a temporary name as on a file system without unnamed files.
 extern bool NoUnnamedFiles;
+// When set, two names are never exchanged in one step, as on a file system that cannot.
+extern bool NoExchange;
 // When set, nothing is flushed: for measuring what the flushes cost, never for real files.
 extern bool NoFlush;
 // When set, called just before each step that reaches the disk: "flush" (the bytes of the file

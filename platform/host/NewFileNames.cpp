@@ -13,6 +13,7 @@ namespace cadrelo {
 namespace newfileseams {
 bool NoUnnamedFiles = false;
 bool NoFlush = false;
+bool NoExchange = false;
 void (*OnStep)(const char* step, const std::string& path) = nullptr;
 } // namespace newfileseams
 

@@ -18,6 +18,11 @@ bool NameIsTaken(const std::string& path) {
     return true;
 }
 
+bool NameExists(const std::string& path) {
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
 bool IsRegularFile(const std::string& path) {
     struct stat status;
     return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);

@@ -8,6 +8,7 @@
 #include "platform/host/NewFileNames.h"
 #include "platform/posix/PosixFiles.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -21,8 +22,10 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace cadrelo {
 
@@ -59,6 +62,124 @@ bool ProcIsThere() {
 
 std::string ProcName(int handle) {
     return "/proc/self/fd/" + std::to_string(handle);
+}
+
+// The descriptor of this process that `path` reaches through the names the system gives the
+// descriptors (/dev/stdout, /dev/fd/N, /proc/self/fd/N, or a link to one of them); -2 for a
+// descriptor of another process; -1 when `path` names no descriptor. Opening such a name would
+// open the file behind it anew, at its start, or rename over it: the descriptor must be used.
+int DescriptorNamed(std::string path) {
+    for (int step = 0; step < 40; ++step) {
+        const std::string base = path.substr(FolderOf(path).size());
+        if (char* resolved = ::realpath(FolderOrCurrent(path).c_str(), nullptr)) {
+            const std::string folder = resolved;
+            std::free(resolved);
+            // "/proc/PID/fd" or "/proc/PID/task/TID/fd"
+            if (folder.starts_with("/proc/") && folder.ends_with("/fd") && !base.empty() &&
+                base.find_first_not_of("0123456789") == std::string::npos) {
+                const std::string owner = folder.substr(6, folder.find('/', 6) - 6);
+                if (owner != std::to_string(::getpid()))
+                    return -2;
+                return base.size() > 9 ? -2 : std::stoi(base);
+            }
+        }
+        struct stat status;
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return -1;
+        std::string target(PATH_MAX, '\0');
+        ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || n == static_cast<ssize_t>(target.size()))
+            return -1;
+        target.resize(static_cast<std::size_t>(n));
+        path = target[0] == '/' ? target : FolderOf(path) + target;
+    }
+    return -1;
+}
+
+// The names of the extended attributes `list` finds (llistxattr of a path, flistxattr of a
+// handle, bound to it). False with errno set when they cannot be listed; none where the file
+// system has no such attributes.
+template <typename TList> bool AttributeNames(TList list, std::vector<std::string>& names) {
+    names.clear();
+    for (;;) {
+        ssize_t size = list(nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP;
+        std::string all(static_cast<std::size_t>(size), '\0');
+        ssize_t got = list(all.data(), all.size());
+        if (got < 0 && errno == ERANGE)
+            continue; // grew meanwhile
+        if (got < 0)
+            return false;
+        for (std::size_t from = 0; from < static_cast<std::size_t>(got);) {
+            std::size_t end = all.find('\0', from);
+            if (end == std::string::npos)
+                end = static_cast<std::size_t>(got);
+            if (end > from)
+                names.push_back(all.substr(from, end - from));
+            from = end + 1;
+        }
+        return true;
+    }
+}
+
+// Copies the extended attributes of the file `path` (its access control list among them) to the
+// new file `handle`, and takes off those the new file got that the old one has not (a folder's
+// default list). Empty when all is done, else what could not be.
+std::string KeepExtendedAttributes(const std::string& path, int handle) {
+    std::vector<std::string> oldNames, newNames;
+    if (!AttributeNames(
+            [&](char* list, std::size_t size) { return ::llistxattr(path.c_str(), list, size); },
+            oldNames))
+        return "its extended attributes cannot be read: " + SystemReason(errno);
+    if (!AttributeNames(
+            [&](char* list, std::size_t size) { return ::flistxattr(handle, list, size); },
+            newNames))
+        return "extended attributes cannot be given: " + SystemReason(errno);
+    for (const std::string& name : newNames)
+        if (std::find(oldNames.begin(), oldNames.end(), name) == oldNames.end() &&
+            ::fremovexattr(handle, name.c_str()) != 0)
+            return "the extended attribute " + name +
+                   " cannot be taken off: " + SystemReason(errno);
+    for (const std::string& name : oldNames) {
+        std::string value;
+        ssize_t size;
+        for (;;) {
+            size = ::lgetxattr(path.c_str(), name.c_str(), nullptr, 0);
+            if (size < 0)
+                break;
+            value.resize(static_cast<std::size_t>(size));
+            size = ::lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+            if (size >= 0 || errno != ERANGE)
+                break;
+        }
+        if (size < 0 && errno == ENODATA)
+            continue; // taken off meanwhile
+        if (size < 0)
+            return "its extended attribute " + name + " cannot be read: " + SystemReason(errno);
+        if (::fsetxattr(handle, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0)
+            return "its extended attribute " + name + " cannot be kept: " + SystemReason(errno);
+    }
+    return {};
+}
+
+// Gives the new file `handle` what the file `path` (as `old` describes it) has beyond its bytes:
+// its owner and group (which only a privileged process may give away), its extended attributes
+// and access control list, and its permission bits, never setuid, setgid or sticky. Empty when
+// all is kept, else what could not be.
+std::string KeepAttributes(const std::string& path, const struct stat& old, int handle) {
+    struct stat made;
+    if (::fstat(handle, &made) != 0)
+        return SystemReason(errno);
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+        ::fchown(handle, old.st_uid, old.st_gid) != 0)
+        return "its owner and group (user " + std::to_string(old.st_uid) + ", group " +
+               std::to_string(old.st_gid) + ") cannot be kept: " + SystemReason(errno);
+    if (std::string failure = KeepExtendedAttributes(path, handle); !failure.empty())
+        return failure;
+    if (::fchmod(handle, old.st_mode & 0777) != 0)
+        return "its permissions cannot be kept: " + SystemReason(errno);
+    return {};
 }
 
 // A file without a name in `folder`, or -1 with errno set. EOPNOTSUPP when this file system (or
@@ -142,6 +263,73 @@ int NameExclusively(int handle, const std::string& temporary, const std::string&
     return 0;
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Gives back to `path` what was moved aside to `aside`, without replacing what may stand there.
+void PutBack(const std::string& aside, const std::string& path) {
+    if (::link(aside.c_str(), path.c_str()) == 0)
+        ::unlink(aside.c_str());
+    else if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0 &&
+             (errno == EINVAL || errno == ENOSYS) && ::access(path.c_str(), F_OK) != 0)
+        ::rename(aside.c_str(), path.c_str());
+}
+
+// Where the file system cannot exchange two names: what stands at `path` is moved aside (under a
+// name no clean-up removes), looked at, and the new file named exclusively in its place; anything
+// but the file that was checked goes back. The name is missing for a moment, never wrong.
+int ReplaceAside(int handle, const std::string& temporary, const std::string& path,
+                 const struct stat& checked) {
+    std::string aside = TemporaryNameBeside(path);
+    aside.replace(aside.size() - 4, 4, ".old");
+    if (::rename(path.c_str(), aside.c_str()) != 0)
+        return errno == ENOENT ? NameExclusively(handle, temporary, path) : errno;
+    struct stat out;
+    if (::lstat(aside.c_str(), &out) != 0 || !S_ISREG(out.st_mode) || !SameFile(out, checked)) {
+        PutBack(aside, path);
+        return EEXIST;
+    }
+    if (int err = NameExclusively(handle, temporary, path); err != 0) {
+        PutBack(aside, path);
+        return err;
+    }
+    ::unlink(aside.c_str());
+    return 0;
+}
+
+// Puts the file under the name `temporary` at `path` in place of the regular file that was
+// checked there, and of nothing else: the two names are exchanged in one step, and what came out is
+// put back at once when it is not that file. 0, or the errno value of the failure: EEXIST when
+// something else stands at the name. `temporary` is emptied when it no longer names the new file.
+int ReplaceChecked(int handle, std::string& temporary, const std::string& path,
+                   const struct stat& checked) {
+    if (newfileseams::NoExchange ||
+        ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+        const int err = newfileseams::NoExchange ? EINVAL : errno;
+        // The checked file is gone: the new one takes the free name, never one taken since.
+        if (err == ENOENT)
+            return NameExclusively(handle, temporary, path);
+        if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
+            return err;
+        return ReplaceAside(handle, temporary, path, checked);
+    }
+    struct stat out;
+    if (::lstat(temporary.c_str(), &out) == 0 && S_ISREG(out.st_mode) && SameFile(out, checked)) {
+        ::unlink(temporary.c_str());
+        temporary.clear();
+        return 0;
+    }
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+        // Changed again meanwhile: what came out keeps a name of its own rather than be lost.
+        std::string kept = temporary;
+        kept.replace(kept.size() - 4, 4, ".old");
+        ::rename(temporary.c_str(), kept.c_str());
+        temporary.clear();
+    }
+    return EEXIST;
+}
+
 } // namespace
 
 struct TNewFile::TStart {
@@ -180,13 +368,47 @@ TNewFile::TNewFile(const std::string& path, TNewFileMode mode)
               return start;
           }
           if (mode == TNewFileMode::ReplaceRegular) {
+              // The file checked here is the only one the new file may take the place of.
+              start.OldFile = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
               struct stat status;
-              const bool there = ::lstat(path.c_str(), &status) == 0;
-              if (there && !S_ISREG(status.st_mode))
+              if (start.OldFile >= 0 && ::fstat(start.OldFile, &status) != 0)
+                  status.st_mode = 0;
+              if (start.OldFile >= 0 && !S_ISREG(status.st_mode)) {
+                  ::close(start.OldFile);
                   RaiseCreateError(path, EEXIST);
-              StartBeside(path, path, 0666, start.Handle, start.Temporary);
-              if (there)
-                  ::fchmod(start.Handle, status.st_mode & 0777);
+              }
+              if (start.OldFile < 0 && errno != ENOENT)
+                  RaiseCreateError(path, errno == ELOOP ? EEXIST : errno);
+              try {
+                  StartBeside(path, path, 0666, start.Handle, start.Temporary);
+              } catch (...) {
+                  if (start.OldFile >= 0)
+                      ::close(start.OldFile);
+                  throw;
+              }
+              if (start.OldFile >= 0) {
+                  // The server that reads the file must still be able to: what cannot be kept is
+                  // said, and the old file stays.
+                  if (std::string failure = KeepAttributes(path, status, start.Handle);
+                      !failure.empty()) {
+                      ::close(start.OldFile);
+                      ::close(start.Handle);
+                      if (!start.Temporary.empty())
+                          ::unlink(start.Temporary.c_str());
+                      RaiseCreateError(path, failure);
+                  }
+              }
+              return start;
+          }
+          // A descriptor named as a file (OUT /dev/stdout under ">> log") is written through,
+          // where it stands, as "-" is: never replaced by a rename, never opened anew.
+          if (const int descriptor = DescriptorNamed(path); descriptor != -1) {
+              start.Direct = true;
+              start.Handle = descriptor >= 0
+                                 ? ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0)
+                                 : ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+              if (start.Handle < 0)
+                  RaiseCreateError(path, errno);
               return start;
           }
           const std::string target = ResolveLink(path);
@@ -218,8 +440,9 @@ TNewFile::TNewFile(const std::string& path, TNewFileMode mode)
                   ::close(start.OldFile);
               throw;
           }
-          // Best effort for the owner: only a privileged process may give a file away.
-          [[maybe_unused]] int owned = ::fchown(start.Handle, status.st_uid, status.st_gid);
+          // Best effort for what the file has beyond its bytes: only a privileged process may
+          // give a file away.
+          KeepAttributes(target, status, start.Handle);
           ::fchmod(start.Handle, status.st_mode & 0777);
           return start;
       }()) {}
@@ -247,13 +470,13 @@ void TNewFile::Publish() {
     const int handle = Handle();
 
     // A name is given to itself, never to the target of a link standing there.
+    const bool exclusive = FMode == TNewFileMode::CreateOnly ||
+                           (FMode == TNewFileMode::ReplaceRegular && FOldFile < 0);
     const std::string target =
-        FMode == TNewFileMode::CreateOnly || FMode == TNewFileMode::ReplaceRegular
-            ? FPath
-            : ResolveLink(FPath);
+        exclusive || FMode == TNewFileMode::ReplaceRegular ? FPath : ResolveLink(FPath);
     NewFileStep("name", FPath);
     int err = 0;
-    if (FMode == TNewFileMode::CreateOnly) {
+    if (exclusive) {
         // A link never replaces an existing name, and never follows a link standing there.
         if (FTemporary.empty()) {
             if (::linkat(AT_FDCWD, ProcName(handle).c_str(), AT_FDCWD, target.c_str(),
@@ -277,7 +500,14 @@ void TNewFile::Publish() {
         }
         if (!temporary.empty()) {
             FTemporary = temporary;
-            err = ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+            if (FMode == TNewFileMode::ReplaceRegular) {
+                struct stat checked;
+                err = ::fstat(FOldFile, &checked) == 0
+                          ? ReplaceChecked(handle, FTemporary, target, checked)
+                          : errno;
+            } else {
+                err = ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+            }
         }
     }
     if (err != 0) {
@@ -289,7 +519,7 @@ void TNewFile::Publish() {
     if (!CloseFileHandle(ReleaseHandle())) {
         err = errno;
         // A new file whose close failed is not whole; a replaced one cannot be given back.
-        if (FMode == TNewFileMode::CreateOnly)
+        if (exclusive)
             ::unlink(target.c_str());
         RaiseWriteError(FPath, err);
     }
@@ -326,6 +556,12 @@ std::size_t OpenFileLimit() {
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return 0;
     return static_cast<std::size_t>(limit.rlim_cur);
+}
+
+bool WritesThrough(const std::string& path) {
+    struct stat status;
+    return DescriptorNamed(path) != -1 || (::stat(ResolveLink(path).c_str(), &status) == 0 &&
+                                           !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode));
 }
 
 void RemoveStaleTemporaries(const std::string& path) {

@@ -13,6 +13,11 @@ bool NameIsTaken(const std::string& path) {
     return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The attributes of a link are its own: a dangling one is seen.
+bool NameExists(const std::string& path) {
+    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 // A link here is a reparse point.
 bool IsRegularFile(const std::string& path) {
     const DWORD attributes = ::GetFileAttributesA(path.c_str());

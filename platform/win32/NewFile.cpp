@@ -72,6 +72,10 @@ TNewFile::TNewFile(const std::string& path, TNewFileMode mode)
           TStart start;
           if (mode == TNewFileMode::ReplaceRegular && Exists(path) && !IsRegularFile(path))
               RaiseCreateError(path, EEXIST);
+          // A read-only phone's file was made so on purpose: said, and left.
+          if (mode == TNewFileMode::ReplaceRegular && Exists(path) &&
+              (::GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY) != 0)
+              RaiseCreateError(path, std::string("the file is read-only"));
           if (mode == TNewFileMode::Replace || mode == TNewFileMode::ReplacePrivate) {
               HANDLE old = ::CreateFileA(path.c_str(), GENERIC_WRITE,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -131,6 +135,21 @@ void TNewFile::Publish() {
     const DWORD flags = FMode == TNewFileMode::CreateOnly
                             ? MOVEFILE_WRITE_THROUGH
                             : MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    // A phone's file replaced keeps its attributes and access rules (the server's reading them).
+    if (FMode == TNewFileMode::ReplaceRegular && IsRegularFile(FPath)) {
+        if (::ReplaceFileA(FPath.c_str(), FTemporary.c_str(), nullptr,
+                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+            FTemporary.clear();
+            FPublished = true;
+            return;
+        }
+        // Gone meanwhile: the new file takes the free name below.
+        if (const DWORD error = ::GetLastError(); error != ERROR_FILE_NOT_FOUND) {
+            const int err = ErrnoOf(error);
+            Discard();
+            RaiseCreateError(FPath, err);
+        }
+    }
     if (!::MoveFileExA(FTemporary.c_str(), FPath.c_str(), flags)) {
         int err = ErrnoOf(::GetLastError());
         // A folder at the name refuses the move as access denied: a name taken all the same.
@@ -153,6 +172,18 @@ void FlushNewFiles(std::span<TNewFile* const> files) {
 // The C runtime's table of descriptors, where each waiting file holds one.
 std::size_t OpenFileLimit() {
     return 2048;
+}
+
+// A device (NUL, CON) takes the bytes as they come.
+bool WritesThrough(const std::string& path) {
+    HANDLE handle =
+        ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    const bool device = ::GetFileType(handle) != FILE_TYPE_DISK;
+    ::CloseHandle(handle);
+    return device;
 }
 
 // A temporary file whose maker lives is open with nothing shared, so deleting it fails and it is

@@ -2,6 +2,7 @@
 // hold a command (each runs in a child under a time limit), a kill at any moment leaves whole files
 // or the old ones, and the reasons the system gives reach the error stream.
 
+#include "platform/Exception.h"
 #include "platform/NewFile.h"
 #include "tests/cli/CliRun.h"
 
@@ -12,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -133,6 +137,145 @@ TEST_F(CliFiles, TheReasonAFileCannotBeCreatedIsSaidOnce) {
     EXPECT_EQ(result, "1\n" + log + Done + "\x1f" +
                           "cadrelo-cli: Cannot create file out/0004F2000000.dat: Permission "
                           "denied\n");
+}
+
+// Writes `bytes` as the file `name` in the current folder.
+void WriteHere(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary) << bytes;
+}
+
+// An OUT that names an open descriptor, or that leads to anything but a regular file or a new
+// name, is written through where it stands, as "-" is: the file behind a redirection keeps what it
+// held and its place, and a damaged input writes nothing there.
+TEST_F(CliFiles, OutputsThatNameADescriptorAreWrittenThrough) {
+    Dir.Write("plain.txt", "[phone]\r\npassword=secret\r\n");
+    ASSERT_EQ(RunCliWith({"encrypt", "plain.txt", "sealed.dat"}).Status, 0);
+    const std::string sealed = Dir.Read("sealed.dat");
+    Dir.Write("damaged.dat", sealed.substr(0, sealed.size() - 8));
+    const struct {
+        const char* Name;
+        const char* Command;
+        const char* In;
+        std::function<std::string(int)> Out; // OUT, given the descriptor of app.log
+        int Status;
+        std::string Log; // what app.log holds afterwards
+    } cases[] = {
+        {"DevFd", "encrypt", "plain.txt", [](int fd) { return "/dev/fd/" + std::to_string(fd); }, 0,
+         "log\n" + sealed},
+        {"ProcSelfFd", "decrypt", "sealed.dat",
+         [](int fd) { return "/proc/self/fd/" + std::to_string(fd); }, 0,
+         "log\n[phone]\r\npassword=secret\r\n"},
+        {"LinkToADescriptor", "decrypt", "sealed.dat",
+         [](int fd) {
+             fs::create_symlink("/dev/fd/" + std::to_string(fd), "out");
+             return std::string("out");
+         },
+         0, "log\n[phone]\r\npassword=secret\r\n"},
+        {"DamagedInput", "decrypt", "damaged.dat",
+         [](int fd) { return "/dev/fd/" + std::to_string(fd); }, 2, "log\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove("out");
+        Dir.Write("app.log", "log\n");
+        struct stat before, after;
+        ASSERT_EQ(::stat("app.log", &before), 0);
+        const int fd = ::open("app.log", O_WRONLY | O_APPEND);
+        const TCliResult r = RunCliWith({c.Command, c.In, c.Out(fd)});
+        ::close(fd);
+        EXPECT_EQ(r.Status, c.Status) << r.Err;
+        EXPECT_EQ(Dir.Read("app.log"), c.Log);
+        ASSERT_EQ(::stat("app.log", &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    EXPECT_EQ(RunCliWith({"decrypt", "sealed.dat", "/dev/null"}).Status, 0);
+}
+
+// --replace replaces the regular file it looked at, keeping what a server needs to read it, and
+// says plainly what it cannot replace: a MAC given twice in any letter case, a link (dangling
+// too), a file whose owner it may not keep, a folder it may not write.
+TEST_F(CliFiles, ReplaceSaysWhatItCannotReplace) {
+    const std::string anna = "[line1]\r\nph1Realm1Active=1\r\nph1Realm1DisplayName=Anna\r\n"
+                             "ph1Realm1UserName=u\r\nph1Realm1RegisterName=r\r\n"
+                             "ph1Realm1RegisterPass=p1\r\n";
+    const std::string twoCases = "0004F2A1B2C1,Anna,u,r,p1\n0004f2a1b2c1,Bruno,u,r,p2\n";
+    const std::string cannot = "Line parse error on line:1 >>> Cannot create configuration file "
+                               "0004F2A1B2C1.dat !!!\n";
+    const struct {
+        const char* Name;
+        std::string List;
+        std::function<void()> Prepare;
+        bool OtherUser; // run as another user than the folder's and the file's owner
+        std::string Result;
+        TFiles Files; // besides MACLIST.TXT and Standardcfg.dat
+    } cases[] = {
+        {"SameMacInTwoLetterCases",
+         twoCases,
+         [] { WriteHere("0004F2A1B2C1.dat", "old"); },
+         false,
+         "1\nLine parse error on line:2" + Exists + Done + "\x1f" +
+             "1 written, 1 existing, 0 rejected, 0 comments\n",
+         {{"0004F2A1B2C1.dat", anna}}},
+        {"SameMacInTwoLetterCasesNew",
+         twoCases,
+         [] {},
+         false,
+         "1\nLine parse error on line:2" + Exists + Done + "\x1f" +
+             "1 written, 1 existing, 0 rejected, 0 comments\n",
+         {{"0004F2A1B2C1.dat", anna}}},
+        {"DanglingLink",
+         "0004F2A1B2C1,Anna,u,r,p1\n",
+         [] { fs::create_symlink("none.dat", "0004F2A1B2C1.dat"); },
+         false,
+         "1\nLine parse error on line:1" + Exists + Done + "\x1f" +
+             "0 written, 1 existing, 0 rejected, 0 comments\n",
+         {{"0004F2A1B2C1.dat", "<link>"}}},
+        {"OwnerCannotBeKept",
+         "0004F2A1B2C1,Anna,u,r,p1\n",
+         [] {
+             WriteHere("0004F2A1B2C1.dat", "the server's");
+             fs::permissions("0004F2A1B2C1.dat", fs::perms::all);
+         },
+         true,
+         "1\n" + cannot + Done + "\x1f" +
+             "cadrelo-cli: Cannot create file 0004F2A1B2C1.dat: its owner and group (user 0, "
+             "group 0) cannot be kept: " +
+             SystemReason(EPERM) + "\n0 written, 0 existing, 1 rejected, 0 comments\n",
+         {{"0004F2A1B2C1.dat", "the server's"}}},
+        {"FolderNotWritable",
+         "0004F2A1B2C1,Anna,u,r,p1\n",
+         [] {
+             WriteHere("0004F2A1B2C1.dat", "the server's");
+             ::chown("0004F2A1B2C1.dat", 65534, 65534);
+             fs::permissions(".", fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+         },
+         true,
+         "1\n" + cannot + Done + "\x1f" + "cadrelo-cli: Cannot create file 0004F2A1B2C1.dat: " +
+             SystemReason(EACCES) + "\n0 written, 0 existing, 1 rejected, 0 comments\n",
+         {{"0004F2A1B2C1.dat", "the server's"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.OtherUser && ::geteuid() != 0)
+            continue; // another user's files need root to be made
+        TTempDir dir;
+        TCurrentDir inside(dir.Root());
+        ::chmod(dir.Root().c_str(), 0777);
+        dir.Write("MACLIST.TXT", c.List);
+        dir.Write("Standardcfg.dat", Tpl);
+        c.Prepare();
+        const std::vector<std::string> args{"generate", "--plain", "--replace"};
+        const std::string result =
+            c.OtherUser ? RunInChild({.Unprivileged = true}, [&] { return Pack(RunCliWith(args)); })
+                        : Pack(RunCliWith(args));
+        EXPECT_EQ(result, c.Result);
+        TFiles expected = c.Files;
+        expected["MACLIST.TXT"] = c.List;
+        expected["Standardcfg.dat"] = Tpl;
+        EXPECT_EQ(dir.Contents(), expected);
+    }
 }
 
 // Delays spread over the whole time a command takes, so that kills land in every part of it.

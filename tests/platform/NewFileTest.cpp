@@ -7,14 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -155,6 +160,204 @@ TEST_P(NewFile, ReplaceLeavesAFileBeingReadAlone) {
     TFileStream reader(Dir.Path("in.dat"), TFileMode::OpenRead);
     EXPECT_THROW(TNewFile(Dir.Path("in.dat"), TNewFileMode::Replace), ECreateError);
     EXPECT_EQ(Dir.Contents(), (std::map<std::string, std::string>{{"in.dat", "being read"}}));
+}
+
+// An access control list as the system stores it: version 2, then (tag, permissions, id) entries.
+std::string AccessList(std::initializer_list<std::array<std::uint32_t, 3>> entries) {
+    std::string bytes("\x02\x00\x00\x00", 4);
+    for (const auto& [tag, perms, id] : entries) {
+        const unsigned char entry[8] = {
+            static_cast<unsigned char>(tag),      static_cast<unsigned char>(tag >> 8),
+            static_cast<unsigned char>(perms),    0,
+            static_cast<unsigned char>(id),       static_cast<unsigned char>(id >> 8),
+            static_cast<unsigned char>(id >> 16), static_cast<unsigned char>(id >> 24)};
+        bytes.append(reinterpret_cast<const char*>(entry), sizeof entry);
+    }
+    return bytes;
+}
+
+// Owner rw, user 1234 r, group r, mask r, others nothing.
+const std::string ServerMayRead = AccessList({{0x01, 6, 0xFFFFFFFF},
+                                              {0x02, 4, 1234},
+                                              {0x04, 4, 0xFFFFFFFF},
+                                              {0x10, 4, 0xFFFFFFFF},
+                                              {0x20, 0, 0xFFFFFFFF}});
+
+// The value of an extended attribute, or "<none>".
+std::string Attribute(const std::string& path, const char* name) {
+    char value[4096];
+    const ssize_t n = ::lgetxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? "<none>" : std::string(value, static_cast<std::size_t>(n));
+}
+
+void SetAttribute(const std::string& path, const char* name, const std::string& value) {
+    if (::lsetxattr(path.c_str(), name, value.data(), value.size(), 0) != 0)
+        throw std::runtime_error(std::string("cannot set ") + name + " on " + path);
+}
+
+std::string OwnerOf(const std::string& path) {
+    struct stat status;
+    if (::lstat(path.c_str(), &status) != 0)
+        return "<none>";
+    return std::to_string(status.st_uid) + ":" + std::to_string(status.st_gid) + " " +
+           std::to_string(status.st_mode & 07777);
+}
+
+// A phone's file replaced keeps what a server needs to go on reading it: owner and group, access
+// control list, extended attributes, permission bits; and nothing the folder would have added.
+TEST_P(NewFile, ReplaceRegularKeepsWhatTheOldFileHad) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving files to other users needs root";
+    const std::string path = Dir.Path("0004F2A1B2C1.dat");
+    const struct {
+        const char* Name;
+        std::function<void()> Prepare;
+        const char* Attribute; // the attribute to compare, before and after
+    } cases[] = {
+        {"OwnerAndGroup", [&] { ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0); }, "user.none"},
+        {"AccessList", [&] { SetAttribute(path, "system.posix_acl_access", ServerMayRead); },
+         "system.posix_acl_access"},
+        {"UserAttribute", [&] { SetAttribute(path, "user.origin", "tftp"); }, "user.origin"},
+        {"NoListWhereTheFolderHasOne",
+         [&] { SetAttribute(Dir.Root().string(), "system.posix_acl_default", ServerMayRead); },
+         "system.posix_acl_access"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(path);
+        ::removexattr(Dir.Root().c_str(), "system.posix_acl_default");
+        Dir.Write("0004F2A1B2C1.dat", "old");
+        ::chmod(path.c_str(), 0640);
+        c.Prepare();
+        const std::string owner = OwnerOf(path);
+        const std::string attribute = Attribute(path, c.Attribute);
+        Replace(path, "new", TNewFileMode::ReplaceRegular);
+        EXPECT_EQ(Dir.Read("0004F2A1B2C1.dat"), "new") << c.Name;
+        EXPECT_EQ(OwnerOf(path), owner) << c.Name;
+        EXPECT_EQ(Attribute(path, c.Attribute), attribute) << c.Name;
+        EXPECT_EQ(Dir.Contents().size(), 1u) << c.Name;
+    }
+}
+
+// Another user's file cannot be given back to its owner by an ordinary user: the replacement is
+// refused, saying why, and the old file stays as it was.
+TEST_P(NewFile, ReplaceRegularLeavesAFileWhoseOwnerCannotBeKept) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a file of another user";
+    Dir.Write("0004F2A1B2C1.dat", "the server's");
+    ::chmod(Dir.Path("0004F2A1B2C1.dat").c_str(), 0666);
+    ::chmod(Dir.Root().c_str(), 0777);
+    const std::string said = RunInChild({.Unprivileged = true}, [&] {
+        try {
+            Replace(Dir.Path("0004F2A1B2C1.dat"), "new", TNewFileMode::ReplaceRegular);
+            return std::string("replaced");
+        } catch (const ECreateError& e) {
+            return e.Describe();
+        }
+    });
+    EXPECT_EQ(said,
+              "Cannot create file " + Dir.Path("0004F2A1B2C1.dat") +
+                  ": its owner and group (user 0, group 0) cannot be kept: " + SystemReason(EPERM));
+    EXPECT_EQ(Dir.Contents(),
+              (std::map<std::string, std::string>{{"0004F2A1B2C1.dat", "the server's"}}));
+}
+
+// Only the file looked at is replaced: whatever stands at the name when the new file takes it (a
+// link put there meanwhile, another file) is put back as it was, and the name counts as taken.
+TEST_P(NewFile, ReplaceRegularPutsBackWhatCameMeanwhile) {
+    static std::function<void(const std::string&)> swap;
+    newfileseams::OnStep = [](const char* step, const std::string& path) {
+        if (std::string(step) == "name" && swap) {
+            fs::remove(path);
+            swap(path);
+        }
+    };
+    const struct {
+        const char* Name;
+        std::function<void(const std::string&)> Swap;
+        std::string Left; // what Contents() shows at the name afterwards
+    } cases[] = {
+        {"Link", [](const std::string& p) { fs::create_symlink("secret.txt", p); }, "<link>"},
+        {"DanglingLink", [](const std::string& p) { fs::create_symlink("none.txt", p); }, "<link>"},
+        {"AnotherFile", [](const std::string& p) { std::ofstream(p) << "another"; }, "another"},
+        {"Pipe", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, "<pipe>"},
+        {"Folder", [](const std::string& p) { fs::create_directory(p); }, "<folder>"},
+    };
+    for (const bool exchange : {true, false}) {
+        newfileseams::NoExchange = !exchange;
+        for (const auto& c : cases) {
+            TTempDir dir;
+            dir.Write("secret.txt", "keep");
+            dir.Write("0004F2A1B2C1.dat", "old");
+            swap = c.Swap;
+            try {
+                Replace(dir.Path("0004F2A1B2C1.dat"), "new", TNewFileMode::ReplaceRegular);
+                ADD_FAILURE() << c.Name << ": replaced";
+            } catch (const ECreateError& e) {
+                EXPECT_EQ(e.Reason(), SystemReason(EEXIST)) << c.Name;
+            }
+            swap = nullptr;
+            EXPECT_EQ(dir.Contents(), (std::map<std::string, std::string>{
+                                          {"secret.txt", "keep"}, {"0004F2A1B2C1.dat", c.Left}}))
+                << c.Name << (exchange ? "" : " without exchange");
+        }
+    }
+    newfileseams::NoExchange = false;
+    // Nothing came: the file is replaced, on both ways.
+    for (const bool exchange : {true, false}) {
+        newfileseams::NoExchange = !exchange;
+        Dir.Write("0004F2A1B2C1.dat", "old");
+        Replace(Dir.Path("0004F2A1B2C1.dat"), "new", TNewFileMode::ReplaceRegular);
+        EXPECT_EQ(Dir.Contents(),
+                  (std::map<std::string, std::string>{{"0004F2A1B2C1.dat", "new"}}));
+    }
+    newfileseams::NoExchange = false;
+}
+
+// A name for an open descriptor is written through the descriptor, at its position (appending
+// where it appends), never replaced by a rename nor opened anew at its start.
+TEST_P(NewFile, ReplaceWritesThroughADescriptorNamedAsAFile) {
+    const std::string log = Dir.Path("app.log");
+    const auto opened = [&](int flags) {
+        return ::open(log.c_str(), flags | O_WRONLY | O_CREAT, 0644);
+    };
+    const struct {
+        const char* Name;
+        int Flags;
+        std::function<std::string(int)> Name_;
+        std::string Expected;
+    } cases[] = {
+        {"DevFdAppending", O_APPEND, [](int fd) { return "/dev/fd/" + std::to_string(fd); },
+         "log\nnew"},
+        {"ProcSelfFd", O_APPEND, [](int fd) { return "/proc/self/fd/" + std::to_string(fd); },
+         "log\nnew"},
+        {"ProcPidFd", O_APPEND,
+         [](int fd) { return "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd); },
+         "log\nnew"},
+        {"LinkToDevFd", O_APPEND,
+         [this](int fd) {
+             fs::create_symlink("/dev/fd/" + std::to_string(fd), Dir.Path("out"));
+             return Dir.Path("out");
+         },
+         "log\nnew"},
+        {"DevFdAtItsPosition", O_TRUNC, [](int fd) { return "/dev/fd/" + std::to_string(fd); },
+         "new"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(Dir.Path("out"));
+        Dir.Write("app.log", "log\n");
+        struct stat before, after;
+        ASSERT_EQ(::stat(log.c_str(), &before), 0);
+        const int fd = opened(c.Flags);
+        const std::string name = c.Name_(fd);
+        EXPECT_TRUE(WritesThrough(name)) << c.Name;
+        Replace(name, "new", TNewFileMode::Replace);
+        ::close(fd);
+        EXPECT_EQ(Dir.Read("app.log"), c.Expected) << c.Name;
+        ASSERT_EQ(::stat(log.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.Name;
+    }
+    EXPECT_FALSE(WritesThrough(log));
+    EXPECT_TRUE(WritesThrough("/dev/null"));
 }
 
 // Temporaries whose maker is gone are removed; one a living maker holds, and anything else, stays.
