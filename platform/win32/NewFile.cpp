@@ -51,6 +51,22 @@ bool Exists(const std::string& path) {
     return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The name with its folder and drive: ReplaceFile may not take a relative name where the
+// replacement's folder comes from it.
+std::string FullName(const std::string& path) {
+    std::string full(MAX_PATH, '\0');
+    DWORD n =
+        ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n >= full.size()) {
+        full.resize(n);
+        n = ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (n == 0 || n >= full.size())
+        return path;
+    full.resize(n);
+    return full;
+}
+
 } // namespace
 
 struct TNewFile::TStart {
@@ -137,7 +153,7 @@ void TNewFile::Publish() {
                             : MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
     // A phone's file replaced keeps its attributes and access rules (the server's reading them).
     if (FMode == TNewFileMode::ReplaceRegular && IsRegularFile(FPath)) {
-        if (::ReplaceFileA(FPath.c_str(), FTemporary.c_str(), nullptr,
+        if (::ReplaceFileA(FullName(FPath).c_str(), FullName(FTemporary).c_str(), nullptr,
                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
             FTemporary.clear();
             FPublished = true;
