@@ -5,7 +5,9 @@
 // be a real disk's file system (ext4 here), not a tmpfs. A first run is measured with its files
 // flushed as always and, for comparison, unsynced (flushed=0): the flushes may cost at most half
 // of the unsynced run. A flush writes out whatever the file system holds unwritten, other
-// programs' files too: measure on a quiet machine.
+// programs' files too: measure on a quiet machine. The floor beside them does only what any
+// program writing the same files must: create each, write it once, close it; with synced=1, one
+// syncfs at the very end, the least a durable run can cost.
 
 #include "generator/GenerationRun.h"
 #include "platform/NewFile.h"
@@ -14,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -93,6 +96,42 @@ BENCHMARK(BM_Run)
     ->ArgNames({"phones", "encrypt", "second", "flushed"})
     ->ArgsProduct({{1000, 10000}, {0, 1}, {0}, {1, 0}})
     ->ArgsProduct({{1000, 10000}, {1}, {1}, {1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// state.range(0): files; state.range(1): 1 for one syncfs after the last.
+void BM_Floor(benchmark::State& state) {
+    const fs::path folder = MakeFolder(0);
+    // About the size of a phone's file made from the 4 KB standard file.
+    const std::string bytes = testsupport::StandardFile4K() + std::string(160, 'x');
+    const auto files = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        RemoveOutputs(folder);
+        ::sync();
+        state.ResumeTiming();
+        for (int i = 0; i < files; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "0004F2%06X.dat", static_cast<unsigned>(i));
+            const int handle = ::open((folder / name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+            if (handle < 0 || ::write(handle, bytes.data(), bytes.size()) < 0 ||
+                ::close(handle) != 0) {
+                state.SkipWithError("cannot write the floor's files");
+                break;
+            }
+        }
+        if (state.range(1) != 0) {
+            const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+            ::syncfs(handle);
+            ::close(handle);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_Floor)
+    ->ArgNames({"files", "synced"})
+    ->ArgsProduct({{10000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

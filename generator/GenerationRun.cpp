@@ -52,11 +52,8 @@ std::string PhoneKey(const std::string& mac) {
 class TBatch {
 public:
     TBatch(RunLog& log, TRunResult& result, bool replace)
-        : FLog(log), FResult(result), FReplace(replace) {
-        // Each waiting file holds a handle: the two groups take no more than a share of them.
-        if (const std::size_t limit = OpenFileLimit(); limit > 0)
-            FMaxFiles = std::max<std::size_t>(1, std::min<std::size_t>(FMaxFiles, limit / 8));
-    }
+        : FLog(log), FResult(result), FReplace(replace), FOpenFileLimit(RaiseOpenFileLimit()),
+          FMaxFiles(GroupFiles(0, FOpenFileLimit)) {}
 
     // Messages and progress wait with the files; a run that writes few files (a second run, every
     // name taken) hands them on when many have gathered, so that they never pile up.
@@ -112,6 +109,8 @@ private:
 
     // Settles the group being flushed, then starts flushing the one gathered since.
     void HandOn() {
+        if (!FGroup.Files.empty())
+            FMaxFiles = GroupFiles(++FGroups, FOpenFileLimit);
         TGroup group = std::move(FGroup);
         FGroup = {};
         FBytes = 0;
@@ -177,7 +176,9 @@ private:
     RunLog& FLog;
     TRunResult& FResult;
     bool FReplace;
-    std::size_t FMaxFiles = 256;
+    const std::size_t FOpenFileLimit;
+    std::size_t FGroups = 0; // the groups of files handed on so far
+    std::size_t FMaxFiles;   // files of the group being gathered
     std::size_t FBytes = 0;
     TGroup FGroup;    // gathering
     TGroup FFlushing; // being flushed by FFlush; declared first, so that it outlives the flush
@@ -185,6 +186,19 @@ private:
 };
 
 } // namespace
+
+std::size_t GroupFiles(std::size_t index, std::size_t openFileLimit) {
+    // Each flush costs about the same whatever it carries; a group of 4096 phones' files (some 16
+    // MB) already makes its cost small beside the writing.
+    constexpr std::size_t First = 16;
+    constexpr std::size_t Largest = 4096;
+    std::size_t bound = Largest;
+    // Each waiting file holds a handle: the two groups take no more than a share of them.
+    if (openFileLimit > 0)
+        bound = std::clamp<std::size_t>(openFileLimit / 8, 1, Largest);
+    const std::size_t doubled = index < 16 ? First << index : Largest;
+    return std::min(doubled, bound);
+}
 
 std::string OutputFolder(const TRunSettings& settings) {
     return settings.OutputFolder.empty() ? FolderOf(settings.TemplatePath) : settings.OutputFolder;

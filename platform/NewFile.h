@@ -81,6 +81,9 @@ void FlushNewFiles(std::span<TNewFile* const> files);
 
 // How many files this process may hold open at once; 0 when the system sets no limit.
 std::size_t OpenFileLimit();
+// Raises the soft limit of open files to the hard one, as programs that hold many files open do,
+// and returns OpenFileLimit().
+std::size_t RaiseOpenFileLimit();
 
 // Writes `bytes` as the new file `path` (CreateOnly) and publishes it; raises as TNewFile does.
 void WriteNewFile(const std::string& path, std::string_view bytes);

@@ -564,6 +564,15 @@ bool WritesThrough(const std::string& path) {
                                            !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode));
 }
 
+std::size_t RaiseOpenFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    return OpenFileLimit();
+}
+
 void RemoveStaleTemporaries(const std::string& path) {
     DIR* folder = ::opendir(FolderOrCurrent(path).c_str());
     if (folder == nullptr)

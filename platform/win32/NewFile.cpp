@@ -205,6 +205,11 @@ bool WritesThrough(const std::string& path) {
 // A temporary file whose maker lives is open with nothing shared, so deleting it fails and it is
 // kept; one whose maker is gone is deleted. (A maker has its file closed only for the moment of
 // the move to its name.)
+// The table does not grow: 2048 is all there is.
+std::size_t RaiseOpenFileLimit() {
+    return OpenFileLimit();
+}
+
 void RemoveStaleTemporaries(const std::string& path) {
     const std::string folder = FolderOf(path);
     WIN32_FIND_DATAA found;

@@ -413,6 +413,19 @@ TEST(GenerationRunGroups, MessagesInTheirPlaceAndFlushBeforeName) {
         EXPECT_EQ(order, "fn") << name;
 }
 
+// The first group is small, each next one twice as large, up to a share of the open-file limit.
+TEST(GroupFiles, DoubleFromSmallUpToTheBound) {
+    const struct {
+        std::size_t Index, Limit, Files;
+    } cases[] = {
+        {0, 0, 16},        {1, 0, 32},    {4, 0, 256},    {8, 0, 4096},
+        {40, 0, 4096},     {0, 1024, 16}, {3, 1024, 128}, {4, 1024, 128},
+        {9, 524288, 4096}, {0, 8, 1},     {5, 100, 12},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GroupFiles(c.Index, c.Limit), c.Files) << c.Index << " " << c.Limit;
+}
+
 struct TNameCase {
     std::string Template;
     std::string OutputFolder;
