@@ -15,10 +15,13 @@ void TNewFile::FlushOwn(bool announce) {
         return;
     if (announce)
         NewFileStep("flush", FPath);
-    if (!newfileseams::NoFlush && !FlushHandle(Handle())) {
-        int err = errno;
-        Discard();
-        RaiseWriteError(FPath, err);
+    if (!newfileseams::NoFlush) {
+        ++newfileseams::DeviceFlushes;
+        if (!FlushHandle(Handle())) {
+            int err = errno;
+            Discard();
+            RaiseWriteError(FPath, err);
+        }
     }
     FFlushed = true;
 }

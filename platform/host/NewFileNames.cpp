@@ -14,6 +14,8 @@ namespace newfileseams {
 bool NoUnnamedFiles = false;
 bool NoFlush = false;
 bool NoExchange = false;
+bool NoDataOnlyFlush = false;
+std::size_t DeviceFlushes = 0;
 void (*OnStep)(const char* step, const std::string& path) = nullptr;
 } // namespace newfileseams
 

@@ -539,9 +539,13 @@ void FlushNewFiles(std::span<TNewFile* const> files) {
         if (!file->FDirect && !file->FFlushed && file->Handle() >= 0)
             NewFileStep("flush", file->FPath);
     bool all = true;
-    for (const auto& [device, file] : systems)
-        if (!newfileseams::NoFlush && ::syncfs(file->Handle()) != 0)
+    for (const auto& [device, file] : systems) {
+        if (newfileseams::NoFlush)
+            continue;
+        ++newfileseams::DeviceFlushes;
+        if (::syncfs(file->Handle()) != 0)
             all = false;
+    }
     // Where one request for all failed, each file is flushed on its own to find the culprit.
     for (TNewFile* file : files) {
         if (!all)
@@ -549,6 +553,10 @@ void FlushNewFiles(std::span<TNewFile* const> files) {
         else if (!file->FDirect && file->Handle() >= 0)
             file->FFlushed = true;
     }
+}
+
+bool DataOnlyFlushWorks() {
+    return false;
 }
 
 std::size_t OpenFileLimit() {

@@ -8,6 +8,7 @@
 #include "platform/host/NewFileNames.h"
 #include "platform/win32/Win32Error.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <io.h>
 #include <random>
 #include <utility>
+#include <vector>
 #include <windows.h>
 
 namespace cadrelo {
@@ -178,10 +180,77 @@ void TNewFile::Publish() {
     FPublished = true;
 }
 
-// Windows has no flush of a whole file system that a process may ask for: each file is flushed
-// on its own.
+namespace {
+
+// The system's flush that writes a file's data out without flushing the device's cache (as
+// FlushFileBuffers does each time), from ntdll; missing before Windows 10 and in some Wines.
+using TNtFlushBuffersFileEx = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PVOID);
+constexpr ULONG FlushFlagsFileDataOnly = 0x1;
+
+struct TIoStatus {
+    void* Status;
+    ULONG_PTR Information;
+};
+
+TNtFlushBuffersFileEx NtFlushBuffersFileEx() {
+    static const auto function = reinterpret_cast<TNtFlushBuffersFileEx>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtFlushBuffersFileEx")));
+    return function;
+}
+
+// Unknown until a flush tries it; then whether it worked.
+enum class TDataOnly { Unknown, Works, Missing };
+std::atomic<TDataOnly> DataOnly = TDataOnly::Unknown;
+
+bool FlushDataOnly(int fd) {
+    const TNtFlushBuffersFileEx flush = NtFlushBuffersFileEx();
+    if (flush == nullptr || DataOnly == TDataOnly::Missing)
+        return false;
+    TIoStatus status{};
+    const bool done = flush(reinterpret_cast<HANDLE>(::_get_osfhandle(fd)), FlushFlagsFileDataOnly,
+                            nullptr, 0, &status) >= 0;
+    if (DataOnly == TDataOnly::Unknown)
+        DataOnly = done ? TDataOnly::Works : TDataOnly::Missing;
+    return done;
+}
+
+} // namespace
+
+bool DataOnlyFlushWorks() {
+    return DataOnly == TDataOnly::Works;
+}
+
+// Windows has no flush of a whole file system that a process may ask for. Each file's data is
+// written out without flushing the device's cache, then one full flush of the group's last file
+// puts all of them on disk: one cache flush for the group instead of one a file, as git does in
+// its batch mode. Where the data-only flush is missing, each file is flushed in full.
 void FlushNewFiles(std::span<TNewFile* const> files) {
+    std::vector<TNewFile*> waiting;
     for (TNewFile* file : files)
+        if (!file->FDirect && !file->FFlushed && file->Handle() >= 0)
+            waiting.push_back(file);
+    if (waiting.empty())
+        return;
+    if (!newfileseams::NoFlush && !newfileseams::NoDataOnlyFlush) {
+        std::size_t written = 0;
+        while (written < waiting.size() && FlushDataOnly(waiting[written]->Handle()))
+            ++written;
+        if (written == waiting.size()) {
+            for (TNewFile* file : waiting)
+                NewFileStep("flush", file->FPath);
+            ++newfileseams::DeviceFlushes;
+            if (FlushHandle(waiting.back()->Handle())) {
+                for (TNewFile* file : waiting)
+                    file->FFlushed = true;
+                return;
+            }
+            // Each file on its own finds the one that cannot be flushed.
+            for (TNewFile* file : waiting)
+                file->FlushOwn(false);
+            return;
+        }
+    }
+    for (TNewFile* file : waiting)
         file->FlushOwn(true);
 }
 

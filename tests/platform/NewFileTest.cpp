@@ -115,11 +115,13 @@ TEST_P(NewFile, FlushesBeforeNaming) {
     b.WriteBuffer("b", 1);
     c.WriteBuffer("c", 1);
     TNewFile* batch[] = {&b, &c};
+    newfileseams::DeviceFlushes = 0;
     FlushNewFiles(batch);
     b.Publish();
     c.Publish();
     EXPECT_EQ(steps, (std::vector<std::string>{"flush a.dat", "name a.dat", "flush b.dat",
                                                "flush c.dat", "name b.dat", "name c.dat"}));
+    EXPECT_EQ(newfileseams::DeviceFlushes, 1u); // one file system, one request
     EXPECT_EQ(Dir.Read("b.dat") + Dir.Read("c.dat"), "bc");
 }
 

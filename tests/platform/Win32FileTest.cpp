@@ -15,9 +15,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 #include <latch>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,5 +189,35 @@ INSTANTIATE_TEST_SUITE_P(Settings, Win32UserConfigFolder, testing::ValuesIn(AppD
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
+
+// A group's files cost one flush of the device's cache where the system's data-only flush works,
+// and one each where it is missing (or taken for missing); either way each is whole under its name.
+TEST(Win32FlushNewFiles, OneDeviceFlushAGroupWhereDataOnlyWorks) {
+    TTempDir dir;
+    for (bool missing : {false, true}) {
+        SCOPED_TRACE(missing ? "taken for missing" : "as the system has it");
+        newfileseams::NoDataOnlyFlush = missing;
+        std::vector<std::unique_ptr<TNewFile>> files;
+        std::vector<TNewFile*> group;
+        for (int i = 0; i < 8; ++i) {
+            const std::string name = std::to_string(missing) + "-" + std::to_string(i) + ".dat";
+            files.push_back(std::make_unique<TNewFile>(dir.Path(name), TNewFileMode::CreateOnly));
+            files.back()->WriteBuffer(name.data(), static_cast<std::int64_t>(name.size()));
+            group.push_back(files.back().get());
+        }
+        newfileseams::DeviceFlushes = 0;
+        FlushNewFiles(group);
+        for (auto& file : files)
+            file->Publish();
+        const std::size_t expected = !missing && DataOnlyFlushWorks() ? 1 : 8;
+        EXPECT_EQ(newfileseams::DeviceFlushes, expected);
+        for (int i = 0; i < 8; ++i) {
+            const std::string name = std::to_string(missing) + "-" + std::to_string(i) + ".dat";
+            EXPECT_EQ(dir.Read(name), name);
+        }
+    }
+    newfileseams::NoDataOnlyFlush = false;
+    std::printf("data-only flush %s\n", DataOnlyFlushWorks() ? "works" : "is missing here");
+}
 
 } // namespace cadrelo
