@@ -344,14 +344,17 @@ namespace {
 // Starts a new file in the folder of `target`: without a name when it can, else under a
 // temporary name, locked so that RemoveStaleTemporaries leaves it alone while this process lives.
 // The permissions are `mode` less the umask.
+// A file that goes from no name straight to its own (`namedOnce`) is never seen by
+// RemoveStaleTemporaries, and needs no lock.
 void StartBeside(const std::string& path, const std::string& target, mode_t mode, int& handle,
-                 std::string& temporary) {
+                 std::string& temporary, bool namedOnce = false) {
     handle = OpenUnnamed(FolderOrCurrent(target), mode);
     if (handle < 0 && errno == EOPNOTSUPP)
         handle = OpenNamedTemporary(target, mode, temporary);
     if (handle < 0)
         RaiseCreateError(path, errno);
-    ::flock(handle, LOCK_EX | LOCK_NB);
+    if (!namedOnce || !temporary.empty())
+        ::flock(handle, LOCK_EX | LOCK_NB);
 }
 
 } // namespace
@@ -364,7 +367,7 @@ TNewFile::TNewFile(const std::string& path, TNewFileMode mode)
     : TNewFile(path, mode, [&] {
           TStart start;
           if (mode == TNewFileMode::CreateOnly) {
-              StartBeside(path, path, 0666, start.Handle, start.Temporary);
+              StartBeside(path, path, 0666, start.Handle, start.Temporary, true);
               return start;
           }
           if (mode == TNewFileMode::ReplaceRegular) {
