@@ -23,6 +23,7 @@ struct TGenerateOptions {
     std::string Prefix;
     std::string OutputDir;
     bool Replace = false;
+    bool Prune = false;
     bool Quiet = false;
     bool Verbose = false;
 };
@@ -68,7 +69,25 @@ public:
         if (!FOptions.Verbose)
             return;
         ClearBar();
-        FIO.Err << (replaced ? "replaced " : "wrote ") << fileName << '\n';
+        FIO.Err << (replaced ? "replaced " : "wrote ") << fileName;
+        if (fileName == FNotUnderKey)
+            FIO.Err << " (it did not decrypt under the key)";
+        FIO.Err << '\n';
+    }
+
+    void FileNotUnderKey(const std::string& fileName) override { FNotUnderKey = fileName; }
+
+    void FileUnchanged(const std::string& fileName) override {
+        if (!FOptions.Verbose)
+            return;
+        ClearBar();
+        FIO.Err << "unchanged " << fileName << '\n';
+    }
+
+    // Said even without --verbose: a file is gone.
+    void FileRemoved(const std::string& fileName) override {
+        ClearBar();
+        FIO.Err << "removed " << fileName << '\n';
     }
 
     void Finish() { ClearBar(); }
@@ -99,13 +118,18 @@ private:
     bool FAtLineStart = true;
     int FShownPercent = -1;
     std::set<std::string> FReasons;
+    std::string FNotUnderKey;
 };
 
-// "12 written, 0 existing, 1 rejected, 3 comments"
-std::string Summary(const TRunResult& result) {
-    return std::to_string(result.Written) + " written, " + std::to_string(result.Existing) +
-           " existing, " + std::to_string(result.Rejected) + " rejected, " +
-           std::to_string(result.Comments) + (result.Comments == 1 ? " comment" : " comments");
+// "12 written, 0 existing, 1 rejected, 3 comments"; the files --replace left unchanged after the
+// written ones when there are any, and with --prune the orphans removed at the end.
+std::string Summary(const TRunResult& result, const TGenerateOptions& options) {
+    return std::to_string(result.Written) + " written, " +
+           (result.Unchanged > 0 ? std::to_string(result.Unchanged) + " unchanged, " : "") +
+           std::to_string(result.Existing) + " existing, " + std::to_string(result.Rejected) +
+           " rejected, " + std::to_string(result.Comments) +
+           (result.Comments == 1 ? " comment" : " comments") +
+           (options.Prune ? ", " + std::to_string(result.Removed) + " removed" : "");
 }
 
 int RunGenerate(const TGenerateOptions& options, TCliIO& io) {
@@ -127,6 +151,7 @@ int RunGenerate(const TGenerateOptions& options, TCliIO& io) {
     settings.Encrypt = !options.Plain;
     settings.OutputFolder = options.OutputDir;
     settings.Replace = options.Replace;
+    settings.Prune = options.Prune;
     TWipeGuard wipeKey(settings.KeyText);
     if (settings.Encrypt)
         settings.KeyText = ResolveKeyText(options.KeyFile, io.Err, io.In);
@@ -151,7 +176,7 @@ int RunGenerate(const TGenerateOptions& options, TCliIO& io) {
     if (!result.Failure.empty())
         return Fail(io, result.Failure);
     if (!options.Quiet)
-        io.Err << Summary(result) << '\n' << std::flush;
+        io.Err << Summary(result, options) << '\n' << std::flush;
     return result.Rejected + result.Existing > 0 ? ExitReported : ExitOk;
 }
 
@@ -174,12 +199,20 @@ void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     cmd->add_option("--prefix", options->Prefix, "Text put before the MAC in each file name");
     cmd->add_option("--output-dir", options->OutputDir,
                     "The folder for the phones' files (default: the standard file's folder)");
-    cmd->add_flag("--replace", options->Replace,
-                  "Replace a phone's existing file when it is a regular file, renaming the new "
-                  "one over it (a link, folder, pipe or device at the name is still reported)");
+    CLI::Option* replace = cmd->add_flag(
+        "--replace", options->Replace,
+        "Replace a phone's existing file when it is a regular file whose content changes, "
+        "renaming the new one over it (a link, folder, pipe or device at the name is still "
+        "reported); a file that already holds the run's bytes is left as it is");
+    cmd->add_flag("--prune", options->Prune,
+                  "With --replace: remove the regular files named like a phone's file (the "
+                  "prefix, 12 hexadecimal digits, .dat) whose MAC the list does not hold, each "
+                  "said on standard error")
+        ->needs(replace);
     CLI::Option* quiet =
         cmd->add_flag("--quiet", options->Quiet, "Print neither the progress bar nor the summary");
-    cmd->add_flag("--verbose", options->Verbose, "List each file written on standard error")
+    cmd->add_flag("--verbose", options->Verbose,
+                  "List each file written, replaced or left unchanged on standard error")
         ->excludes(quiet);
     cmd->footer(
         "The run log goes to standard output; the summary (files written, files found existing,\n"

@@ -2,10 +2,12 @@
 
 #include "generator/KeyText.h"
 #include "generator/MacList.h"
+#include "generator/PhoneNames.h"
 #include "generator/PhoneText.h"
 #include "generator/Staging.h"
 #include "platform/Exception.h"
 #include "platform/FileKind.h"
+#include "platform/Folder.h"
 #include "platform/NewFile.h"
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
@@ -73,12 +75,18 @@ public:
 
     // A written file for line `n`; starts the group's flush when it is full.
     void Add(std::unique_ptr<TNewFile> file, std::uint64_t n, const std::string& name,
-             std::size_t bytes, bool replacing) {
+             std::size_t bytes, bool replacing, bool notUnderKey) {
         FGroup.Files.push_back(std::move(file));
-        FGroup.Events.push_back({TEvent::File, name, n, 0, {}, replacing});
+        FGroup.Events.push_back({TEvent::File, name, n, 0, {}, replacing, notUnderKey});
         FBytes += bytes;
         if (FGroup.Files.size() >= FMaxFiles || FBytes >= MaxBytes)
             HandOn();
+    }
+
+    // A phone's file left as it is: it already holds the run's bytes.
+    void Unchanged(const std::string& name) {
+        FGroup.Events.push_back({TEvent::Unchanged, name});
+        HandOnWhenMany();
     }
 
     // Every waiting file flushed and named, and the log told all, in order.
@@ -89,12 +97,13 @@ public:
 
 private:
     struct TEvent {
-        enum TKind { Message, ProgressMade, Refused, File } Kind;
+        enum TKind { Message, ProgressMade, Refused, File, Unchanged } Kind;
         std::string Text;    // the message, or the file's name
         std::uint64_t N = 0; // the line, or the progress made
         std::uint64_t Total = 0;
         std::string Reason = {};
-        bool Replacing = false; // the file is renamed over an older one
+        bool Replacing = false;   // the file is renamed over an older one
+        bool NotUnderKey = false; // the older one did not decrypt under the run's key
     };
 
     struct TGroup {
@@ -143,11 +152,17 @@ private:
             case TEvent::Refused:
                 ReportCannotCreate(event.N, event.Text, event.Reason);
                 break;
+            case TEvent::Unchanged:
+                ++FResult.Unchanged;
+                FLog.FileUnchanged(event.Text);
+                break;
             case TEvent::File:
                 try {
                     group.Files[next++]->Publish();
                     ++FResult.Written;
                     FResult.Replaced += event.Replacing ? 1 : 0;
+                    if (event.NotUnderKey)
+                        FLog.FileNotUnderKey(event.Text);
                     FLog.FileWritten(event.Text, event.Replacing);
                 } catch (const ECreateError& e) {
                     // The name was taken since the line was read (the same MAC twice in one
@@ -184,6 +199,29 @@ private:
     TGroup FFlushing; // being flushed by FFlush; declared first, so that it outlives the flush
     std::future<void> FFlush;
 };
+
+// Removes the regular files of the output folder named like a phone's file of the run whose MAC is
+// not among `phones`, in the order of their names.
+void Prune(const TRunSettings& settings, std::vector<TMacCode> phones, RunLog& log,
+           TRunResult& result) {
+    std::sort(phones.begin(), phones.end());
+    const std::string folder = OutputFolder(settings);
+    std::vector<TMacCode> orphans;
+    ForEachFolderEntry(folder, [&](const std::string& name) {
+        TMacCode code;
+        if (IsPhoneFileName(name, settings.FilePrefix, code) &&
+            !std::binary_search(phones.begin(), phones.end(), NameKey(code)))
+            orphans.push_back(code);
+    });
+    std::sort(orphans.begin(), orphans.end());
+    for (TMacCode code : orphans) {
+        const std::string name = OutputFileName(settings, DecodeMac(code));
+        if (RemoveRegularFile(name)) {
+            ++result.Removed;
+            log.FileRemoved(name);
+        }
+    }
+}
 
 } // namespace
 
@@ -243,20 +281,26 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
 
     // The key and its round keys are wiped when the run ends, however it ends.
     TKey64 key = KeyFromText(settings.KeyText);
-    TDESContext context;
+    TDESContext context, decryption;
     TWipeGuard wipeKey(key);
-    TWipeGuard wipeContext(context);
+    TWipeGuard wipeContext(context), wipeDecryption(decryption);
     InitEncryptDES(key, context, true);
+    InitEncryptDES(key, decryption, false);
     // What a run of this tool killed in this folder left behind goes first.
     RemoveStaleTemporaries(JoinPath(OutputFolder(settings), settings.FilePrefix));
     // Under Replace, the phones this run has written: a MAC twice in the list, in any letter
     // case, finds its file existing the second time, as without Replace, on every host.
     std::unordered_set<std::string> given;
 
+    // Under Prune, every phone of the list, for finding the orphans once the run is done.
+    std::vector<TMacCode> phones;
+
     TBatch batch(log, result, settings.Replace);
     std::uint64_t n = 0;
     std::string line;
     std::string text;
+    std::string old, oldText;
+    TWipeGuard wipeOld(old), wipeOldText(oldText);
     try {
         while (!log.Cancelled() && list.ReadLine(line)) {
             ++n;
@@ -269,6 +313,8 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
             } else {
                 const std::string name = OutputFileName(settings, outcome.Rec.Mac);
                 const std::string phone = PhoneKey(outcome.Rec.Mac);
+                if (TMacCode code; settings.Prune && EncodeMac(outcome.Rec.Mac, code))
+                    phones.push_back(NameKey(code));
                 const bool twice = settings.Replace && given.contains(phone);
                 const bool replacing = settings.Replace && !twice && IsRegularFile(name);
                 // Looked at, never opened: a pipe at the name would hold the run for ever. Under
@@ -281,6 +327,24 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
                     ExpandPhoneText(tpl, outcome.Rec, text);
                     if (settings.Encrypt)
                         text = StageAndEncrypt(std::move(text), context);
+                    // A file that already holds the run's bytes is left as it is, its time stamp
+                    // too; one that cannot be read is replaced.
+                    bool same = false, notUnderKey = false;
+                    if (replacing) {
+                        try {
+                            old = ReadRegularFile(name);
+                            same = old == text;
+                            notUnderKey = !same && settings.Encrypt &&
+                                          !DecryptsUnder(old, decryption, oldText);
+                        } catch (const EFileError&) {
+                        }
+                    }
+                    if (same) {
+                        given.insert(phone);
+                        batch.Unchanged(name);
+                        batch.Progress(list.Position(), list.Size());
+                        continue;
+                    }
                     std::unique_ptr<TNewFile> file;
                     try {
                         file = std::make_unique<TNewFile>(name, replacing
@@ -299,7 +363,7 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
                         file->WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
                         if (settings.Replace)
                             given.insert(phone);
-                        batch.Add(std::move(file), n, name, text.size(), replacing);
+                        batch.Add(std::move(file), n, name, text.size(), replacing, notUnderKey);
                     }
                 }
             }
@@ -317,6 +381,8 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     batch.Publish();
     if (log.Cancelled())
         return result;
+    if (settings.Replace && settings.Prune)
+        Prune(settings, std::move(phones), log, result);
     log.AddLine("# Done ! ");
     return result;
 }

@@ -23,6 +23,10 @@ struct TRunSettings {
     // A regular file at a phone's name is replaced by the new one, renamed over it. A name taken by
     // anything else, or by a file this run has written, is still reported as existing.
     bool Replace = false;
+    // With Replace: the regular files in the output folder named like a phone's file of this run
+    // (the prefix, 12 hexadecimal digits, ".dat") whose MAC the list does not hold are removed
+    // after the run. Never a link, a folder or any other kind of file.
+    bool Prune = false;
 };
 
 // Where a run's messages go. A run calls AppendText only for something it could not use (a line
@@ -50,13 +54,23 @@ public:
     // The phone's file `fileName` has been written (`replaced`: over an older one), heard once it
     // has its name. Does nothing unless a log wants it.
     virtual void FileWritten(const std::string& /*fileName*/, bool /*replaced*/) {}
+    // Under Replace: the phone's file already held what the run would write and was left as it
+    // is, its time stamp too. Does nothing unless a log wants it.
+    virtual void FileUnchanged(const std::string& /*fileName*/) {}
+    // Under Replace: the phone's file did not decrypt under the run's key; it is replaced all the
+    // same, and heard of before FileWritten. Does nothing unless a log wants it.
+    virtual void FileNotUnderKey(const std::string& /*fileName*/) {}
+    // Under Prune: an orphan phone's file was removed. Does nothing unless a log wants it.
+    virtual void FileRemoved(const std::string& /*fileName*/) {}
 };
 
 // What a run did, counted as it logged it.
 struct TRunResult {
-    std::uint64_t Written = 0;  // phones' files written
-    std::uint64_t Replaced = 0; // of those, the ones that replaced an older file
-    std::uint64_t Existing = 0; // phones whose file name was already taken
+    std::uint64_t Written = 0;   // phones' files written
+    std::uint64_t Replaced = 0;  // of those, the ones that replaced an older file
+    std::uint64_t Existing = 0;  // phones whose file name was already taken
+    std::uint64_t Unchanged = 0; // under Replace, phones' files that already held the bytes
+    std::uint64_t Removed = 0;   // under Prune, orphan files removed
     std::uint64_t Rejected = 0; // lines that did not parse, and phones whose file could not be made
     std::uint64_t Comments = 0;
     // When the run could not read the standard file or the MAC list: the message it logged,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -47,8 +48,10 @@ protected:
 
     TCliResult Generate(const std::string& list, std::vector<std::string> more = {}) {
         Dir.Write("MACLIST.TXT", list);
-        std::vector<std::string> args{"generate",     "--key-file", "key",
-                                      "--output-dir", "phones",     "--quiet"};
+        std::vector<std::string> args{"generate", "--key-file", "key", "--output-dir", "phones"};
+        // Quiet unless the test listens.
+        if (std::find(more.begin(), more.end(), "--verbose") == more.end())
+            args.push_back("--quiet");
         args.insert(args.end(), more.begin(), more.end());
         return RunCliWith(args);
     }
@@ -439,6 +442,86 @@ TEST_F(Deployment, ExportLeavesOutWhatCannotRoundTripAndSaysWhy) {
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(RunCliWith({"export", "--output-dir", "nowhere", "--key-file", "key"}).Status, 2);
     EXPECT_EQ(RunCliWith({"export", "--plain", "--key-file", "key"}).Status, 2);
+}
+
+// --replace over each state a phone's file can be in: only what changes is written; a file that
+// already holds the run's bytes keeps them and its time stamp.
+TEST_F(Deployment, ReplaceWritesOnlyWhatChangesAndLeavesTheRestUntouched) {
+    ASSERT_EQ(Generate(A + B + D + E + F).Status, 0);
+    ASSERT_EQ(GenerateInto("other", "other.key", D).Status, 0);
+    fs::rename(Dir.Path("other/0004F2A1B2C4.dat"), Dir.Path("phones/0004F2A1B2C4.dat"));
+    fs::remove(Dir.Path("phones/0004F2A1B2C5.dat"));
+    fs::create_symlink("0004F2A1B2C1.dat", Dir.Path("phones/0004F2A1B2C5.dat"));
+    fs::remove(Dir.Path("phones/0004F2A1B2C6.dat"));
+    fs::create_directory(Dir.Path("phones/0004F2A1B2C6.dat"));
+    for (const char* mac : {"0004F2A1B2C1", "0004F2A1B2C2", "0004F2A1B2C4"})
+        Age("phones/" + std::string(mac) + ".dat");
+    const auto before = Snapshot();
+
+    const std::string b2 = "0004F2A1B2C2,Bob,202,202,changed!\n";
+    const TCliResult r = Generate(A + b2 + C + D + E + F, {"--replace", "--verbose"});
+    EXPECT_EQ(r.Out, "Line parse error on line:5 >>> New Configuration File exist, Maybe duplicate "
+                     "MAC address in the input file !!!\n"
+                     "Line parse error on line:6 >>> New Configuration File exist, Maybe duplicate "
+                     "MAC address in the input file !!!\n"
+                     "# Done ! \n");
+    EXPECT_EQ(r.Err, "unchanged phones/0004F2A1B2C1.dat\n"
+                     "replaced phones/0004F2A1B2C2.dat\n"
+                     "wrote phones/0004F2A1B2C3.dat\n"
+                     "replaced phones/0004F2A1B2C4.dat (it did not decrypt under the key)\n"
+                     "3 written, 1 unchanged, 2 existing, 0 rejected, 0 comments\n");
+    EXPECT_EQ(r.Status, 1);
+    auto after = Snapshot();
+    EXPECT_EQ(after["phones/0004F2A1B2C1.dat"], before.at("phones/0004F2A1B2C1.dat"));
+    EXPECT_EQ(after["phones/0004F2A1B2C5.dat"], before.at("phones/0004F2A1B2C5.dat"));
+    EXPECT_EQ(after["phones/0004F2A1B2C6.dat"], before.at("phones/0004F2A1B2C6.dat"));
+    EXPECT_NE(after["phones/0004F2A1B2C2.dat"], before.at("phones/0004F2A1B2C2.dat"));
+    EXPECT_NE(after["phones/0004F2A1B2C4.dat"], before.at("phones/0004F2A1B2C4.dat"));
+
+    // Once more: nothing changes, and the summary counts the files left as they were.
+    const auto settled = Snapshot();
+    Dir.Write("MACLIST.TXT", A + b2 + C + D);
+    const TCliResult again =
+        RunCliWith({"generate", "--key-file", "key", "--output-dir", "phones", "--replace"});
+    EXPECT_EQ(again.Err, "0 written, 4 unchanged, 0 existing, 0 rejected, 0 comments\n");
+    EXPECT_EQ(again.Status, 0);
+    EXPECT_EQ(Snapshot(), settled);
+    EXPECT_EQ(Plan(A + b2 + C + D).Status, 0);
+}
+
+// --prune removes the regular files named like a phone's file whose MAC the list does not hold,
+// and nothing else: not a link, a folder, another name or another prefix's file.
+TEST_F(Deployment, PruneRemovesOnlyOrphanRegularFiles) {
+    ASSERT_EQ(Generate(A + B + C).Status, 0);
+    ASSERT_EQ(Generate(A, {"--prefix", "x-"}).Status, 0);
+    fs::create_symlink("0004F2A1B2C1.dat", Dir.Path("phones/0004F2A1B2F1.dat"));
+    fs::create_directory(Dir.Path("phones/0004F2A1B2F2.dat"));
+    fs::create_symlink("nowhere", Dir.Path("phones/0004F2A1B2F3.dat"));
+    Dir.Write("phones/0004F2A1B2F.dat", "short");
+    Dir.Write("phones/0004F2A1B2F40.dat", "long");
+    Dir.Write("phones/0004F2A1B2G5.dat", "not hexadecimal");
+    Dir.Write("phones/0004F2A1B2F6.DAT", "another extension");
+    Dir.Write("phones/0004F2A1B2F7.dat.bak", "a copy");
+    Dir.Write("phones/0004f2a1b2f8.dat", "an orphan in small letters");
+    Dir.Write("phones/Standardcfg.dat", Tpl);
+    Dir.Write("MACLIST.TXT", A + B);
+    auto expected = Dir.Contents();
+
+    // Without --replace, --prune is refused and nothing happens.
+    TCliResult r =
+        RunCliWith({"generate", "--key-file", "key", "--output-dir", "phones", "--prune"});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(Dir.Contents(), expected);
+
+    r = RunCliWith(
+        {"generate", "--key-file", "key", "--output-dir", "phones", "--replace", "--prune"});
+    EXPECT_EQ(r.Err, "removed phones/0004F2A1B2C3.dat\n"
+                     "removed phones/0004f2a1b2f8.dat\n"
+                     "0 written, 2 unchanged, 0 existing, 0 rejected, 0 comments, 2 removed\n");
+    EXPECT_EQ(r.Status, 0);
+    expected.erase("phones/0004F2A1B2C3.dat");
+    expected.erase("phones/0004f2a1b2f8.dat");
+    EXPECT_EQ(Dir.Contents(), expected);
 }
 
 } // namespace
