@@ -8,7 +8,7 @@ _cadrelo_cli() {
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
-            generate | check | encrypt | decrypt)
+            generate | check | plan | rekey | export | encrypt | decrypt)
                 command=${words[i]}
                 break
                 ;;
@@ -16,7 +16,7 @@ _cadrelo_cli() {
     done
 
     case $prev in
-        --maclist | --template | --key-file)
+        --maclist | --template | --key-file | --old-key-file)
             _filedir
             return
             ;;
@@ -34,16 +34,19 @@ _cadrelo_cli() {
     case $command in
         "") options="--help --version" ;;
         generate) options="--maclist --template --plain --key-file --prefix --output-dir --replace
-                           --quiet --verbose --help" ;;
+                           --prune --quiet --verbose --help" ;;
         check) options="--maclist --template --help" ;;
+        plan) options="--maclist --template --plain --key-file --prefix --output-dir --help" ;;
+        rekey) options="--old-key-file --key-file --output-dir --verbose --help" ;;
+        export) options="--output-dir --key-file --plain --help" ;;
         encrypt | decrypt) options="--key-file --help" ;;
     esac
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     elif [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W "generate check encrypt decrypt" -- "$cur"))
-    elif [[ $command == encrypt || $command == decrypt ]]; then
+        COMPREPLY=($(compgen -W "generate check plan rekey export encrypt decrypt" -- "$cur"))
+    elif [[ $command == encrypt || $command == decrypt || $command == rekey ]]; then
         _filedir
     fi
 } &&

@@ -38,13 +38,19 @@ expect() {
     fi
 }
 
-expect "cadrelo-cli " "check decrypt encrypt generate"
+expect "cadrelo-cli " "check decrypt encrypt export generate plan rekey"
 expect "cadrelo-cli ge" "generate"
 expect "cadrelo-cli --" "--help --version"
-expect "cadrelo-cli generate --" "--help --key-file --maclist --output-dir --plain --prefix --quiet --replace --template --verbose"
+expect "cadrelo-cli generate --" "--help --key-file --maclist --output-dir --plain --prefix --prune --quiet --replace --template --verbose"
 expect "cadrelo-cli generate --re" "--replace"
 expect "cadrelo-cli check --" "--help --maclist --template"
 expect "cadrelo-cli decrypt --" "--help --key-file"
+expect "cadrelo-cli plan --" "--help --key-file --maclist --output-dir --plain --prefix --template"
+expect "cadrelo-cli rekey --" "--help --key-file --old-key-file --output-dir --verbose"
+expect "cadrelo-cli export --" "--help --key-file --output-dir --plain"
+expect "cadrelo-cli rekey --old-key-file k" "key.txt"
+expect "cadrelo-cli rekey --old-key-file key.txt ph" "phones phones.txt"
+expect "cadrelo-cli export --output-dir " "phones tftp"
 expect "cadrelo-cli generate --maclist ph" "phones phones.txt"
 expect "cadrelo-cli generate --plain --key-file k" "key.txt"
 expect "cadrelo-cli generate --output-dir " "phones tftp"
