@@ -1,0 +1,130 @@
+// The later runs over a deployment beside the run that wrote it: plan, rekey and export of 10,000
+// and 100,000 phones (4 KB standard file, encrypted), each against generate's first run of the
+// same list. Each may take at most 3 times generate's time. plan and export find every file the
+// same; rekey moves the folder from one key to the other and back in turns, so that every
+// iteration rekeys every file. The folder is under the system's temporary folder, on a real disk's
+// file system; measure on a quiet machine (a flush writes other programs' data too). Memory is
+// measured on the program itself: bench/deployment-memory.sh.
+
+#include "generator/Export.h"
+#include "generator/GenerationRun.h"
+#include "generator/Plan.h"
+#include "generator/Rekey.h"
+#include "tests/PhoneLists.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <unistd.h>
+
+namespace cadrelo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TNullLog : public RunLog, public RekeyLog, public ExportLog {
+public:
+    void AppendText(const std::string& text) override { Bytes += text.size(); }
+    void AddLine(const std::string& text) override { Bytes += text.size(); }
+    void LeftAlone(const std::string& file, const std::string&) override { Bytes += file.size(); }
+    void LeftOut(const std::string& file, const std::string&) override { Bytes += file.size(); }
+    std::size_t Bytes = 0;
+};
+
+// Counts what is written to it and keeps nothing.
+class TCountingBuffer : public std::streambuf {
+public:
+    std::size_t Bytes = 0;
+
+protected:
+    int_type overflow(int_type c) override {
+        ++Bytes;
+        return c;
+    }
+    std::streamsize xsputn(const char*, std::streamsize n) override {
+        Bytes += static_cast<std::size_t>(n);
+        return n;
+    }
+};
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A folder with a MAC list of `phones` lines, a 4 KB standard file and a phones/ folder.
+fs::path MakeFolder(int phones) {
+    std::string pattern = (fs::temp_directory_path() / "cadrelo-bench-XXXXXX").string();
+    fs::path folder = ::mkdtemp(pattern.data());
+    WriteFile(folder / "MACLIST.TXT", testsupport::PhoneList(phones));
+    WriteFile(folder / "Standardcfg.dat", testsupport::StandardFile4K());
+    fs::create_directory(folder / "phones");
+    return folder;
+}
+
+const std::string KeyA = "Bench123";
+const std::string KeyB = "Other456";
+
+TRunSettings Settings(const fs::path& folder) {
+    TRunSettings s;
+    s.MacListPath = (folder / "MACLIST.TXT").string();
+    s.TemplatePath = (folder / "Standardcfg.dat").string();
+    s.OutputFolder = (folder / "phones").string();
+    s.KeyText = KeyA;
+    return s;
+}
+
+enum TWhat { Generate, Plan, Rekey, Export };
+
+// state.range(0): phones; state.range(1): what is measured.
+void BM_Deployment(benchmark::State& state) {
+    const fs::path folder = MakeFolder(static_cast<int>(state.range(0)));
+    const TRunSettings settings = Settings(folder);
+    const TWhat what = static_cast<TWhat>(state.range(1));
+    if (what != Generate) {
+        TNullLog first;
+        GenerateConfigurations(settings, first);
+    }
+    bool onA = true;
+    for (auto _ : state) {
+        TNullLog log;
+        TCountingBuffer counted;
+        std::ostream out(&counted);
+        switch (what) {
+        case Generate:
+            state.PauseTiming();
+            fs::remove_all(folder / "phones");
+            fs::create_directory(folder / "phones");
+            ::sync();
+            state.ResumeTiming();
+            GenerateConfigurations(settings, log);
+            break;
+        case Plan:
+            PlanDeployment(settings, out);
+            break;
+        case Rekey:
+            RekeyFolder(settings.OutputFolder, onA ? KeyA : KeyB, onA ? KeyB : KeyA, log);
+            onA = !onA;
+            break;
+        case Export:
+            ExportList(settings.OutputFolder, true, KeyA, out, log);
+            break;
+        }
+        benchmark::DoNotOptimize(log.Bytes + counted.Bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    fs::remove_all(folder);
+}
+BENCHMARK(BM_Deployment)
+    ->ArgNames({"phones", "generate0_plan1_rekey2_export3"})
+    ->ArgsProduct({{10000, 100000}, {Generate, Plan, Rekey, Export}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+
+} // namespace cadrelo
