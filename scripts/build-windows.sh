@@ -3,9 +3,12 @@
 # checks that they need no DLL beyond the system's. Installs what is missing first.
 #   --test     also builds the Windows test programs, then runs them and the command-line
 #              comparison under Wine
-#   --package  then makes dist/cadrelo-VERSION-windows-x64.zip (the programs, the README and the
-#              licence as text with CR LF, the example lists) and the installer
-#              dist/cadrelo-VERSION-setup.exe (Start menu entries, uninstaller)
+#   --package  then makes dist/cadrelo-VERSION-windows-x64.zip (the programs, README.txt for Windows
+#              users and the licence as text with CR LF, the example lists) and the 64-bit
+#              installer dist/cadrelo-VERSION-setup.exe (scripts/pack-windows.sh)
+#   --sign FILE.pfx   with --package: signs both programs and the installer with osslsigncode
+#              (the password in CADRELO_SIGN_PASSWORD; a time-stamp server in
+#              CADRELO_SIGN_TIMESTAMP, if any)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -13,14 +16,25 @@ build=$root/build-windows
 deps=$build/deps
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 
-test=0 package=0
-for arg in "$@"; do
-    case $arg in
+test=0 package=0 sign=""
+usage="usage: $0 [--test] [--package [--sign FILE.pfx]]"
+while [ $# -gt 0 ]; do
+    case $1 in
     --test) test=1 ;;
     --package) package=1 ;;
-    *) echo "usage: $0 [--test] [--package]" >&2; exit 2 ;;
+    --sign)
+        [ $# -ge 2 ] || { echo "$usage" >&2; exit 2; }
+        sign=$(realpath "$2")
+        shift
+        ;;
+    *) echo "$usage" >&2; exit 2 ;;
     esac
+    shift
 done
+if [ -n "$sign" ] && [ $package = 0 ]; then
+    echo "$usage" >&2
+    exit 2
+fi
 
 scripts/install-deps.sh --windows
 
@@ -67,21 +81,5 @@ if [ $test = 1 ]; then
 fi
 
 if [ $package = 1 ]; then
-    source scripts/lib.sh
-    version=$(project_version)
-    name=cadrelo-$version-windows-x64
-    stage=$build/package/$name
-    rm -rf "$build/package"
-    mkdir -p "$stage/examples" dist
-    for exe in "${programs[@]}"; do
-        x86_64-w64-mingw32-strip -o "$stage/$(basename "$exe")" "$build/$exe"
-    done
-    sed 's/$/\r/' README.md >"$stage/README.txt"
-    sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
-    cp examples/MACLIST.TXT examples/Standardcfg.dat "$stage/examples/"
-    rm -f "dist/$name.zip"
-    (cd "$build/package" && zip -qrX "$root/dist/$name.zip" "$name")
-    makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$root/dist/cadrelo-$version-setup.exe" \
-        packaging/windows/cadrelo.nsi
-    echo "Made dist/$name.zip and dist/cadrelo-$version-setup.exe" >&2
+    scripts/pack-windows.sh ${sign:+--sign "$sign"} "$build" dist
 fi

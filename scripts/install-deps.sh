@@ -25,6 +25,7 @@ if [ "${1:-}" = --windows ]; then
         googletest                  # GoogleTest's sources, built with the cross compiler
         wine wine64                 # running the Windows programs and tests
         nsis zip                    # the installer and the .zip
+        osslsigncode openssl        # signing the programs and the installer, and its test
     )
 fi
 

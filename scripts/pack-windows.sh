@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Packs the Windows programs built in BUILD_DIR as OUT_DIR/cadrelo-VERSION-windows-x64.zip (the
+# programs, README.txt for Windows users, the licence, the example lists; texts with CR LF) and the
+# installer OUT_DIR/cadrelo-VERSION-setup.exe:
+#   scripts/pack-windows.sh [--sign FILE.pfx] BUILD_DIR OUT_DIR [VERSION]
+# VERSION is the project's unless given. The zip is reproducible: its entries are sorted and carry
+# the newest changelog entry's time. With --sign, both programs and the installer are signed with
+# the certificate and key of that PKCS#12 file (its password in CADRELO_SIGN_PASSWORD, never an
+# argument that every user of the machine can read), time-stamped by the RFC 3161 server that
+# CADRELO_SIGN_TIMESTAMP names, if any.
+set -euo pipefail
+usage="usage: pack-windows.sh [--sign FILE.pfx] BUILD_DIR OUT_DIR [VERSION]"
+pfx=""
+if [ "${1:-}" = --sign ]; then
+    pfx=$(realpath "${2:?$usage}")
+    shift 2
+fi
+build=$(realpath "${1:?$usage}")
+out=$(realpath -m "${2:?$usage}")
+cd "$(dirname "$0")/.."
+source scripts/lib.sh
+version=${3:-$(project_version)}
+name=cadrelo-$version-windows-x64
+# The newest changelog entry's time stands for every time in the zip and the programs' headers.
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/debian/changelog -S Timestamp)
+export SOURCE_DATE_EPOCH
+copyright=$(grep -m1 '^Copyright' LICENSE)
+
+# Signs a program in place when --sign was given.
+sign_windows_program() {
+    [ -n "$pfx" ] || return 0
+    local signed=$1.signed
+    local timestamp=()
+    if [ -n "${CADRELO_SIGN_TIMESTAMP:-}" ]; then
+        timestamp=(-ts "$CADRELO_SIGN_TIMESTAMP")
+    fi
+    # The password through a pipe: osslsigncode reads it from a file.
+    printf '%s' "${CADRELO_SIGN_PASSWORD:-}" |
+        osslsigncode sign -pkcs12 "$pfx" -readpass /dev/stdin -h sha256 -n "Cadrelo" \
+            "${timestamp[@]}" -in "$1" -out "$signed" >/dev/null
+    mv "$signed" "$1"
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+stage=$work/$name
+mkdir -p "$stage/examples" "$out"
+for exe in cli/cadrelo-cli.exe ui/cadrelo.exe; do
+    x86_64-w64-mingw32-strip -o "$stage/$(basename "$exe")" "$build/$exe"
+    sign_windows_program "$stage/$(basename "$exe")"
+done
+sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' packaging/windows/README.txt >"$stage/README.txt"
+sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
+cp examples/MACLIST.TXT examples/Standardcfg.dat "$stage/examples/"
+
+find "$stage" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
+rm -f "$out/$name.zip"
+(cd "$work" && find "$name" -print | LC_ALL=C sort | TZ=UTC zip -qX -@ "$out/$name.zip")
+
+makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DCOPYRIGHT="$copyright" \
+    -DOUTFILE="$out/cadrelo-$version-setup.exe" packaging/windows/cadrelo.nsi
+sign_windows_program "$out/cadrelo-$version-setup.exe"
+echo "Made $out/$name.zip and $out/cadrelo-$version-setup.exe" >&2
