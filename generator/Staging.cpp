@@ -1,8 +1,7 @@
 #include "generator/Staging.h"
 
-#include "cipher/LbProc.h"
+#include "cipher/LbDesBulk.h"
 #include "platform/Secrets.h"
-#include "platform/Stream.h"
 
 namespace cadrelo {
 
@@ -21,12 +20,14 @@ std::string StageAndEncrypt(std::string text, const TKey64& key) {
     return StageAndEncrypt(std::move(text), context);
 }
 
+// Padded to whole blocks, the text's length block counts no remaining bytes: eight zero bytes. The
+// whole is encrypted in place, block by block as the file format does, so no plain copy is left.
 std::string StageAndEncrypt(std::string text, const TDESContext& context) {
     PadStagedText(text);
-    TMemoryStream staged(std::move(text));
-    TMemoryStream encrypted;
-    DESEncryptStream(staged, encrypted, context);
-    return encrypted.TakeBytes();
+    text.append(8, '\0');
+    auto* bytes = reinterpret_cast<std::uint8_t*>(text.data());
+    EncryptDESBlocks(context, bytes, bytes, text.size() / 8);
+    return text;
 }
 
 } // namespace cadrelo
