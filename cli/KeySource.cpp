@@ -2,6 +2,7 @@
 
 #include "generator/KeySetting.h"
 #include "generator/KeyText.h"
+#include "platform/Environment.h"
 #include "platform/Exception.h"
 #include "platform/Secrets.h"
 #include "platform/TextFile.h"
@@ -68,10 +69,11 @@ std::string ResolveKeyText(const std::string& keyFile, std::ostream& notices,
                            std::istream* standardInput) {
     if (!keyFile.empty())
         return KeyFromFile(keyFile, notices, standardInput);
-    if (const char* env = std::getenv("CADRELO_KEY")) {
-        if (*env == '\0')
+    if (std::optional<std::string> env = EnvironmentVariable("CADRELO_KEY")) {
+        TWipeGuard wipeEnv(*env);
+        if (env->empty())
             throw Exception("CADRELO_KEY is set but empty");
-        return KeyCodesFromText(env, "CADRELO_KEY");
+        return KeyCodesFromText(*env, "CADRELO_KEY");
     }
     TKeySetting setting = ReadKeySetting();
     TWipeGuard wipeKey(setting.Key);

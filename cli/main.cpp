@@ -3,15 +3,23 @@
 #include "platform/Secrets.h"
 
 #include <iostream>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     // Keys and passwords pass through this process: a crash must not write them to a core file.
     cadrelo::DisableCoreDumps();
-    cadrelo::PrepareCommandLineProcess();
+    // Before the streams are readied: it gives them buffers of their own.
     std::ios::sync_with_stdio(false);
+    cadrelo::PrepareCommandLineProcess();
     cadrelo::TCliIO io{std::cout, std::cerr, cadrelo::StandardErrorIsTerminal()};
     io.In = &std::cin;
-    int status = cadrelo::RunCli(argc, argv, io);
+    std::vector<std::string> arguments = cadrelo::ProgramArguments(argc, argv);
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments)
+        pointers.push_back(argument.data());
+    pointers.push_back(nullptr);
+    int status = cadrelo::RunCli(int(arguments.size()), pointers.data(), io);
     std::cout.flush();
     return status;
 }

@@ -15,8 +15,8 @@ class Exception;
 // has its own implementation behind it, chosen when the program is built.
 //
 // Texts: a caption is the program's own text, UTF-8. What a user sees or types in a field is
-// bytes in the window system's narrow encoding: UTF-8 under X11 and Wayland, the ANSI code page
-// on Windows, the encoding of file names on both.
+// UTF-8 too, as file names are inside the program on every host (on Windows they become UTF-16
+// only at the system's boundary).
 
 // The window system's objects behind a form, a control and the application; each implementation
 // defines them.

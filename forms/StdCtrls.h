@@ -60,14 +60,13 @@ public:
 class TEdit : public TControl {
 public:
     TEdit(TForm* owner, const std::string& name);
-    // The text as bytes in the narrow encoding.
+    // The text in the encoding of file names inside the program: UTF-8.
     std::string Text() const;
     void SetText(const std::string& text);
-    // The text one byte a character: each character's code in the window system's single-byte
-    // character set (Latin-1 under X11 and Wayland, the ANSI code page on Windows); empty when a
-    // character has none.
+    // The text one byte a character: each character's Latin-1 code; empty when a character has
+    // none.
     std::optional<std::string> CharCodes() const;
-    // Sets the text to the characters of these codes in that character set.
+    // Sets the text to the characters of these Latin-1 codes.
     void SetCharCodes(const std::string& codes);
     void SetReadOnly(bool readOnly);
     // The most characters the user can type; 0 for no limit.

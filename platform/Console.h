@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace cadrelo {
 
 // The standard streams of a command-line process.
@@ -10,5 +13,9 @@ void PrepareCommandLineProcess();
 
 // True when standard error is a terminal (a console on Windows).
 bool StandardErrorIsTerminal();
+
+// The program's arguments, its name first, as UTF-8 on Windows (read from the wide command line,
+// never through the ANSI code page) and as the bytes given elsewhere.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 } // namespace cadrelo

@@ -77,6 +77,34 @@ compare examples generate --plain --prefix plain_ --replace --verbose
 mkdir "$work/examples/linux/out" "$work/examples/windows/out"
 compare examples generate --key-file key.txt --output-dir out --quiet
 
+# Names beyond the ANSI code page: a MAC list and an output folder named in Latin with macrons,
+# Cyrillic and CJK letters, beside folders of the names a best-fit mapping would make of them
+# ("Mata", "outo"), which must be neither read nor written; then a path past 260 characters.
+seed names examples/MACLIST.TXT examples/Standardcfg.dat
+for side in linux windows; do
+    dir=$work/names/$side
+    mkdir -p "$dir/Mātā Ключ 鍵" "$dir/Mata Ключ 鍵" "$dir/outō" "$dir/outo"
+    cp examples/MACLIST.TXT "$dir/Mātā Ключ 鍵/list.txt"
+    printf '0004F2FFFFFF,Decoy,1,1,decoy\n' >"$dir/Mata Ключ 鍵/list.txt"
+    printf 'the best fit of outō\n' >"$dir/outo/0004F2A1B2C1.dat"
+    long=$dir
+    for _ in 1 2 3 4 5 6; do long=$long/$(printf 'folder-%.0s' {1..7}); done
+    mkdir -p "$long"
+    cp examples/MACLIST.TXT "$long/Список.txt"
+done
+compare names generate --maclist "Mātā Ключ 鍵/list.txt" --output-dir "outō" --plain --replace
+compare names generate --maclist "Mātā Ключ 鍵/list.txt" --output-dir "outō" --key-file key.txt \
+    --replace --prefix "鍵_"
+compare names check --maclist "Mātā Ключ 鍵/list.txt"
+long_list=$(cd "$work/names/linux" && find . -name 'Список.txt' | sed 's|^\./||')
+[ ${#long_list} -gt 260 ] || { echo "the long path is too short: ${#long_list}" >&2; exit 1; }
+compare names generate --maclist "$long_list" --output-dir "$(dirname "$long_list")" --plain
+# Keys from CADRELO_KEY: a character beyond Latin-1 is refused on both, a Latin-1 one is the
+# same key on both.
+for key in 'Ābcde123' '€bcde123' 'Müller#1'; do
+    CADRELO_KEY=$key compare names encrypt Standardcfg.dat "std-$key.enc"
+done
+
 # The generate fuzz corpus: a byte of choices, a byte for the long line, the MAC list, the
 # separator line "--8<--", the standard file. Bits 2-4 of the choices put something at the name of
 # phone 0004F2A1B2C3: a file or a folder is set up on both sides; inputs that want a link there

@@ -479,9 +479,9 @@ void TApplication::Terminate() {
 }
 
 std::string TApplication::Title() const {
-    char path[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string name(path, length);
+    wchar_t path[32768];
+    const DWORD length = GetModuleFileNameW(nullptr, path, DWORD(std::size(path)));
+    std::string name = CaptionFromWide(std::wstring(path, length));
     name.erase(0, name.find_last_of("\\/") + 1);
     const std::size_t dot = name.find_last_of('.');
     if (dot != std::string::npos && dot > 0)
@@ -494,7 +494,8 @@ void TApplication::ShowException(const Exception& e) {
     if (ErrorBox)
         ErrorBox(Title(), text);
     else
-        MessageBoxA(GetActiveWindow(), text.c_str(), Title().c_str(), MB_OK | MB_ICONERROR);
+        MessageBoxW(GetActiveWindow(), WideFromCaption(text).c_str(),
+                    WideFromCaption(Title()).c_str(), MB_OK | MB_ICONERROR);
 }
 
 } // namespace cadrelo

@@ -319,29 +319,30 @@ TEdit::TEdit(TForm* owner, const std::string& name)
     : TControl(owner, name, NewPeer(owner, L"EDIT", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE)) {}
 
 std::string TEdit::Text() const {
-    return BytesFromWide(WindowText(WindowOf(*this)));
+    return CaptionFromWide(WindowText(WindowOf(*this)));
 }
 
 void TEdit::SetText(const std::string& text) {
-    SetWindowTextW(WindowOf(*this), WideFromBytes(text).c_str());
+    SetWindowTextW(WindowOf(*this), WideFromCaption(text).c_str());
 }
 
+// Latin-1 codes are the first 256 of UTF-16: no code page and no best fit between them.
 std::optional<std::string> TEdit::CharCodes() const {
     const std::wstring text = WindowText(WindowOf(*this));
-    std::string codes(text.size() * 2 + 1, '\0');
-    BOOL lost = FALSE;
-    const int length =
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), int(text.size()),
-                            codes.data(), int(codes.size()), nullptr, &lost);
-    // A character that has no code, or more than one byte of it.
-    if (lost || std::size_t(length) != text.size())
-        return std::nullopt;
-    codes.resize(std::size_t(length));
+    std::string codes;
+    for (wchar_t c : text) {
+        if (c > 0xFF)
+            return std::nullopt;
+        codes += char(c);
+    }
     return codes;
 }
 
 void TEdit::SetCharCodes(const std::string& codes) {
-    SetText(codes);
+    std::wstring text;
+    for (char c : codes)
+        text += wchar_t(static_cast<unsigned char>(c));
+    SetWindowTextW(WindowOf(*this), text.c_str());
 }
 
 void TEdit::SetReadOnly(bool readOnly) {

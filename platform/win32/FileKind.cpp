@@ -1,6 +1,7 @@
 #include "platform/FileKind.h"
 
 #include "platform/Exception.h"
+#include "platform/win32/WideNames.h"
 #include "platform/win32/Win32Error.h"
 
 #include <cerrno>
@@ -10,17 +11,17 @@ namespace cadrelo {
 
 // Anything under the name counts: a file, a folder, whoever holds it open.
 bool NameIsTaken(const std::string& path) {
-    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return ::GetFileAttributesW(SystemName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // The attributes of a link are its own: a dangling one is seen.
 bool NameExists(const std::string& path) {
-    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return ::GetFileAttributesW(SystemName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // A link here is a reparse point.
 bool IsRegularFile(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(SystemName(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES &&
            (attributes &
             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
@@ -30,9 +31,9 @@ namespace {
 
 // The volume and file number of what `path` names, without denying anything to others.
 bool Identify(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-    HANDLE handle =
-        ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = ::CreateFileW(SystemName(path).c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     const bool known = ::GetFileInformationByHandle(handle, &info);
@@ -51,7 +52,7 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 }
 
 std::error_code FolderProblem(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(SystemName(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return SystemCode(ErrnoOf(::GetLastError()));
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? std::error_code() : SystemCode(ENOTDIR);
@@ -59,9 +60,9 @@ std::error_code FolderProblem(const std::string& path) {
 
 // Only a file on a disk tells its size: a device (CON, NUL) or a pipe does not.
 bool HasKnownSize(const std::string& path) {
-    HANDLE handle =
-        ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = ::CreateFileW(SystemName(path).c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return true;
     BY_HANDLE_FILE_INFORMATION info{};

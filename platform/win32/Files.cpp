@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/host/HostFiles.h"
+#include "platform/win32/WideNames.h"
 #include "platform/win32/Win32Error.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ namespace {
 // on Linux.
 int OpenFailure(const std::string& path) {
     const DWORD error = ::GetLastError();
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(SystemName(path).c_str());
     if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return EISDIR;
@@ -29,8 +30,8 @@ int OpenFailure(const std::string& path) {
 
 // Others may read too, but nobody may write, rename or delete the file while it is open.
 int OpenRead(const std::string& fileName) {
-    HANDLE handle = ::CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = ::CreateFileW(SystemName(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         RaiseOpenError(fileName, OpenFailure(fileName));
     int fd = Adopt(handle, _O_RDONLY);
@@ -42,8 +43,8 @@ int OpenRead(const std::string& fileName) {
 // Opened without emptying, so that a file another stream is reading (and so shares no writing)
 // is refused whole; a file on a disk is emptied then. Nobody else may open it meanwhile.
 int Create(const std::string& fileName) {
-    HANDLE handle = ::CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle = ::CreateFileW(SystemName(fileName).c_str(), GENERIC_WRITE, 0, nullptr,
+                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         RaiseCreateError(fileName, OpenFailure(fileName));
     if (::GetFileType(handle) == FILE_TYPE_DISK && !::SetEndOfFile(handle)) {
@@ -93,7 +94,7 @@ bool FlushHandle(int handle) {
 // Only a file on a disk is read: a device (CON, NUL, COM1) or a pipe could wait for ever, and a
 // folder has no text. Others may read the file meanwhile, but not write it.
 int OpenTextFile(const std::string& path, std::uint64_t& size) {
-    HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    HANDLE handle = ::CreateFileW(SystemName(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         RaiseOpenError(path, OpenFailure(path));

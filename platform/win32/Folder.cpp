@@ -1,10 +1,12 @@
 #include "platform/Folder.h"
 
 #include "platform/Exception.h"
+#include "platform/win32/WideNames.h"
 #include "platform/win32/Win32Error.h"
 
 #include <cerrno>
 #include <cstring>
+#include <cwchar>
 #include <windows.h>
 
 namespace cadrelo {
@@ -21,7 +23,7 @@ TEntryKind KindOf(DWORD attributes) {
 } // namespace
 
 TEntryKind EntryKind(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    const DWORD attributes = ::GetFileAttributesW(SystemName(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? TEntryKind::Missing
@@ -37,15 +39,15 @@ void ForEachFolderEntry(const std::string& folder,
     if (last != '\\' && last != '/' && last != ':')
         pattern += '\\';
     pattern += '*';
-    WIN32_FIND_DATAA found;
-    HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW(SystemName(pattern).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         RaiseOpenError(folder.empty() ? "." : folder, ErrnoOf(::GetLastError()));
     try {
         do {
-            if (std::strcmp(found.cFileName, ".") != 0 && std::strcmp(found.cFileName, "..") != 0)
-                visit(found.cFileName);
-        } while (::FindNextFileA(search, &found));
+            if (std::wcscmp(found.cFileName, L".") != 0 && std::wcscmp(found.cFileName, L"..") != 0)
+                visit(Utf8FromWide(found.cFileName));
+        } while (::FindNextFileW(search, &found));
     } catch (...) {
         ::FindClose(search);
         throw;
@@ -56,7 +58,7 @@ void ForEachFolderEntry(const std::string& folder,
 bool RemoveRegularFile(const std::string& path) {
     if (EntryKind(path) != TEntryKind::Regular)
         return false;
-    if (!::DeleteFileA(path.c_str()))
+    if (!::DeleteFileW(SystemName(path).c_str()))
         throw EFileError("Cannot remove file " + path, SystemCode(ErrnoOf(::GetLastError())));
     return true;
 }

@@ -6,6 +6,7 @@
 #include "platform/TextFile.h"
 #include "platform/host/HostFiles.h"
 #include "platform/host/NewFileNames.h"
+#include "platform/win32/WideNames.h"
 #include "platform/win32/Win32Error.h"
 
 #include <atomic>
@@ -33,12 +34,12 @@ namespace {
 int OpenTemporary(const std::string& path, std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = TemporaryNameBeside(path);
-        HANDLE handle = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle = ::CreateFileW(SystemName(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             int fd = Adopt(handle, _O_RDWR);
             if (fd < 0)
-                ::DeleteFileA(name.c_str());
+                ::DeleteFileW(SystemName(name).c_str());
             return fd;
         }
         const DWORD error = ::GetLastError();
@@ -50,21 +51,21 @@ int OpenTemporary(const std::string& path, std::string& name) {
 }
 
 bool Exists(const std::string& path) {
-    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return ::GetFileAttributesW(SystemName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // The name with its folder and drive: ReplaceFile may not take a relative name where the
 // replacement's folder comes from it.
-std::string FullName(const std::string& path) {
-    std::string full(MAX_PATH, '\0');
-    DWORD n =
-        ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+std::wstring FullName(const std::string& path) {
+    const std::wstring name = SystemName(path);
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD n = ::GetFullPathNameW(name.c_str(), DWORD(full.size()), full.data(), nullptr);
     if (n >= full.size()) {
         full.resize(n);
-        n = ::GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        n = ::GetFullPathNameW(name.c_str(), DWORD(full.size()), full.data(), nullptr);
     }
     if (n == 0 || n >= full.size())
-        return path;
+        return name;
     full.resize(n);
     return full;
 }
@@ -92,16 +93,16 @@ TNewFile::TNewFile(const std::string& path, TNewFileMode mode)
               RaiseCreateError(path, EEXIST);
           // A read-only phone's file was made so on purpose: said, and left.
           if (mode == TNewFileMode::ReplaceRegular && Exists(path) &&
-              (::GetFileAttributesA(path.c_str()) & FILE_ATTRIBUTE_READONLY) != 0)
+              (::GetFileAttributesW(SystemName(path).c_str()) & FILE_ATTRIBUTE_READONLY) != 0)
               RaiseCreateError(path, std::string("the file is read-only"));
           if (mode == TNewFileMode::Replace || mode == TNewFileMode::ReplacePrivate) {
-              HANDLE old = ::CreateFileA(path.c_str(), GENERIC_WRITE,
+              HANDLE old = ::CreateFileW(SystemName(path).c_str(), GENERIC_WRITE,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
               if (old == INVALID_HANDLE_VALUE) {
                   const DWORD error = ::GetLastError();
                   if (error != ERROR_FILE_NOT_FOUND) {
-                      const DWORD attributes = ::GetFileAttributesA(path.c_str());
+                      const DWORD attributes = ::GetFileAttributesW(SystemName(path).c_str());
                       RaiseCreateError(path, attributes != INVALID_FILE_ATTRIBUTES &&
                                                      (attributes & FILE_ATTRIBUTE_DIRECTORY)
                                                  ? EISDIR
@@ -132,7 +133,7 @@ void TNewFile::Discard() {
     if (int handle = ReleaseHandle(); handle >= 0)
         CloseFileHandle(handle);
     if (!FTemporary.empty())
-        ::DeleteFileA(FTemporary.c_str());
+        ::DeleteFileW(SystemName(FTemporary).c_str());
     FTemporary.clear();
     FPublished = true; // nothing more to do for this file
 }
@@ -155,7 +156,7 @@ void TNewFile::Publish() {
                             : MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
     // A phone's file replaced keeps its attributes and access rules (the server's reading them).
     if (FMode == TNewFileMode::ReplaceRegular && IsRegularFile(FPath)) {
-        if (::ReplaceFileA(FullName(FPath).c_str(), FullName(FTemporary).c_str(), nullptr,
+        if (::ReplaceFileW(FullName(FPath).c_str(), FullName(FTemporary).c_str(), nullptr,
                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
             FTemporary.clear();
             FPublished = true;
@@ -168,7 +169,7 @@ void TNewFile::Publish() {
             RaiseCreateError(FPath, err);
         }
     }
-    if (!::MoveFileExA(FTemporary.c_str(), FPath.c_str(), flags)) {
+    if (!::MoveFileExW(SystemName(FTemporary).c_str(), SystemName(FPath).c_str(), flags)) {
         int err = ErrnoOf(::GetLastError());
         // A folder at the name refuses the move as access denied: a name taken all the same.
         if (FMode == TNewFileMode::CreateOnly && Exists(FPath))
@@ -261,9 +262,9 @@ std::size_t OpenFileLimit() {
 
 // A device (NUL, CON) takes the bytes as they come.
 bool WritesThrough(const std::string& path) {
-    HANDLE handle =
-        ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = ::CreateFileW(SystemName(path).c_str(), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
     const bool device = ::GetFileType(handle) != FILE_TYPE_DISK;
@@ -281,15 +282,16 @@ std::size_t RaiseOpenFileLimit() {
 
 void RemoveStaleTemporaries(const std::string& path) {
     const std::string folder = FolderOf(path);
-    WIN32_FIND_DATAA found;
-    HANDLE search = ::FindFirstFileA(TemporaryNamePatternBeside(path).c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW(SystemName(TemporaryNamePatternBeside(path)).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
+        const std::string name = Utf8FromWide(found.cFileName);
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-            IsTemporaryName(found.cFileName))
-            ::DeleteFileA((folder + found.cFileName).c_str());
-    } while (::FindNextFileA(search, &found));
+            IsTemporaryName(name.c_str()))
+            ::DeleteFileW(SystemName(folder + name).c_str());
+    } while (::FindNextFileW(search, &found));
     ::FindClose(search);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/UserFolders.h"
 
+#include "platform/Environment.h"
+
 #include <cstdlib>
 
 namespace cadrelo {
@@ -18,8 +20,8 @@ bool IsAbsolute(const char* path) {
 
 // The roaming application data folder; the user database has no other answer that would do.
 std::string UserConfigFolder() {
-    const char* appData = std::getenv("APPDATA");
-    return appData && IsAbsolute(appData) ? appData : std::string();
+    const std::optional<std::string> appData = EnvironmentVariable("APPDATA");
+    return appData && IsAbsolute(appData->c_str()) ? *appData : std::string();
 }
 
 } // namespace cadrelo
