@@ -1,6 +1,7 @@
 #include "generator/Rekey.h"
 
 #include "cipher/LbProc.h"
+#include "generator/GenerationRun.h"
 #include "generator/KeyText.h"
 #include "generator/PhoneNames.h"
 #include "generator/PhoneText.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <memory>
 
 namespace cadrelo {
@@ -38,38 +40,82 @@ struct TRekeyKeys {
 };
 
 // Files written and waiting to be flushed together, then named; the log hears of every file in
-// the order of the files, each rekeyed one once it has its name.
+// the order of the files, each rekeyed one once it has its name. One group is flushed in the
+// background while the next is written, in groups as large as a run's.
 class TRekeyBatch {
 public:
-    TRekeyBatch(RekeyLog& log, TRekeyResult& result) : FLog(log), FResult(result) {
-        if (const std::size_t limit = OpenFileLimit(); limit > 0)
-            FMaxFiles = std::max<std::size_t>(1, std::min<std::size_t>(FMaxFiles, limit / 8));
-    }
+    TRekeyBatch(RekeyLog& log, TRekeyResult& result)
+        : FLog(log), FResult(result), FOpenFileLimit(RaiseOpenFileLimit()),
+          FMaxFiles(GroupFiles(0, FOpenFileLimit)) {}
 
-    void Add(std::unique_ptr<TNewFile> file) {
-        FEvents.push_back({file->FileName(), {}, FFiles.size()});
-        FFiles.push_back(std::move(file));
-        if (FFiles.size() >= FMaxFiles)
-            Publish();
+    void Add(std::unique_ptr<TNewFile> file, std::size_t bytes) {
+        FGroup.Events.push_back({file->FileName(), {}, FGroup.Files.size()});
+        FGroup.Files.push_back(std::move(file));
+        FBytes += bytes;
+        if (FGroup.Files.size() >= FMaxFiles || FBytes >= MaxBytes)
+            HandOn();
     }
 
     void Already(const std::string& file) {
         ++FResult.Already;
-        FEvents.push_back({file, {}, Alone});
+        FGroup.Events.push_back({file, {}, Alone});
         HandOnWhenMany();
     }
 
     void LeftAlone(const std::string& file, const std::string& why) {
-        FEvents.push_back({file, why, Alone});
+        FGroup.Events.push_back({file, why, Alone});
         HandOnWhenMany();
     }
 
+    // Every waiting file flushed and named, and the log told all, in order.
     void Publish() {
+        HandOn();
+        Settle();
+    }
+
+private:
+    static constexpr std::size_t Alone = static_cast<std::size_t>(-1);
+    static constexpr std::size_t MaxBytes = std::size_t{32} << 20;
+    struct TEvent {
+        std::string Name;
+        std::string Why;  // for a file left alone; empty for one already on the new key
+        std::size_t File; // into the group's files, or Alone
+    };
+    struct TGroup {
+        std::vector<std::unique_ptr<TNewFile>> Files;
+        std::vector<TEvent> Events;
+    };
+
+    void HandOnWhenMany() {
+        if (FGroup.Events.size() >= 8192)
+            HandOn();
+    }
+
+    // Settles the group being flushed, then starts flushing the one gathered since.
+    void HandOn() {
+        if (!FGroup.Files.empty())
+            FMaxFiles = GroupFiles(++FGroups, FOpenFileLimit);
+        TGroup group = std::move(FGroup);
+        FGroup = {};
+        FBytes = 0;
+        Settle();
+        FFlushing = std::move(group);
+        if (FFlushing.Files.empty())
+            return;
         std::vector<TNewFile*> files;
-        for (const auto& file : FFiles)
+        for (const auto& file : FFlushing.Files)
             files.push_back(file.get());
-        FlushNewFiles(files);
-        for (const TEvent& event : FEvents) {
+        FFlush =
+            std::async(std::launch::async, [files = std::move(files)] { FlushNewFiles(files); });
+    }
+
+    // Waits for the group being flushed, names its files and tells the log, in order.
+    void Settle() {
+        if (FFlush.valid())
+            FFlush.get();
+        TGroup group = std::move(FFlushing);
+        FFlushing = {};
+        for (const TEvent& event : group.Events) {
             if (event.File == Alone) {
                 if (event.Why.empty()) {
                     FLog.Already(event.Name);
@@ -80,7 +126,7 @@ public:
                 continue;
             }
             try {
-                FFiles[event.File]->Publish();
+                group.Files[event.File]->Publish();
                 ++FResult.Rekeyed;
                 FLog.Rekeyed(event.Name);
             } catch (const ECreateError& e) {
@@ -89,28 +135,17 @@ public:
                 FLog.LeftAlone(event.Name, e.Reason());
             }
         }
-        FFiles.clear();
-        FEvents.clear();
-    }
-
-private:
-    static constexpr std::size_t Alone = static_cast<std::size_t>(-1);
-    struct TEvent {
-        std::string Name;
-        std::string Why;  // for a file left alone; empty for one already on the new key
-        std::size_t File; // into FFiles, or Alone
-    };
-
-    void HandOnWhenMany() {
-        if (FEvents.size() >= 8192)
-            Publish();
     }
 
     RekeyLog& FLog;
     TRekeyResult& FResult;
-    std::size_t FMaxFiles = 256;
-    std::vector<std::unique_ptr<TNewFile>> FFiles;
-    std::vector<TEvent> FEvents;
+    const std::size_t FOpenFileLimit;
+    std::size_t FMaxFiles;
+    std::size_t FGroups = 0;
+    std::size_t FBytes = 0;
+    TGroup FGroup;    // gathering
+    TGroup FFlushing; // being flushed by FFlush; declared first, so that it outlives the flush
+    std::future<void> FFlush;
 };
 
 TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_t)>& fileName,
@@ -155,7 +190,7 @@ TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_
         auto out = std::make_unique<TNewFile>(file, TNewFileMode::ReplaceRegular);
         out->WriteBuffer(encrypted.Bytes().data(),
                          static_cast<std::int64_t>(encrypted.Bytes().size()));
-        batch.Add(std::move(out));
+        batch.Add(std::move(out), encrypted.Bytes().size());
     }
     batch.Publish();
     return result;
