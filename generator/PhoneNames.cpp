@@ -33,14 +33,18 @@ std::string DecodeMac(TMacCode code) {
     return mac;
 }
 
-TMacCode NameKey(TMacCode code) {
-#ifdef _WIN32
+TMacCode FoldCase(TMacCode code) {
     TMacCode folded = 0;
     for (int shift = 55; shift >= 0; shift -= 5) {
         TMacCode rank = code >> shift & 31;
         folded = folded << 5 | (rank >= 16 ? rank - 6 : rank);
     }
     return folded;
+}
+
+TMacCode NameKey(TMacCode code) {
+#ifdef _WIN32
+    return FoldCase(code);
 #else
     return code;
 #endif

@@ -19,6 +19,9 @@ using TMacCode = std::uint64_t;
 bool EncodeMac(std::string_view mac, TMacCode& code);
 std::string DecodeMac(TMacCode code);
 
+// The code with its letters in capitals: the same phone however its MAC is written.
+TMacCode FoldCase(TMacCode code);
+
 // What tells two phones' files apart on this host: the code itself, or with letter case folded
 // where file names ignore it (Windows).
 TMacCode NameKey(TMacCode code);

@@ -66,8 +66,9 @@ bool IsBlank(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-// The lines of a MAC list that name the same file as an earlier line, by line number, sorted;
-// and the names of all the list's phones, sorted, for finding the orphans.
+// The lines of a MAC list whose phone an earlier line has already (the same MAC in any letter
+// case, as a run with Replace finds it), by line number, sorted; and the names of all the list's
+// phones as this host tells files apart, sorted, for finding the orphans.
 struct TListNames {
     std::vector<std::uint64_t> Repeated;
     std::vector<TMacCode> Phones;
@@ -80,16 +81,19 @@ TListNames ReadListNames(TTextReader& list) {
         const TParseOutcome outcome = ParseMacLine(line);
         TMacCode code;
         if (outcome.Kind == TParseOutcome::Record && EncodeMac(outcome.Rec.Mac, code))
-            seen.emplace_back(NameKey(code), n);
+            seen.emplace_back(code, n);
     }
-    std::sort(seen.begin(), seen.end());
     TListNames names;
-    for (std::size_t i = 0; i < seen.size(); ++i) {
-        if (i > 0 && seen[i].first == seen[i - 1].first)
+    names.Phones.reserve(seen.size());
+    for (const auto& [code, n] : seen)
+        names.Phones.push_back(NameKey(code));
+    std::sort(names.Phones.begin(), names.Phones.end());
+    for (auto& [code, n] : seen)
+        code = FoldCase(code);
+    std::sort(seen.begin(), seen.end());
+    for (std::size_t i = 1; i < seen.size(); ++i)
+        if (seen[i].first == seen[i - 1].first)
             names.Repeated.push_back(seen[i].second);
-        else
-            names.Phones.push_back(seen[i].first);
-    }
     std::sort(names.Repeated.begin(), names.Repeated.end());
     return names;
 }

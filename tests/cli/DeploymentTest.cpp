@@ -122,7 +122,8 @@ TEST_F(Deployment, PlanSaysOfEachPhoneWhatReplaceWouldDoAndWritesNothing) {
     Dir.Write("phones/0004F2A1B2F.dat", "not a phone's file");
     const auto before = Snapshot();
 
-    const TCliResult r = Plan(A + b2 + C + D + E + F + G + "# comment\n" + A + "0004F2,x\n");
+    const TCliResult r = Plan(A + b2 + C + D + E + F + G + "# comment\n" +
+                              "0004f2a1b2c1,ann,1,1,x\n" + "0004F2,x\n");
     EXPECT_EQ(r.Out, "same 0004F2A1B2C1\n"
                      "changed 0004F2A1B2C2: ph1Realm1RegisterPass\n"
                      "new 0004F2A1B2C3\n"
