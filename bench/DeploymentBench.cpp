@@ -2,9 +2,11 @@
 // and 100,000 phones (4 KB standard file, encrypted), each against generate's first run of the
 // same list. Each may take at most 3 times generate's time. plan and export find every file the
 // same; rekey moves the folder from one key to the other and back in turns, so that every
-// iteration rekeys every file. The folder is under the system's temporary folder, on a real disk's
-// file system; measure on a quiet machine (a flush writes other programs' data too). Memory is
-// measured on the program itself: bench/deployment-memory.sh.
+// iteration rekeys every file. Beside them, generate --replace with a standard file that changes
+// at every iteration, so that every file is replaced as rekey replaces it. The folder is under the
+// system's temporary folder, on a real disk's file system; measure on a quiet machine (a flush
+// writes other programs' data too). Memory is measured on the program itself:
+// bench/deployment-memory.sh.
 
 #include "generator/Export.h"
 #include "generator/GenerationRun.h"
@@ -62,6 +64,7 @@ fs::path MakeFolder(int phones) {
     fs::path folder = ::mkdtemp(pattern.data());
     WriteFile(folder / "MACLIST.TXT", testsupport::PhoneList(phones));
     WriteFile(folder / "Standardcfg.dat", testsupport::StandardFile4K());
+    WriteFile(folder / "Changed.dat", testsupport::StandardFile4K() + "changed=1\n");
     fs::create_directory(folder / "phones");
     return folder;
 }
@@ -78,7 +81,7 @@ TRunSettings Settings(const fs::path& folder) {
     return s;
 }
 
-enum TWhat { Generate, Plan, Rekey, Export };
+enum TWhat { Generate, Plan, Rekey, Export, Replace };
 
 // state.range(0): phones; state.range(1): what is measured.
 void BM_Deployment(benchmark::State& state) {
@@ -90,6 +93,8 @@ void BM_Deployment(benchmark::State& state) {
         GenerateConfigurations(settings, first);
     }
     bool onA = true;
+    TRunSettings replace = settings;
+    replace.Replace = true;
     for (auto _ : state) {
         TNullLog log;
         TCountingBuffer counted;
@@ -113,6 +118,11 @@ void BM_Deployment(benchmark::State& state) {
         case Export:
             ExportList(settings.OutputFolder, true, KeyA, out, log);
             break;
+        case Replace:
+            replace.TemplatePath = (folder / (onA ? "Changed.dat" : "Standardcfg.dat")).string();
+            GenerateConfigurations(replace, log);
+            onA = !onA;
+            break;
         }
         benchmark::DoNotOptimize(log.Bytes + counted.Bytes);
     }
@@ -120,8 +130,8 @@ void BM_Deployment(benchmark::State& state) {
     fs::remove_all(folder);
 }
 BENCHMARK(BM_Deployment)
-    ->ArgNames({"phones", "generate0_plan1_rekey2_export3"})
-    ->ArgsProduct({{10000, 100000}, {Generate, Plan, Rekey, Export}})
+    ->ArgNames({"phones", "generate0_plan1_rekey2_export3_replace4"})
+    ->ArgsProduct({{10000, 100000}, {Generate, Plan, Rekey, Export, Replace}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

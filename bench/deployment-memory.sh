@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Peak memory (maximum resident set, KB) of cadrelo-cli generate, plan, rekey and export for 10,000
-# and 100,000 phones with a 4 KB standard file, encrypted: it must stay flat in the list's size.
+# Peak memory (maximum resident set, KB) and elapsed seconds of cadrelo-cli generate, plan, rekey
+# and export for 10,000 and 100,000 phones with a 4 KB standard file, encrypted: memory must stay
+# flat in the list's size. A check beside the program's own benchmark (cadrelo_bench, BM_Deployment).
 #   bench/deployment-memory.sh [CADRELO_CLI]   (default build/cli/cadrelo-cli)
 set -euo pipefail
 cli=$(realpath "${1:-build/cli/cadrelo-cli}")
@@ -12,8 +13,8 @@ for i in $(seq 0 90); do printf 'setting%d=a value of the standard file\n' "$i";
 printf 'Bench123\n' >a.key
 printf 'Other456\n' >b.key
 chmod 600 a.key b.key
-peak() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1; }
-printf '%-8s %10s %10s %10s %10s\n' phones generate plan rekey export
+peak() { /usr/bin/time -f '%M KB %es' "$@" 2>&1 >/dev/null | tail -1; }
+printf '%-8s %16s %16s %16s %16s\n' phones generate plan rekey export
 for phones in 10000 100000; do
     awk -v n="$phones" 'BEGIN { for (i = 0; i < n; i++)
         printf "0004F2%06X,Phone %d,%d,%d,pw%d\n", i, i, 20000 + i, 20000 + i, i }' >MACLIST.TXT
@@ -22,5 +23,5 @@ for phones in 10000 100000; do
     p=$(peak "$cli" plan --key-file a.key --output-dir phones)
     r=$(peak "$cli" rekey --old-key-file a.key --key-file b.key --output-dir phones)
     e=$(peak "$cli" export --key-file b.key --output-dir phones)
-    printf '%-8s %10s %10s %10s %10s\n' "$phones" "$g" "$p" "$r" "$e"
+    printf '%-8s %16s %16s %16s %16s\n' "$phones" "$g" "$p" "$r" "$e"
 done
