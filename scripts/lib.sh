@@ -32,12 +32,12 @@ use_wine_prefix() {
     fi
 }
 
-# `start_xvfb SCRATCH` starts a virtual X display on a free display number, for pictures and
-# window tests; sets xvfb_pid (for the caller to stop) and DISPLAY. SCRATCH is a folder of the
-# caller's.
+# `start_xvfb SCRATCH [WIDTHxHEIGHT]` starts a virtual X display (1024x768 unless told) on a free
+# display number, for pictures and window tests; sets xvfb_pid (for the caller to stop) and
+# DISPLAY. SCRATCH is a folder of the caller's.
 start_xvfb() {
     # Xvfb picks a free display number and writes it to the descriptor named by -displayfd.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$1/display" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 "${2:-1024x768}x24" -nolisten tcp 3>"$1/display" 2>/dev/null &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$1/display" ] && break

@@ -67,10 +67,10 @@ void Scroll(TForm& form, int bar, int request) {
     int position = info.nPos;
     switch (request) {
     case SB_LINEUP:
-        position -= 16;
+        position -= Scaled(form, 16);
         break;
     case SB_LINEDOWN:
-        position += 16;
+        position += Scaled(form, 16);
         break;
     case SB_PAGEUP:
         position -= int(info.nPage);
@@ -100,6 +100,8 @@ void Scroll(TForm& form, int bar, int request) {
     ScrollWindowEx(window, bar == SB_HORZ ? by : 0, bar == SB_VERT ? by : 0, nullptr, nullptr,
                    nullptr, nullptr, SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
 }
+
+void ChangeDpi(TForm& form, UINT dpi, const RECT& suggested);
 
 LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE)
@@ -147,6 +149,9 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
             return 0;
         }
         break;
+    case WM_DPICHANGED:
+        ChangeDpi(*form, HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
     case WM_CLOSE:
         CallEventHandler(form->OnClose, form);
         ShowWindow(window, SW_HIDE);
@@ -244,17 +249,63 @@ std::wstring WindowText(HWND window) {
     return text;
 }
 
-HFONT DesignFont(const TFont& design) {
-    static std::map<std::tuple<std::string, int, bool>, HFONT> made;
-    HFONT& font = made[{design.Name, design.Height, design.Bold}];
+HFONT DesignFont(const TFont& design, UINT dpi) {
+    static std::map<std::tuple<std::string, int, bool, UINT>, HFONT> made;
+    HFONT& font = made[{design.Name, design.Height, design.Bold, dpi}];
     if (!font)
         // A negative height is the characters' height, without the leading above them.
-        font = CreateFontW(-design.Height, 0, 0, 0, design.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
-                           FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                           DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                           PresentFamily(design.Name).c_str());
+        font = CreateFontW(-MulDiv(design.Height, int(dpi), 96), 0, 0, 0,
+                           design.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                           DEFAULT_PITCH | FF_DONTCARE, PresentFamily(design.Name).c_str());
     return font;
 }
+
+int Scaled(const TForm& form, int length) {
+    return MulDiv(length, int(form.Peer().Dpi), 96);
+}
+
+namespace {
+
+// The pixels per inch of the monitor `window` is on: the window's own where the system knows it
+// (Windows 10 and later), else the system's.
+UINT DpiOf(HWND window) {
+    using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+    static const auto getDpiForWindow = reinterpret_cast<TGetDpiForWindow>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    if (getDpiForWindow)
+        if (const UINT dpi = getDpiForWindow(window))
+            return dpi;
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return dpi > 0 ? UINT(dpi) : 96;
+}
+
+// The form moved to a monitor of another DPI: every place, size and font again from the design.
+void ChangeDpi(TForm& form, UINT dpi, const RECT& suggested) {
+    TFormPeer& peer = form.Peer();
+    peer.Dpi = dpi;
+    if (form.Font().Height != 0)
+        form.SetFont(form.Font());
+    for (HWND child = GetWindow(peer.Window, GW_CHILD); child;
+         child = GetWindow(child, GW_HWNDNEXT))
+        if (TControl* control = ControlOf(child)) {
+            const TControlPeer& design = control->Peer();
+            if (design.Font)
+                control->SetFont(design.DesignedFont);
+            else if (peer.Font)
+                SendMessageW(child, WM_SETFONT, WPARAM(peer.Font), TRUE);
+            control->SetBounds(design.Design.left, design.Design.top,
+                               design.Design.right - design.Design.left,
+                               design.Design.bottom - design.Design.top);
+        }
+    SetWindowPos(peer.Window, nullptr, suggested.left, suggested.top,
+                 suggested.right - suggested.left, suggested.bottom - suggested.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+} // namespace
 
 namespace {
 
@@ -376,6 +427,7 @@ TForm::TForm(TComponent* owner) : TComponent(owner), FPeer(std::make_unique<TFor
                                     nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (!FPeer->Window)
         throw Exception("Cannot create the window");
+    FPeer->Dpi = DpiOf(FPeer->Window);
     UpdateScrollRange(*this);
 }
 
@@ -393,10 +445,10 @@ void TForm::SetBounds(int left, int top, int width, int height) {
     RECT area;
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
     FPeer->DesignBounds = {left, top, left + width, top + height};
-    const TBounds place =
-        FitOnScreen({left, top, width, height},
-                    {area.left, area.top, area.right - area.left, area.bottom - area.top});
-    MoveWindow(FPeer->Window, place.Left, place.Top, width, height, TRUE);
+    const TBounds place = FitOnScreen(
+        {Scaled(*this, left), Scaled(*this, top), Scaled(*this, width), Scaled(*this, height)},
+        {area.left, area.top, area.right - area.left, area.bottom - area.top});
+    MoveWindow(FPeer->Window, place.Left, place.Top, place.Width, place.Height, TRUE);
 }
 
 void TForm::SetCaption(const std::string& caption) {
@@ -409,7 +461,7 @@ std::string TForm::Caption() const {
 
 void TForm::SetFont(const TFont& font) {
     FFont = font;
-    FPeer->Font = DesignFont(font);
+    FPeer->Font = DesignFont(font, FPeer->Dpi);
     SendMessageW(FPeer->Window, WM_SETFONT, WPARAM(FPeer->Font), FALSE);
 }
 

@@ -242,13 +242,17 @@ void TControl::SetName(const std::string& name) {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
-    const POINT scrolled = FPeer->Form->Peer().Scrolled;
-    MoveWindow(FPeer->Handle, left - scrolled.x, top - scrolled.y, width, height, TRUE);
+    FPeer->Design = {left, top, left + width, top + height};
+    const TForm& form = *FPeer->Form;
+    const POINT scrolled = form.Peer().Scrolled;
+    MoveWindow(FPeer->Handle, Scaled(form, left) - scrolled.x, Scaled(form, top) - scrolled.y,
+               Scaled(form, width), Scaled(form, height), TRUE);
     UpdateScrollRange(*FPeer->Form);
 }
 
 void TControl::SetFont(const TFont& font) {
-    FPeer->Font = DesignFont(font);
+    FPeer->DesignedFont = font;
+    FPeer->Font = DesignFont(font, FPeer->Form->Peer().Dpi);
     SendMessageW(FPeer->Handle, WM_SETFONT, WPARAM(FPeer->Font), TRUE);
     // A label sizes itself to its text in its font.
     if (dynamic_cast<TLabel*>(this))

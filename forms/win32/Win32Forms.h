@@ -25,6 +25,7 @@ struct TFormPeer {
     POINT Scrolled{};     // how far the client area is scrolled
     HWND Focus = nullptr; // the control that had the focus when the window was last active
     int LastId = 1000;    // the child window id given last
+    UINT Dpi = 96;        // the pixels per inch of the monitor the window is on
 };
 
 struct TControlPeer {
@@ -32,6 +33,8 @@ struct TControlPeer {
     HWND Handle = nullptr;
     TForm* Form = nullptr;
     HFONT Font = nullptr; // a font of its own, or null
+    TFont DesignedFont;   // that font as designed
+    RECT Design{};        // the place and size as designed, at 96 pixels per inch
     bool Coloured = false;
     COLORREF Color = 0;
     int TabOrder = -1;
@@ -59,8 +62,12 @@ inline TControl* ControlOf(HWND window) {
     return reinterpret_cast<TControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-// The window's font for a designed font; fonts live as long as the program.
-HFONT DesignFont(const TFont& font);
+// The window's font for a designed font at `dpi` pixels per inch; fonts live as long as the
+// program.
+HFONT DesignFont(const TFont& font, UINT dpi);
+
+// A length of the design (at 96 pixels per inch) on the form's monitor.
+int Scaled(const TForm& form, int length);
 
 // What a control does on a notification from its window (a click, a change of its text).
 void ControlCommand(TControl& control, int code);

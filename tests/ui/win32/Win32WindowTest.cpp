@@ -11,6 +11,7 @@
 #include <commctrl.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -197,6 +198,37 @@ TEST_P(Win32WindowDesign, PlaceTextFontColourAndVisibility) {
 
 INSTANTIATE_TEST_SUITE_P(Controls, Win32WindowDesign, testing::ValuesIn(Design),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// The window lays out the design scaled by its monitor's DPI / 96, fonts included; at 96 DPI that
+// is the design itself. ctest runs it once more with Wine at 144 DPI (LogPixels), which
+// CADRELO_TEST_DPI then names, so that the scaling cannot pass unseen.
+TEST_F(Win32WindowTest, DesignScaledByTheDpi) {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    if (const char* expected = std::getenv("CADRELO_TEST_DPI")) {
+        ASSERT_EQ(dpi, std::atoi(expected));
+    }
+    const auto scaled = [dpi](LONG length) { return MulDiv(length, dpi, 96); };
+    RECT outer;
+    GetWindowRect(WindowOf(*Form1), &outer);
+    EXPECT_EQ(outer.right - outer.left, scaled(703));
+    EXPECT_EQ(outer.bottom - outer.top, scaled(465));
+    for (const TDesigned& d : Design) {
+        SCOPED_TRACE(d.Name);
+        HWND control = Control(d.Name);
+        const RECT place = Place(control);
+        EXPECT_EQ(place.left, scaled(d.Bounds.left));
+        EXPECT_EQ(place.top, scaled(d.Bounds.top));
+        if (d.Bounds.right) {
+            EXPECT_EQ(place.right - place.left, scaled(d.Bounds.right - d.Bounds.left));
+            EXPECT_EQ(place.bottom - place.top, scaled(d.Bounds.bottom - d.Bounds.top));
+        }
+        LOGFONTW font{};
+        GetObjectW(HFONT(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof font, &font);
+        EXPECT_EQ(font.lfHeight, -scaled(d.LabelFont ? 16 : 11));
+    }
+}
 
 TEST_F(Win32WindowTest, WindowAsDesigned) {
     HWND window = WindowOf(*Form1);

@@ -2,6 +2,7 @@
 # Runs a command with a virtual X display and a Wine prefix of its own, so that Windows windows can
 # open under Wine while the other Windows tests run with no display:
 #   on-display.sh WINEPREFIX COMMAND [ARGS...]
+# CADRELO_DISPLAY_SIZE (WIDTHxHEIGHT) makes the display larger than 1024x768.
 # The prefix is made on first use. Its Wine server and the display are stopped at the end.
 set -euo pipefail
 prefix=$1
@@ -17,7 +18,7 @@ cleanup() {
 trap cleanup EXIT
 
 source "$(dirname "$0")/../../../scripts/lib.sh"
-start_xvfb "$scratch"
+start_xvfb "$scratch" "${CADRELO_DISPLAY_SIZE:-1024x768}"
 
 # A Wine server started without a display keeps its windows off every display: this prefix has
 # its own, started here.
