@@ -188,8 +188,9 @@ TEST_F(Deployment, PlanStopsOnInputsItCannotRead) {
     for (const TCase& c : cases) {
         const TCliResult r = RunCliWith(c.Args);
         EXPECT_EQ(r.Status, 2) << r.Err;
-        if (!c.Err.empty())
+        if (!c.Err.empty()) {
             EXPECT_EQ(r.Err, c.Err);
+        }
         EXPECT_EQ(r.Out, "");
     }
 }
@@ -273,8 +274,9 @@ TEST_F(Deployment, RekeyRefusesTheSameKeyTwiceAndKeysItCannotRead) {
     for (const TCase& c : cases) {
         const TCliResult r = RunCliWith(c.Args, false, c.Input);
         EXPECT_EQ(r.Status, 2) << r.Err;
-        if (!c.Err.empty())
+        if (!c.Err.empty()) {
             EXPECT_EQ(r.Err, c.Err);
+        }
     }
     EXPECT_EQ(Snapshot(), before);
 }
