@@ -99,6 +99,9 @@ compare names check --maclist "Mātā Ключ 鍵/list.txt"
 long_list=$(cd "$work/names/linux" && find . -name 'Список.txt' | sed 's|^\./||')
 [ ${#long_list} -gt 260 ] || { echo "the long path is too short: ${#long_list}" >&2; exit 1; }
 compare names generate --maclist "$long_list" --output-dir "$(dirname "$long_list")" --plain
+# A phone's file name of 255 characters, the most either system takes: the temporary name beside
+# it is short.
+compare names generate --plain --prefix "$(printf 'p%.0s' {1..239})"
 # Keys from CADRELO_KEY: a character beyond Latin-1 is refused on both, a Latin-1 one is the
 # same key on both.
 for key in 'Ābcde123' '€bcde123' 'Müller#1'; do

@@ -321,6 +321,48 @@ TEST_F(Win32WindowTest, KeysAloneThroughARun) {
     EXPECT_FALSE(IsWindowVisible(window));
 }
 
+// Exit during a run stops it after the phone it is writing: every phone's file there is whole, no
+// temporary file is left, and the log gets nothing more.
+TEST_F(Win32WindowTest, ExitDuringARunLeavesOnlyWholeFiles) {
+    const int phones = 20000;
+    WriteFile(FDir / "MACLIST.TXT", testsupport::PhoneList(phones));
+    SendMessageW(Control("CheckBox1"), BM_CLICK, 0, 0);
+    SendMessageW(Control("Button3"), BM_CLICK, 0, 0);
+    const auto phoneFiles = [this] {
+        std::vector<fs::path> files;
+        for (const auto& entry : fs::directory_iterator(FDir))
+            if (entry.path().extension() == ".dat" && entry.path().filename() != "Standardcfg.dat")
+                files.push_back(entry.path());
+        return files;
+    };
+    // The list is far too long to be done before the first files are there.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (phoneFiles().size() < 2 && std::chrono::steady_clock::now() < until) {
+        ProcessMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    SendMessageW(Control("Button4"), BM_CLICK, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(WindowOf(*Form1)));
+    const std::string log = Form1->Memo1->TextBytes();
+    const std::vector<fs::path> files = phoneFiles();
+    EXPECT_GE(files.size(), 2u);
+    EXPECT_LT(files.size(), std::size_t(phones));
+    for (const fs::path& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+        const int i = std::stoi(file.stem().string().substr(6), nullptr, 16);
+        EXPECT_NE(bytes.find("ph1Realm1RegisterPass=pw" + std::to_string(i) + "\r\n"),
+                  std::string::npos)
+            << file;
+        EXPECT_TRUE(bytes.ends_with("[end]\r\n")) << file;
+    }
+    for (const auto& entry : fs::directory_iterator(FDir))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    ProcessMessages();
+    EXPECT_EQ(Form1->Memo1->TextBytes(), log);
+    EXPECT_EQ(log.find("# Done ! "), std::string::npos);
+}
+
 // The key field shows the default key as "*", takes eight characters and no ninth.
 TEST_F(Win32WindowTest, KeyField) {
     HWND key = Control("Edit4");
