@@ -92,8 +92,11 @@ void EncryptStream(TStream& in, TStream& out, const TDESContext& context) {
     FinalProgress(in, size);
 }
 
-void DecryptStream(TStream& in, TStream& out, const TDESContext& context) {
+// `checked`: refuses all the encrypting half never writes, not only a count above 8.
+void DecryptStream(TStream& in, TStream& out, const TDESContext& context, bool checked = false) {
     const std::int64_t size = in.Size();
+    if (checked && size % 8 != 0)
+        RaiseInvalidFormat();
     TransformBlocks(context, in, out, size / 8 - 1, size);
 
     TDESBlock block;
@@ -103,6 +106,9 @@ void DecryptStream(TStream& in, TStream& out, const TDESContext& context) {
     // or the key is wrong, and nothing of the block may reach the output.
     const std::uint8_t count = block[7];
     if (count > 8)
+        RaiseInvalidFormat();
+    if (checked && (count == 8 || std::any_of(block.begin() + count, block.begin() + 7,
+                                              [](std::uint8_t b) { return b != 0; })))
         RaiseInvalidFormat();
     out.WriteBuffer(block.data(), count);
     FinalProgress(in, size);
@@ -142,6 +148,13 @@ bool DecryptAgrees(std::string_view bytes, const TDESContext& context, std::stri
         plain.append(reinterpret_cast<const char*>(block.data()), count);
     WipeMemory(block.data(), block.size());
     return agrees;
+}
+
+void DESDecryptStreamChecked(TStream& inStream, TStream& outStream, const TKey64& key) {
+    TDESContext context;
+    TWipeGuard wipeContext(context);
+    InitEncryptDES(key, context, false);
+    DecryptStream(inStream, outStream, context, true);
 }
 
 void DESEncryptFile(const std::string& inFile, const std::string& outFile, const TKey64& key,

@@ -47,6 +47,12 @@ void DESEncryptStream(TStream& inStream, TStream& outStream, const TDESContext& 
 // check. `context` is a schedule for decryption.
 bool DecryptAgrees(std::string_view bytes, const TDESContext& context, std::string& plain);
 
+// Decrypts as DESEncryptStream does, refusing as "Invalid file format" what the encrypting half
+// never writes: a size that is not a whole number of blocks (refused before anything is
+// written), a count of 8 or more, or a byte between the count and byte 7 that is not zero. A
+// wrong key still passes when its last block happens to look right: about one time in 255.
+void DESDecryptStreamChecked(TStream& inStream, TStream& outStream, const TKey64& key);
+
 // Opens the input for reading (writing by others denied), then creates or replaces the output, and
 // runs DESEncryptStream between them. When the input cannot be opened the output is not touched.
 // The output takes its name only when written and on disk (platform/NewFile.h): a failed write

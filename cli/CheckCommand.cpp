@@ -32,6 +32,8 @@ bool CheckTemplate(const std::string& path, TCliIO& io, std::uint64_t& errors) {
     const TTemplateCheck check = InspectTemplate(path);
     if (check.Load.Outcome == TTemplateOutcome::Unreadable) {
         Fail(io, check.Load.Message);
+        if (!check.Load.Reason.empty())
+            Fail(io, check.Load.Reason);
         return false;
     }
     if (check.Load.Outcome != TTemplateOutcome::Loaded) {
@@ -52,13 +54,17 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
 
     TTextReader list;
     try {
+        if (options.MacList == StandardStream && io.In == nullptr)
+            throw Exception("Standard input cannot be read here");
         if (options.MacList == StandardStream)
-            OpenMacList(list, ReadStandardInput(io), "standard input");
+            OpenMacList(list, *io.In, "standard input");
         else
             OpenMacList(list, options.MacList);
     } catch (const EInputRefused& e) {
         FlushOut(io);
         Fail(io, e.Message());
+        if (!e.Reason().empty())
+            Fail(io, e.Reason());
         if (dynamic_cast<const EListIsUtf16*>(&e) != nullptr)
             io.Err << Utf16ListHint << '\n' << std::flush;
         return ExitFailure;

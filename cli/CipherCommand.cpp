@@ -43,6 +43,14 @@ int RunCipherCommand(const TCipherOptions& options, TCliIO& io, bool encrypt) {
         return Fail(io, "OUT is the same file as IN: " + options.Out);
     TKey64 key = KeyFromText(ResolveKeyText(options.KeyFile, io.Err, io.In));
     TWipeGuard wipeKey(key);
+    // decrypt refuses whatever the encrypting half never writes, so that damage or a wrong key
+    // is found as often as the format allows.
+    const auto transform = [&](TStream& from, TStream& into) {
+        if (encrypt)
+            DESEncryptStream(from, into, key, true);
+        else
+            DESDecryptStreamChecked(from, into, key);
+    };
     TMemoryStream whole;
     const bool inMemory = fromStandardInput || !HasKnownSize(options.In);
     if (fromStandardInput) {
@@ -64,16 +72,16 @@ int RunCipherCommand(const TCipherOptions& options, TCliIO& io, bool encrypt) {
         // A decrypted file holds the configuration in the clear.
         TNewFile output(options.Out,
                         encrypt ? TNewFileMode::Replace : TNewFileMode::ReplacePrivate);
-        DESEncryptStream(inMemory ? static_cast<TStream&>(whole) : *input, output, key, encrypt);
+        transform(inMemory ? static_cast<TStream&>(whole) : *input, output);
         output.Publish();
         return ExitOk;
     }
     TMemoryStream result;
     if (inMemory) {
-        DESEncryptStream(whole, result, key, encrypt);
+        transform(whole, result);
     } else {
         TFileStream input(options.In, TFileMode::OpenRead);
-        DESEncryptStream(input, result, key, encrypt);
+        transform(input, result);
     }
     if (options.Out != StandardStream) {
         TNewFile output(options.Out, TNewFileMode::Replace);

@@ -18,10 +18,15 @@ int Fail(TCliIO& io, const std::string& message) {
 std::string ReadStandardInput(TCliIO& io) {
     if (io.In == nullptr)
         throw Exception("Standard input cannot be read here");
-    std::string bytes{std::istreambuf_iterator<char>(*io.In), std::istreambuf_iterator<char>()};
-    if (io.In->bad())
-        throw Exception("Cannot read standard input");
-    return bytes;
+    errno = 0;
+    try {
+        std::string bytes{std::istreambuf_iterator<char>(*io.In), std::istreambuf_iterator<char>()};
+        if (!io.In->bad())
+            return bytes;
+    } catch (const std::ios_base::failure&) {
+        // A closed standard input: the library's words say nothing of which input.
+    }
+    RaiseInputReadError("standard input", errno != 0 ? errno : EIO);
 }
 
 void RequireOneStandardInput(std::initializer_list<const std::string*> inputs) {
@@ -70,6 +75,12 @@ int RunCli(int argc, const char* const* argv, TCliIO& io) {
 
     int status = ExitOk;
     try {
+        // A word where the command goes that names none: said as such, where the parser would
+        // only say that a command is required.
+        const auto names = [&](CLI::App* command) { return command->check_name(argv[1]); };
+        if (argc > 1 && argv[1][0] != '-' && app.get_subcommands(names).empty())
+            throw CLI::ValidationError(std::string("Unknown command ") + argv[1] +
+                                       ": the commands are generate, check, encrypt and decrypt");
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
         app.exit(e, io.Out, io.Err);

@@ -99,16 +99,22 @@ private:
         FShownPercent = -1;
     }
 
+    // Written piece by piece between the CRs it leaves out, so that a long line is never copied.
     void Write(const std::string& text) {
         ClearBar();
-        std::string out;
-        out.reserve(text.size());
-        for (std::size_t i = 0; i < text.size(); ++i)
-            if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-                out += text[i];
-        FIO.Out << out;
-        if (!out.empty())
-            FAtLineStart = out.back() == '\n';
+        errno = 0;
+        std::size_t from = 0;
+        for (std::size_t cr = text.find("\r\n"); cr != std::string::npos;
+             cr = text.find("\r\n", from)) {
+            FIO.Out.write(text.data() + from, static_cast<std::streamsize>(cr - from));
+            from = cr + 1;
+        }
+        FIO.Out.write(text.data() + from, static_cast<std::streamsize>(text.size() - from));
+        // The first failure's reason, for the message at the end (a reader that has gone).
+        if (!FIO.Out && FIO.OutError == 0)
+            FIO.OutError = errno;
+        if (!text.empty())
+            FAtLineStart = text.back() == '\n';
         if (FIO.ErrIsTerminal)
             FlushOut(FIO);
     }
@@ -133,10 +139,10 @@ std::string Summary(const TRunResult& result, const TGenerateOptions& options) {
 }
 
 int RunGenerate(const TGenerateOptions& options, TCliIO& io) {
-    // A prefix names files; it never moves them to another folder.
-    for (char c : options.Prefix)
-        if (IsFolderSeparator(c))
-            return Fail(io, "--prefix must not hold a folder separator");
+    if (options.Quiet && options.Verbose)
+        throw CLI::ValidationError("--quiet and --verbose cannot be given together");
+    if (options.Prune && !options.Replace)
+        throw CLI::ValidationError("--prune needs --replace");
     RequireOneStandardInput({&options.MacList, &options.KeyFile});
     // Every phone's file would fail on its own; the folder is said once.
     if (!options.OutputDir.empty()) {
@@ -156,7 +162,9 @@ int RunGenerate(const TGenerateOptions& options, TCliIO& io) {
     if (settings.Encrypt)
         settings.KeyText = ResolveKeyText(options.KeyFile, io.Err, io.In);
     if (options.MacList == StandardStream) {
-        settings.MacListBytes = ReadStandardInput(io);
+        if (io.In == nullptr)
+            throw Exception("Standard input cannot be read here");
+        settings.MacListStream = io.In;
         settings.MacListPath = "standard input";
     }
 
@@ -171,10 +179,10 @@ int RunGenerate(const TGenerateOptions& options, TCliIO& io) {
     }
     log.Finish();
     FlushOut(io);
-    // An input the run could not read: its message stays in the log and is said on standard
-    // error as well.
+    // An input the run could not read: its message stays in the log, in the window's words;
+    // standard error names the file and says why, where the system said (else the same words).
     if (!result.Failure.empty())
-        return Fail(io, result.Failure);
+        return Fail(io, result.FailureReason.empty() ? result.Failure : result.FailureReason);
     if (!options.Quiet)
         io.Err << Summary(result, options) << '\n' << std::flush;
     return result.Rejected + result.Existing > 0 ? ExitReported : ExitOk;
@@ -196,24 +204,37 @@ void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     cmd->add_option("--key-file", options->KeyFile,
                     "A file whose first line is the encryption key (its first 8 bytes are used), "
                     "or - for standard input");
-    cmd->add_option("--prefix", options->Prefix, "Text put before the MAC in each file name");
+    // A prefix names files; it never moves them to another folder or drive (nor, on Windows, to
+    // a stream of another file).
+    cmd->add_option("--prefix", options->Prefix, "Text put before the MAC in each file name")
+        ->check([](const std::string& prefix) {
+            for (char c : prefix)
+                if (IsFolderSeparator(c) || c == ':')
+                    return std::string("must not hold a folder separator or a drive (:)");
+            return std::string();
+        });
+    // An empty folder would silently mean the standard file's folder.
     cmd->add_option("--output-dir", options->OutputDir,
-                    "The folder for the phones' files (default: the standard file's folder)");
-    CLI::Option* replace = cmd->add_flag(
+                    "The folder for the phones' files (default: the standard file's folder)")
+        ->check([](const std::string& folder) {
+            return folder.empty() ? std::string("must name a folder") : std::string();
+        });
+    cmd->add_flag(
         "--replace", options->Replace,
         "Replace a phone's existing file when it is a regular file whose content changes, "
         "renaming the new one over it (a link, folder, pipe or device at the name is still "
         "reported); a file that already holds the run's bytes is left as it is");
+    // Which options need or exclude which is said in their help and checked in RunGenerate: the
+    // parser's own marks would run into the options' column.
     cmd->add_flag("--prune", options->Prune,
                   "With --replace: remove the regular files named like a phone's file (the "
                   "prefix, 12 hexadecimal digits, .dat) whose MAC the list does not hold, each "
-                  "said on standard error")
-        ->needs(replace);
-    CLI::Option* quiet =
-        cmd->add_flag("--quiet", options->Quiet, "Print neither the progress bar nor the summary");
+                  "said on standard error");
+    cmd->add_flag("--quiet", options->Quiet,
+                  "Print neither the progress bar nor the summary (not with --verbose)");
     cmd->add_flag("--verbose", options->Verbose,
-                  "List each file written, replaced or left unchanged on standard error")
-        ->excludes(quiet);
+                  "List each file written, replaced or left unchanged on standard error (not "
+                  "with --quiet)");
     cmd->footer(
         "The run log goes to standard output; the summary (files written, files found existing,\n"
         "lines rejected, comments) to standard error. - as --maclist or --key-file is standard\n"

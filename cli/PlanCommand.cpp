@@ -59,7 +59,9 @@ int RunPlan(const TPlanOptions& options, TCliIO& io) {
     if (settings.Encrypt)
         settings.KeyText = ResolveKeyText(options.KeyFile, io.Err, io.In);
     if (options.MacList == StandardStream) {
-        settings.MacListBytes = ReadStandardInput(io);
+        if (io.In == nullptr)
+            throw Exception("Standard input cannot be read here");
+        settings.MacListStream = io.In;
         settings.MacListPath = "standard input";
     }
 

@@ -35,11 +35,12 @@ const std::string Invalid = "cadrelo-cli: Invalid file format\n";
 }
 
 // The format read with OpenSSL: every whole block but the last as it decrypts, then the first
-// (byte 7) bytes of the last; nothing when there is no whole block or byte 7 is above 8. Bytes
-// after the last whole block are not part of the file's content.
+// (byte 7) bytes of the last; nothing when the file is not a whole number of blocks (none at all
+// included), byte 7 is 8 or above, or a byte after the count and before byte 7 is not zero: what
+// the encrypting half never writes.
 std::optional<std::string> Reference(const std::string& file) {
     const std::size_t blocks = file.size() / 8;
-    if (blocks == 0)
+    if (blocks == 0 || file.size() % 8 != 0)
         return std::nullopt;
     const TKey64 key = KeyFromText(KeyText);
     std::string plain;
@@ -50,8 +51,11 @@ std::optional<std::string> Reference(const std::string& file) {
         plain.append(reinterpret_cast<const char*>(block.data()), 8);
     }
     const std::size_t count = block[7];
-    if (count > 8)
+    if (count >= 8)
         return std::nullopt;
+    for (std::size_t i = count; i < 7; ++i)
+        if (block[i] != 0)
+            return std::nullopt;
     plain.resize(plain.size() - 8 + count);
     return plain;
 }

@@ -24,6 +24,18 @@ namespace cadrelo {
 
 namespace {
 
+// The log's text for a MAC list line it rejects, its CR LF included, made in one piece: the line,
+// which the text repeats, may be very long.
+std::string RejectedLine(std::uint64_t n, const std::string& detail) {
+    const std::string head = LineParseError(n, {});
+    std::string text;
+    text.reserve(head.size() + detail.size() + 2);
+    text += head;
+    text += detail;
+    text += "\r\n";
+    return text;
+}
+
 const std::string ExistsDetail =
     " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!";
 
@@ -257,26 +269,27 @@ TTemplateCheck InspectTemplate(const std::string& path) {
 TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     TRunResult result;
     // An input that cannot be used ends the run at once, the end marker after its message.
-    auto fail = [&](const std::string& message) {
+    auto fail = [&](const std::string& message, const std::string& reason) {
         log.AppendText(message + "\r\n");
         log.AddLine("# Done ! ");
         result.Failure = message;
+        result.FailureReason = reason;
         return result;
     };
 
     TTemplate tpl;
     if (const TTemplateLoad load = LoadTemplate(settings.TemplatePath, tpl);
         load.Outcome != TTemplateOutcome::Loaded)
-        return fail(load.Message);
+        return fail(load.Message, load.Reason);
 
     TTextReader list;
     try {
-        if (settings.MacListBytes)
-            OpenMacList(list, *settings.MacListBytes, settings.MacListPath);
+        if (settings.MacListStream)
+            OpenMacList(list, *settings.MacListStream, settings.MacListPath);
         else
             OpenMacList(list, settings.MacListPath);
     } catch (const EInputRefused& e) {
-        return fail(e.Message());
+        return fail(e.Message(), e.Reason());
     }
 
     // The key and its round keys are wiped when the run ends, however it ends.
@@ -309,7 +322,7 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
                 ++result.Comments;
             } else if (outcome.Kind == TParseOutcome::Error) {
                 ++result.Rejected;
-                batch.Message(LineParseError(n, outcome.Detail) + "\r\n");
+                batch.Message(RejectedLine(n, outcome.Detail));
             } else {
                 const std::string name = OutputFileName(settings, outcome.Rec.Mac);
                 const std::string phone = PhoneKey(outcome.Rec.Mac);

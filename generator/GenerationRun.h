@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -15,9 +16,9 @@ struct TRunSettings {
     std::string KeyText;
     bool Encrypt = true;
     // The command line's additions; the window leaves them as they are.
-    // The list's bytes when it comes from elsewhere than a file (standard input); MacListPath then
-    // only names it.
-    std::optional<std::string> MacListBytes;
+    // The list when it comes from elsewhere than a file (standard input), read as it comes;
+    // MacListPath then only names it.
+    std::istream* MacListStream = nullptr;
     // The folder the phones' files go to; empty for the standard file's folder.
     std::string OutputFolder;
     // A regular file at a phone's name is replaced by the new one, renamed over it. A name taken by
@@ -76,6 +77,9 @@ struct TRunResult {
     // When the run could not read the standard file or the MAC list: the message it logged,
     // without its line end. Nothing was written then and the counts are zero.
     std::string Failure;
+    // What the system said of that input, naming it ("Cannot open file X: Permission denied");
+    // empty when the input could be read but not used (UTF-16 text, say).
+    std::string FailureReason;
 };
 
 // Writes one configuration file per good line of the MAC list, from the standard configuration
@@ -103,6 +107,7 @@ struct TTemplateLoad {
     TTemplateOutcome Outcome = TTemplateOutcome::Loaded;
     std::string Message;  // the run's message when it cannot use the file (no line end)
     std::error_code Code; // the system's error, for an unreadable file
+    std::string Reason;   // and its words, naming the file ("Cannot open file X: Is a directory")
 };
 
 // What a run would say of a standard file.

@@ -2,6 +2,7 @@
 
 #include "generator/KeyText.h"
 #include "platform/Exception.h"
+#include "platform/FileKind.h"
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
 #include "platform/TextFile.h"
@@ -19,6 +20,8 @@ namespace {
 const char ShippedDefaultKey[] = "Marsh507";
 
 const std::string_view KeyName = "DefaultKey";
+
+constexpr std::size_t LargestSettingsFile = 64 * 1024;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -91,6 +94,11 @@ void ParseSettings(std::string_view text, const std::string& path, TKeySetting& 
     }
 }
 
+// True when something stands at `name` (a link) but what it leads to cannot be found.
+bool LeadsNowhere(const std::string& name) {
+    return NameExists(name) && !IsSameFile(name, name);
+}
+
 // A file name as a shell command takes it: quoted unless it is plain.
 std::string ShellWord(const std::string& path) {
     bool plain = !path.empty();
@@ -122,11 +130,30 @@ TKeySetting ReadKeySetting() {
     std::string text;
     TWipeGuard wipeText(text);
     try {
-        text = ReadTextFile(path);
+        TTextReader reader;
+        reader.Open(path);
+        // Far beyond any settings file: something else stands at the name, and is not read.
+        if (reader.Size() > LargestSettingsFile)
+            throw Exception("Settings file " + path +
+                            " is larger than 64 KiB: it is no settings file of this tool");
+        std::string line;
+        TWipeGuard wipeLine(line);
+        while (reader.ReadLine(line, LargestSettingsFile))
+            text += line;
+        if (text.size() > LargestSettingsFile)
+            throw Exception("Settings file " + path +
+                            " is larger than 64 KiB: it is no settings file of this tool");
     } catch (const EFileError& e) {
-        // Not there at all: the normal case. Anything else may hide the administrator's key.
-        if (e.Code() == std::errc::no_such_file_or_directory ||
-            e.Code() == std::errc::not_a_directory)
+        // Not there at all: the normal case. Anything else may hide the administrator's key, a
+        // link to nothing too (a file moved, a mount missing).
+        std::string folder = FolderOf(path);
+        folder.pop_back();
+        const bool absent = e.Code() == std::errc::no_such_file_or_directory ||
+                            e.Code() == std::errc::not_a_directory;
+        if (absent && (LeadsNowhere(path) || LeadsNowhere(folder)))
+            throw Exception("Cannot read settings file " + path +
+                            ": it is a link that leads to no file");
+        if (absent)
             return setting;
         throw Exception("Cannot read settings file " + path + ": " +
                         (e.Reason().empty() ? e.Message() : e.Reason()));

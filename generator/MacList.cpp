@@ -56,8 +56,11 @@ bool TakeNames(std::string& rest, TLineCredentials& line) {
 } // namespace
 
 TParseOutcome ParseMacLine(const std::string& line) {
-    const std::string lead = LeftTrim(line);
-    if (!lead.empty() && (lead[0] == '$' || lead[0] == '#'))
+    // Looked at in place: a line may be very long.
+    std::size_t first = 0;
+    while (first < line.size() && IsBlank(line[first]))
+        ++first;
+    if (first < line.size() && (line[first] == '$' || line[first] == '#'))
         return TParseOutcome{};
 
     // The MAC is not trimmed: a blank before it makes the field too long.
@@ -112,15 +115,21 @@ void OpenMacList(TTextReader& list, const std::string& path) {
     try {
         list.Open(path);
     } catch (const EFileError& e) {
-        throw EInputRefused("MAC list file cannot be opened, please check it !!!", e.Reason(),
+        throw EInputRefused("MAC list file cannot be opened, please check it !!!", e.Describe(),
                             e.Code());
     }
     StartMacList(list);
 }
 
-void OpenMacList(TTextReader& list, const std::string& bytes, const std::string& name) {
-    list.OpenBytes(bytes, name);
-    StartMacList(list);
+void OpenMacList(TTextReader& list, std::istream& in, const std::string& name) {
+    list.OpenStream(in, name);
+    try {
+        StartMacList(list);
+    } catch (const EFileError& e) {
+        // A closed standard input, say.
+        throw EInputRefused("MAC list file cannot be opened, please check it !!!", e.Describe(),
+                            e.Code());
+    }
 }
 
 std::string LineParseError(std::uint64_t n, const std::string& detail) {

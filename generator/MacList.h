@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 namespace cadrelo {
@@ -54,10 +55,12 @@ public:
 };
 
 // Opens the MAC list for reading line by line, past a UTF-8 byte order mark. Otherwise raises
-// EInputRefused whose message is the one the run gives (without its line end), with the system's
-// reason when there is one: the list cannot be opened, or it is UTF-16 text (EListIsUtf16).
+// EInputRefused whose message is the one the run gives (without its line end), and whose reason,
+// when the system gave one, names the file and says why ("Cannot open file X: Permission
+// denied"): the list cannot be opened, or it is UTF-16 text (EListIsUtf16).
 void OpenMacList(TTextReader& list, const std::string& path);
-// The same for a list given as its bytes (standard input); `name` names it in messages.
-void OpenMacList(TTextReader& list, const std::string& bytes, const std::string& name);
+// The same for a list read from a stream as it comes (standard input); `name` names it in
+// messages.
+void OpenMacList(TTextReader& list, std::istream& in, const std::string& name);
 
 } // namespace cadrelo

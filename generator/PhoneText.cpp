@@ -15,7 +15,8 @@ TTemplateLoad LoadTemplate(const std::string& path, TTemplate& tpl) {
         text = ReadTextFile(path);
     } catch (const EFileError& e) {
         return {TTemplateOutcome::Unreadable,
-                "Standard configuration file does not exist, please check it !!!", e.Code()};
+                "Standard configuration file does not exist, please check it !!!", e.Code(),
+                e.Describe()};
     }
     // Saved as UTF-16, the file holds the key only with NUL bytes between its letters.
     if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))

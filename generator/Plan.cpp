@@ -24,8 +24,8 @@ const std::string ExistsDetail =
     " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!";
 
 void OpenList(const TRunSettings& settings, TTextReader& list) {
-    if (settings.MacListBytes)
-        OpenMacList(list, *settings.MacListBytes, settings.MacListPath);
+    if (settings.MacListStream)
+        OpenMacList(list, *settings.MacListStream, settings.MacListPath);
     else
         OpenMacList(list, settings.MacListPath);
 }

@@ -53,4 +53,8 @@ void RaiseWriteError(const std::string& fileName, int err) {
     throw EFileError("Cannot write file " + fileName + ": " + SystemReason(err), SystemCode(err));
 }
 
+void RaiseInputReadError(const std::string& input, int err) {
+    throw EFileError("Cannot read " + input, SystemReason(err));
+}
+
 } // namespace cadrelo

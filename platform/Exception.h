@@ -51,6 +51,8 @@ public:
 [[noreturn]] void RaiseCreateError(const std::string& fileName, const std::string& reason);
 [[noreturn]] void RaiseReadError(const std::string& fileName, int err);
 [[noreturn]] void RaiseWriteError(const std::string& fileName, int err);
+// An input that is no file (standard input): "Cannot read " + `input` + the system's reason.
+[[noreturn]] void RaiseInputReadError(const std::string& input, int err);
 
 // The error code of an errno value, and the system's words for it.
 std::error_code SystemCode(int err);

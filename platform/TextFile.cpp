@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <istream>
+#include <streambuf>
 
 namespace cadrelo {
 
@@ -51,11 +53,47 @@ void TTextReader::OpenBytes(const std::string& bytes, const std::string& name) {
     FInMemory = true;
 }
 
+void TTextReader::OpenStream(std::istream& in, const std::string& name) {
+    Close();
+    FStream = &in;
+    FPath = name;
+    FBuffer.resize(ReadChunk);
+    FStart = FEnd = 0;
+    FAtEnd = false;
+    FConsumed = FSize = 0;
+}
+
 void TTextReader::Close() {
     if (FHandle >= 0)
         CloseFileHandle(FHandle);
     FHandle = -1;
+    FStream = nullptr;
     FInMemory = false;
+}
+
+std::size_t TTextReader::ReadRaw(char* into, std::size_t count) {
+    if (!FStream) {
+        const auto n =
+            ReadSome(FHandle, into, static_cast<std::int64_t>(std::min(count, LargestRead)));
+        if (n < 0)
+            RaiseReadError(FPath, errno);
+        return static_cast<std::size_t>(n);
+    }
+    // What the stream holds already, else one request to the system (a pipe gives what it has):
+    // never a wait for more than is there.
+    std::streambuf* buffer = FStream->rdbuf();
+    errno = 0;
+    try {
+        if (buffer == nullptr ||
+            std::char_traits<char>::eq_int_type(buffer->sgetc(), std::char_traits<char>::eof()))
+            return 0;
+        const std::streamsize ready = std::max<std::streamsize>(buffer->in_avail(), 1);
+        return static_cast<std::size_t>(buffer->sgetn(
+            into, std::min<std::streamsize>(ready, static_cast<std::streamsize>(count))));
+    } catch (const std::exception&) {
+        // A closed or failing standard input: the library's words say nothing of which input.
+        RaiseInputReadError(FPath, errno != 0 ? errno : EIO);
+    }
 }
 
 // Refills the buffer with the next raw bytes, keeping what is not consumed yet. False when nothing
@@ -68,12 +106,10 @@ bool TTextReader::Fill() {
         FEnd -= FStart;
         FStart = 0;
     }
+    // A long line grows the buffer by half, not twice: a line costs a small multiple of its length.
     if (FEnd == FBuffer.size())
-        FBuffer.resize(FBuffer.size() * 2);
-    auto n = ReadSome(FHandle, FBuffer.data() + FEnd,
-                      static_cast<std::int64_t>(std::min(FBuffer.size() - FEnd, LargestRead)));
-    if (n < 0)
-        RaiseReadError(FPath, errno);
+        FBuffer.resize(FBuffer.size() + FBuffer.size() / 2);
+    auto n = static_cast<std::ptrdiff_t>(ReadRaw(FBuffer.data() + FEnd, FBuffer.size() - FEnd));
     if (n == 0) {
         FAtEnd = true;
         return false;
@@ -92,6 +128,17 @@ bool TTextReader::Fill() {
             *out++ = begin[i];
     FEnd += static_cast<std::size_t>(out - begin);
     return true;
+}
+
+void TTextReader::ShrinkAfterLongLine() {
+    if (FInMemory || FBuffer.size() <= 4 * ReadChunk || FEnd - FStart > ReadChunk)
+        return;
+    std::vector<char> smaller(FBuffer.begin() + static_cast<std::ptrdiff_t>(FStart),
+                              FBuffer.begin() + static_cast<std::ptrdiff_t>(FEnd));
+    smaller.resize(ReadChunk);
+    FBuffer.swap(smaller);
+    FEnd -= FStart;
+    FStart = 0;
 }
 
 void TTextReader::Want(std::size_t count) {
@@ -114,6 +161,10 @@ bool TTextReader::StartsWithUtf16Bom() {
 }
 
 bool TTextReader::ReadLine(std::string& line) {
+    return ReadLine(line, std::string::npos - 1);
+}
+
+bool TTextReader::ReadLine(std::string& line, std::size_t limit) {
     std::size_t scanned = 0; // pending bytes already known to hold no LF
     for (;;) {
         const char* pending = FBuffer.data() + FStart;
@@ -126,12 +177,19 @@ bool TTextReader::ReadLine(std::string& line) {
                 static_cast<std::size_t>(static_cast<const char*>(lf) - pending) + 1;
             line.assign(pending, length);
             FStart += length;
+            ShrinkAfterLongLine();
             return true;
         }
         scanned = count;
+        if (count > limit) {
+            line.assign(pending, limit + 1);
+            FStart += limit + 1;
+            return true;
+        }
         if (!Fill()) {
             line.assign(FBuffer.data() + FStart, FEnd - FStart);
             FStart = FEnd;
+            ShrinkAfterLongLine();
             return !line.empty();
         }
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,10 +23,14 @@ public:
     // Opens a regular file. Raises an open error with the system's reason when it cannot, and
     // for a folder, a pipe, a socket or a device, without waiting on it.
     void Open(const std::string& path);
-    // Reads `bytes` (what came from standard input, say) as the text of a file called `name`.
+    // Reads `bytes` as the text of a file called `name`.
     void OpenBytes(const std::string& bytes, const std::string& name);
+    // Reads `in` (standard input, say) as it comes, called `name` in messages: a line is handed
+    // on as soon as it is whole, and no more of the stream is held than the lines need. A stream
+    // that cannot be read (closed) raises a read error naming it.
+    void OpenStream(std::istream& in, const std::string& name);
     void Close();
-    bool IsOpen() const { return FHandle >= 0 || FInMemory; }
+    bool IsOpen() const { return FHandle >= 0 || FInMemory || FStream; }
 
     // Both of these look at the very start of the file: call them before reading a line.
     // Skips a UTF-8 byte order mark, when there is one.
@@ -35,6 +40,9 @@ public:
     // The next line with its LF, when it has one. False at the end of the file. A failing read
     // raises a read error naming the file.
     bool ReadLine(std::string& line);
+    // The same, reading no further than `limit` bytes of a line: a longer one gives its first
+    // `limit` + 1 bytes (the rest stays unread), so that the caller can refuse it.
+    bool ReadLine(std::string& line, std::size_t limit);
 
     // Raw bytes consumed so far and the file's size, for showing progress.
     std::uint64_t Position() const { return FConsumed; }
@@ -42,10 +50,15 @@ public:
 
 private:
     bool Fill();
+    // One read of at most `count` bytes into `into`: the bytes read, 0 at the end.
+    std::size_t ReadRaw(char* into, std::size_t count);
+    // Gives back the memory a long line took once it is handed on.
+    void ShrinkAfterLongLine();
     // Fills until at least `count` bytes are pending or the file ends.
     void Want(std::size_t count);
 
     int FHandle = -1;
+    std::istream* FStream = nullptr;
     std::string FPath;
     std::vector<char> FBuffer;
     std::size_t FStart = 0;

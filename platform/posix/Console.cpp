@@ -1,11 +1,16 @@
 #include "platform/Console.h"
 
+#include <csignal>
 #include <unistd.h>
 
 namespace cadrelo {
 
-// Standard streams carry bytes as they are here already, and a crash opens no dialog.
-void PrepareCommandLineProcess() {}
+// Standard streams carry bytes as they are here already, and a crash opens no dialog. A reader of
+// standard output that goes away (a pipe into head) must not kill a run half-way through its
+// files: the write fails instead, and the command says so at its end.
+void PrepareCommandLineProcess() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 bool StandardErrorIsTerminal() {
     return ::isatty(STDERR_FILENO) == 1;

@@ -76,7 +76,8 @@ const TCheckCase CheckCases[] = {
      {"check", "--template", "none.dat"},
      2,
      "",
-     "cadrelo-cli: Standard configuration file does not exist, please check it !!!\n"},
+     "cadrelo-cli: Standard configuration file does not exist, please check it !!!\n"
+     "cadrelo-cli: Cannot open file none.dat: No such file or directory\n"},
     {"NamedList",
      std::nullopt,
      {"check", "--maclist", "sub/list.txt"},
@@ -101,7 +102,8 @@ const TCheckCase CheckCases[] = {
      {"check"},
      2,
      "",
-     "cadrelo-cli: MAC list file cannot be opened, please check it !!!\n"},
+     "cadrelo-cli: MAC list file cannot be opened, please check it !!!\n"
+     "cadrelo-cli: Cannot open file MACLIST.TXT: No such file or directory\n"},
 };
 
 class CheckCommand : public testing::TestWithParam<TCheckCase> {};

@@ -1,5 +1,5 @@
-#include "tests/TestSupport.h"
 #include "tests/OpenSslDes.h"
+#include "tests/TestSupport.h"
 #include "tests/cli/CliRun.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +197,48 @@ TEST_F(CipherCommandTest, FailuresLeaveNoHalfWrittenOutput) {
         EXPECT_EQ(r.Out, "");
         EXPECT_EQ(Dir.Contents(), before);
         EXPECT_EQ((r.Out + r.Err).find("Marsh507"), std::string::npos);
+    }
+}
+
+// decrypt refuses what encrypt never writes, since a wrong key or damage most often looks like
+// that: a count of 8, fill bytes that are not zero, a size that is not whole blocks. Nothing
+// reaches a file or standard output then. What encrypt writes, at every count, still decrypts.
+TEST_F(CipherCommandTest, DecryptRefusesWhatEncryptNeverWrites) {
+    const std::string valid = OpenSslEncryptFormat(DefaultKey, Plain);
+    const auto last = [&](const std::string& eight) {
+        TDESBlock block;
+        std::copy(eight.begin(), eight.end(), block.begin());
+        block = OpenSslDES(DefaultKey, block, true);
+        return valid.substr(0, 16) + std::string(reinterpret_cast<const char*>(block.data()), 8);
+    };
+    const std::string head = Plain.substr(0, 16);
+    const struct {
+        const char* Name;
+        std::string Input;
+        std::optional<std::string> Plain; // nullopt: "Invalid file format"
+    } cases[] = {
+        {"Count8", last("abcdefg\x08"), std::nullopt},
+        {"FillNotZero", last(std::string("ab\0\0\x01\0\0\x02", 8)), std::nullopt},
+        {"FillNotZeroBeforeByte7", last(std::string("\0\0\0\0\0\0\x01\0", 8)), std::nullopt},
+        {"BytesAfterTheLastBlock", valid + "xyz", std::nullopt},
+        {"LastBlockCut", valid.substr(0, valid.size() - 3), std::nullopt},
+        {"Count0", last(std::string(8, '\0')), head},
+        {"Count2", last(std::string("ab\0\0\0\0\0\x02", 8)), head + "ab"},
+        {"Count7", last("abcdefg\x07"), head + "abcdefg"},
+        {"Whole", valid, Plain},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Dir.Write("in.dat", c.Input);
+        Dir.Write("out.txt", "an older file");
+        for (const std::string out : {Path("out.txt"), std::string("-")}) {
+            const TCliResult r = RunCliWith({"decrypt", Path("in.dat"), out});
+            EXPECT_EQ(r.Status, c.Plain ? 0 : 2);
+            EXPECT_EQ(r.Err, c.Plain ? "" : "cadrelo-cli: Invalid file format\n");
+            EXPECT_EQ(out == "-" ? r.Out : Dir.Read("out.txt"), c.Plain      ? *c.Plain
+                                                                : out == "-" ? ""
+                                                                             : "an older file");
+        }
     }
 }
 

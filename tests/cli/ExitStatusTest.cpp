@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace cadrelo {
 
@@ -27,6 +28,9 @@ struct TExitCase {
     TStream Says; // where `Message` appears
     std::string Message;
     bool OutIsFull = false; // standard output is /dev/full
+    // Where standard input comes from instead of `Input`: "closed", or a shell command whose
+    // output is piped in (which may never end: the command must stop reading on its own).
+    std::string Feed = {};
 };
 
 std::ostream& operator<<(std::ostream& os, const TExitCase& c) {
@@ -54,10 +58,23 @@ const TExitCase ExitCases[] = {
      TStream::None, ""},
     {"GenerateEmptyKeyFromStandardInput", "generate --key-file -", "\n", 2, TStream::Err,
      "cadrelo-cli: Standard input holds no key on its first line\n"},
+    // The log keeps the window's words; standard error names the file and says why, once.
     {"GenerateMissingList", "generate --plain --maclist none.txt", "", 2, TStream::Err,
-     "cadrelo-cli: MAC list file cannot be opened, please check it !!!"},
+     "cadrelo-cli: Cannot open file none.txt: No such file or directory\n"},
     {"GenerateMissingTemplate", "generate --plain --template none.dat", "", 2, TStream::Err,
-     "cadrelo-cli: Standard configuration file does not exist, please check it !!!"},
+     "cadrelo-cli: Cannot open file none.dat: No such file or directory\n"},
+    // Standard input closed, or endless where one line is wanted.
+    {"GenerateListFromAClosedInput", "generate --plain --maclist -", "", 2, TStream::Err,
+     "cadrelo-cli: Cannot read standard input: Bad file descriptor\n", false, "closed"},
+    {"GenerateKeyFromAClosedInput", "generate --quiet --key-file -", "", 2, TStream::Err,
+     "cadrelo-cli: Cannot read the key from standard input: Bad file descriptor\n", false,
+     "closed"},
+    {"GenerateKeyFromAnEndlessInput", "generate --quiet --key-file -", "", 0, TStream::None, "",
+     false, "yes Secret12"},
+    {"CheckAClosedInput", "check --maclist -", "", 2, TStream::Err,
+     "cadrelo-cli: Cannot read standard input: Bad file descriptor\n", false, "closed"},
+    {"EncryptAClosedInput", "encrypt - out.bin", "", 2, TStream::Err,
+     "cadrelo-cli: Cannot read standard input: Bad file descriptor\n", false, "closed"},
     {"GenerateMissingOutputFolder", "generate --plain --output-dir none", "", 2, TStream::Err,
      "cadrelo-cli: Output folder none: No such file or directory\n"},
     {"GenerateIntoAFull", "generate --plain", "", 2, TStream::Err, FullOutput, true},
@@ -88,9 +105,12 @@ TEST_P(ExitStatus, StatusAndTheStreamOfTheMessage) {
     Dir.Write("bad.txt", "bad\n");
     Dir.Write("Standardcfg.dat", "ph1Realm1Active=1\n");
     Dir.Write("input", c.Input);
-    const std::string command = "cd '" + Dir.Root().string() + "' && CADRELO_KEY=Abcde123 '" +
-                                CADRELO_CLI_PATH + "' " + c.Args + " <input " +
-                                (c.OutIsFull ? ">/dev/full" : ">out") + " 2>err";
+    // A command that reads an endless input to its end is stopped after a minute, and fails.
+    const std::string input = c.Feed.empty() ? " <input " : c.Feed == "closed" ? " <&- " : " ";
+    const std::string command = "cd '" + Dir.Root().string() + "' && " +
+                                (c.Feed.empty() || c.Feed == "closed" ? "" : c.Feed + " | ") +
+                                "CADRELO_KEY=Abcde123 timeout 60 '" + CADRELO_CLI_PATH + "' " +
+                                c.Args + input + (c.OutIsFull ? ">/dev/full" : ">out") + " 2>err";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw)) << command;
     EXPECT_EQ(WEXITSTATUS(raw), c.Status);
@@ -113,6 +133,30 @@ TEST_P(ExitStatus, StatusAndTheStreamOfTheMessage) {
                     err.find("\ncadrelo-cli: ") != std::string::npos)
             << err;
     }
+}
+
+// A reader of standard output that has gone (a pipe into head) ends nothing: the run writes all
+// its files, then says on standard error that standard output cannot be written, status 2.
+TEST_F(ExitStatus, StandardOutputWhoseReaderHasGone) {
+    std::string list;
+    for (int i = 0; i < 3000; ++i)
+        list += "bad line " + std::to_string(i) + "\n";
+    list += "0004F2A1B2C1,a,b,c,d\n";
+    Dir.Write("MACLIST.TXT", list);
+    Dir.Write("Standardcfg.dat", "ph1Realm1Active=1\n");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const std::string command = "cd '" + Dir.Root().string() + "' && timeout 60 '" +
+                                CADRELO_CLI_PATH + "' generate --plain >&" +
+                                std::to_string(ends[1]) + " 2>err";
+    const int raw = std::system(command.c_str());
+    ::close(ends[1]);
+    ASSERT_TRUE(WIFEXITED(raw)) << command;
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    EXPECT_EQ(Dir.Read("err"), "1 written, 0 existing, 3000 rejected, 0 comments\n"
+                               "cadrelo-cli: Cannot write to standard output: Broken pipe\n");
+    EXPECT_EQ(Dir.Read("0004F2A1B2C1.dat").substr(0, 17), "ph1Realm1Active=1");
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ExitStatus, testing::ValuesIn(ExitCases),

@@ -138,7 +138,7 @@ const TCliFaultCase CliFaultCases[] = {
      {"generate", "--quiet", "--template", "/proc/self/mem"},
      2,
      "Standard configuration file does not exist, please check it !!!\n" + Done,
-     "cadrelo-cli: Standard configuration file does not exist, please check it !!!\n"},
+     "cadrelo-cli: Cannot read file /proc/self/mem: Input/output error\n"},
 
     // Key files that give no key: the run does not start.
     {"KeyFileUnreadable",
@@ -238,7 +238,8 @@ const TCliFaultCase CliFaultCases[] = {
      {"generate", "--quiet", "--plain", "--template", "sub/Standardcfg.dat", "--prefix", "../"},
      2,
      "",
-     "cadrelo-cli: --prefix must not hold a folder separator\n"},
+     "cadrelo-cli: --prefix: must not hold a folder separator or a drive (:)\nRun with --help for "
+     "more information.\n"},
 };
 
 std::string Pack(const TCliResult& r) {

@@ -19,7 +19,10 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <sstream>
+#include <streambuf>
 #include <string>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -82,6 +85,9 @@ TEST_F(CliFiles, PipesSocketsAndDevicesAtOutputNamesExist) {
     EXPECT_TRUE(fs::is_fifo("0004F2000000.dat"));
 }
 
+const std::string NotAFile = "Is a named pipe, not a file";
+const std::string NotADeviceFile = "Is a device, not a file";
+
 TEST_F(CliFiles, PipesAsInputsAreRefusedNotRead) {
     Dir.Write("MACLIST.TXT", PhoneList(1));
     Dir.Write("Standardcfg.dat", Tpl);
@@ -92,19 +98,21 @@ TEST_F(CliFiles, PipesAsInputsAreRefusedNotRead) {
     } cases[] = {
         {{"generate", "--maclist", "pipe"},
          "2\nMAC list file cannot be opened, please check it !!!\n" + Done + "\x1f" +
-             "cadrelo-cli: MAC list file cannot be opened, please check it !!!\n"},
+             "cadrelo-cli: Cannot open file pipe: " + NotAFile + "\n"},
         {{"generate", "--template", "pipe"},
          "2\nStandard configuration file does not exist, please check it !!!\n" + Done + "\x1f" +
-             "cadrelo-cli: Standard configuration file does not exist, please check it !!!\n"},
+             "cadrelo-cli: Cannot open file pipe: " + NotAFile + "\n"},
         {{"generate", "--key-file", "pipe"},
          "2\n\x1f"
          "cadrelo-cli: Cannot read key file pipe: Is a named pipe, not a file\n"},
         {{"check", "--maclist", "pipe"},
          "2\n\x1f"
-         "cadrelo-cli: MAC list file cannot be opened, please check it !!!\n"},
+         "cadrelo-cli: MAC list file cannot be opened, please check it !!!\n"
+         "cadrelo-cli: Cannot open file pipe: " +
+             NotAFile + "\n"},
         {{"generate", "--maclist", "/dev/zero"},
          "2\nMAC list file cannot be opened, please check it !!!\n" + Done + "\x1f" +
-             "cadrelo-cli: MAC list file cannot be opened, please check it !!!\n"},
+             "cadrelo-cli: Cannot open file /dev/zero: " + NotADeviceFile + "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Args[1] + " " + c.Args.back());
@@ -275,6 +283,60 @@ TEST_F(CliFiles, ReplaceSaysWhatItCannotReplace) {
         expected["MACLIST.TXT"] = c.List;
         expected["Standardcfg.dat"] = Tpl;
         EXPECT_EQ(dir.Contents(), expected);
+    }
+}
+
+// Standard output that takes everything and keeps nothing.
+class TDiscard : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// The memory this process holds now, in KiB.
+long ResidentKiB() {
+    long size = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> size >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CADRELO_MEMORY_MEASURED_ELSEWHERE
+#endif
+#endif
+#ifdef __SANITIZE_ADDRESS__
+#define CADRELO_MEMORY_MEASURED_ELSEWHERE
+#endif
+
+// A line costs a small multiple of its length, from a file or from standard input, which is read
+// a line at a time: a 32 MiB line without a line end (echoed whole into the log) takes at most
+// four times its size at the peak.
+TEST_F(CliFiles, ALongLineCostsASmallMultipleOfItsLength) {
+#ifdef CADRELO_MEMORY_MEASURED_ELSEWHERE
+    GTEST_SKIP() << "the address sanitizer keeps freed memory aside";
+#endif
+    constexpr long Length = 32l << 20;
+    Dir.Write("Standardcfg.dat", Tpl);
+    Dir.Write("long.txt", std::string(Length, 'a'));
+    for (const std::string list : {"long.txt", "-"}) {
+        const std::string grown = RunInChild({.TimeLimit = 60}, [&] {
+            std::istringstream in(list == "-" ? std::string(Length, 'a') : std::string());
+            TDiscard discard;
+            std::ostream out(&discard);
+            std::ostringstream err;
+            TCliIO io{out, err, false};
+            io.In = &in;
+            const long before = ResidentKiB();
+            const char* argv[] = {"cadrelo-cli", "generate", "--plain", "--maclist", list.c_str()};
+            const int status = RunCli(5, argv, io);
+            rusage usage{};
+            ::getrusage(RUSAGE_SELF, &usage);
+            return std::to_string(status) + " " + std::to_string((usage.ru_maxrss - before) >> 10);
+        });
+        SCOPED_TRACE(list);
+        EXPECT_EQ(grown.substr(0, 2), "1 ");
+        EXPECT_LE(std::stol(grown.substr(2)), 4 * (Length >> 20));
     }
 }
 

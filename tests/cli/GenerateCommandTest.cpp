@@ -120,14 +120,15 @@ const TGenerateCase GenerateCases[] = {
      {},
      "0 written, 1 existing, 0 rejected, 0 comments\n"},
 
-    // An input that cannot be read: the log keeps the run's text, and standard error says it too.
+    // An input that cannot be read: the log keeps the run's text; standard error names the file
+    // and gives the system's reason, once.
     {"MissingTemplate",
      {{"MACLIST.TXT", "0004F2A1B2C1,Anna,u,r,p1\n"}},
      {"generate", "--plain"},
      2,
      "Standard configuration file does not exist, please check it !!!\n# Done ! \n",
      {},
-     "cadrelo-cli: Standard configuration file does not exist, please check it !!!\n"},
+     "cadrelo-cli: Cannot open file Standardcfg.dat: No such file or directory\n"},
 
     {"MissingMacList",
      {{"Standardcfg.dat", Tpl}},
@@ -135,7 +136,17 @@ const TGenerateCase GenerateCases[] = {
      2,
      "MAC list file cannot be opened, please check it !!!\n# Done ! \n",
      {},
-     "cadrelo-cli: MAC list file cannot be opened, please check it !!!\n"},
+     "cadrelo-cli: Cannot open file none.txt: No such file or directory\n"},
+
+    // A standard file that is there but cannot be read is not said to be missing on standard
+    // error: the log keeps the window's words.
+    {"TemplateIsAFolder",
+     {{"MACLIST.TXT", "0004F2A1B2C1,Anna,u,r,p1\n"}, {"tpl/x", ""}},
+     {"generate", "--plain", "--template", "tpl"},
+     2,
+     "Standard configuration file does not exist, please check it !!!\n# Done ! \n",
+     {},
+     "cadrelo-cli: Cannot open file tpl: Is a directory\n"},
 };
 
 class GenerateCommand : public CliFolder, public testing::WithParamInterface<TGenerateCase> {};
@@ -176,6 +187,10 @@ const TUsageCase UsageCases[] = {
     {"MissingValue", {"generate", "--plain", "--maclist"}},
     {"CheckHasNoPlain", {"check", "--plain"}},
     {"TwoCommands", {"check", "generate"}},
+    {"EmptyOutputFolder", {"generate", "--plain", "--output-dir", ""}},
+    {"PrefixWithAFolder", {"generate", "--plain", "--prefix", "sub/p"}},
+    {"PrefixWithADrive", {"generate", "--plain", "--prefix", "C:"}},
+    {"PrefixWithAColon", {"generate", "--plain", "--prefix", "site:"}},
 };
 
 class GenerateUsage : public CliFolder, public testing::WithParamInterface<TUsageCase> {};

@@ -8,8 +8,8 @@
 #include "generator/Staging.h"
 #include "platform/Secrets.h"
 #include "tests/ChildProcess.h"
-#include "tests/TestSupport.h"
 #include "tests/OpenSslDes.h"
+#include "tests/TestSupport.h"
 #include "tests/cli/CliRun.h"
 
 #include <gtest/gtest.h>
@@ -49,8 +49,9 @@ std::string PhoneFile(const std::string& key) {
     return OpenSslEncryptFormat(KeyFromText(key), text);
 }
 
-// How the settings file is broken beyond its bytes.
-enum class TSettingsFault { None, Unreadable, Folder };
+// How the settings file is broken beyond its bytes, or reached: through a link, one to nothing,
+// or a folder that is a link to nothing.
+enum class TSettingsFault { None, Unreadable, Folder, Link, DanglingLink, DanglingFolder };
 
 struct TTrustCase {
     const char* Name;
@@ -81,6 +82,32 @@ const TTrustCase TrustCases[] = {
     {"SettingsAreAFolder", std::nullopt, std::nullopt, std::nullopt, 2,
      "cadrelo-cli: Cannot read settings file SETTINGS: Is a directory\n", std::nullopt,
      TSettingsFault::Folder},
+    // A link to nothing is a doubt about the key, never "no settings file".
+    {"SettingsADanglingLink", std::nullopt, std::nullopt, std::nullopt, 2,
+     "cadrelo-cli: Cannot read settings file SETTINGS: it is a link that leads to no file\n",
+     std::nullopt, TSettingsFault::DanglingLink},
+    {"SettingsFolderADanglingLink", std::nullopt, std::nullopt, std::nullopt, 2,
+     "cadrelo-cli: Cannot read settings file SETTINGS: it is a link that leads to no file\n",
+     std::nullopt, TSettingsFault::DanglingFolder},
+    {"SettingsThroughALink", "DefaultKey=Abcde123\n", std::nullopt, std::nullopt, 0, "", "Abcde123",
+     TSettingsFault::Link},
+    {"SettingsBeyond64KiB", std::string(70000, '#') + "\nDefaultKey=Abcde123\n", std::nullopt,
+     std::nullopt, 2,
+     "cadrelo-cli: Settings file SETTINGS is larger than 64 KiB: it is no settings file of this "
+     "tool\n",
+     std::nullopt},
+    // A key may end in a blank; more often it is a slip, so it is said.
+    {"SettingEndsInABlank", "DefaultKey=Abcde12 \n", std::nullopt, std::nullopt, 0,
+     "cadrelo-cli: warning: the default key in SETTINGS ends in a blank or a tab, which is part of "
+     "the key; remove it if it is not meant\n",
+     "Abcde12 "},
+    {"SettingEndsInATab", "DefaultKey=Abcde1\t\n", std::nullopt, std::nullopt, 0,
+     "cadrelo-cli: warning: the default key in SETTINGS ends in a blank or a tab, which is part of "
+     "the key; remove it if it is not meant\n",
+     "Abcde1\t"},
+    {"KeyFileLineBeyond64KiB", std::nullopt, std::string(70000, 'k') + "\n", std::nullopt, 2,
+     "cadrelo-cli: Key file key.txt does not hold a key: its first line is longer than 64 KiB\n",
+     std::nullopt},
     {"SettingsWithByteOrderMark",
      "\xEF\xBB\xBF"
      "DefaultKey=Abcde123\r\n",
@@ -164,10 +191,23 @@ class KeyTrust : public KeyFolder, public testing::WithParamInterface<TTrustCase
 TEST_P(KeyTrust, MessageStatusAndTheKeyOfTheFiles) {
     const TTrustCase& c = GetParam();
     TEnvVar environment{"CADRELO_KEY", c.Environment};
-    if (c.Setting)
+    if (c.Setting && c.Fault == TSettingsFault::Link) {
+        Dir.WritePrivate("config/real.conf", *c.Setting);
+        fs::create_directories(Dir.Path("config/cadrelo"));
+        fs::create_symlink("../real.conf", Settings);
+    } else if (c.Setting) {
         Dir.WritePrivate("config/cadrelo/cadrelo.conf", *c.Setting);
+    }
     if (c.Fault == TSettingsFault::Folder)
         fs::create_directories(Settings);
+    if (c.Fault == TSettingsFault::DanglingLink) {
+        fs::create_directories(Dir.Path("config/cadrelo"));
+        fs::create_symlink("moved.conf", Settings);
+    }
+    if (c.Fault == TSettingsFault::DanglingFolder) {
+        fs::create_directories(Dir.Path("config"));
+        fs::create_symlink("/nowhere/cadrelo", Dir.Path("config/cadrelo"));
+    }
     std::vector<std::string> args{"generate", "--quiet"};
     if (c.KeyFile) {
         Dir.WritePrivate("key.txt", *c.KeyFile);
