@@ -26,6 +26,7 @@ if [ "${1:-}" = --windows ]; then
         wine wine64                 # running the Windows programs and tests
         nsis zip                    # the installer and the .zip
         osslsigncode openssl        # signing the programs and the installer, and its test
+        python3                     # scripts/compare-windows-cli.sh cuts the fuzz corpus into lists
     )
 fi
 
@@ -37,8 +38,17 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+# apt's own output (well over a thousand lines on a fresh system) goes to a log, not among what
+# the calling script prints; it is shown when the installation fails.
+log=$(realpath -m "$(dirname "$0")/../install-deps.log")
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-echo "Installing: ${missing[*]}" >&2
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+echo "Installing ${#missing[@]} Debian packages (${missing[*]}); apt's output goes to $log" >&2
+if ! { $sudo apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}"; } >"$log" 2>&1; then
+    tail -n 20 "$log" >&2
+    echo "Installing the packages failed; the whole of apt's output is in $log" >&2
+    exit 1
+fi
+echo "Installed; apt's output is in $log" >&2

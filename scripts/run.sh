@@ -19,7 +19,17 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
         "cadrelo-cli in work/ instead of opening the window." >&2
     cmake --build "$build" --target cadrelo-cli >&2
     cd work
-    exec "$build/cli/cadrelo-cli" generate
+    # Files are never replaced: a second run reports each phone's file as existing, and says why
+    # after its log.
+    earlier=0
+    compgen -G '*.dat' | grep -qvx Standardcfg.dat && earlier=1
+    status=0
+    "$build/cli/cadrelo-cli" generate || status=$?
+    if [ $earlier = 1 ]; then
+        echo "work/ held the phones' files of an earlier run, which are never replaced: each was" \
+            "reported as existing. To start again from the example lists: rm -r work" >&2
+    fi
+    exit $status
 fi
 cmake --build "$build" --target cadrelo cadrelo-cli >&2
 echo "Opening the window in work/ (remove work/ to start again from the example lists)." >&2
