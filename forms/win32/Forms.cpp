@@ -235,8 +235,16 @@ std::string CaptionFromWide(const std::wstring& text) {
     return FromWide(text, CP_UTF8);
 }
 
+// The program carries file names as UTF-8: a text that is valid UTF-8 shows as such. Any other is
+// text in the system's code page, as the window has always shown it (ASCII is the same in both).
 std::wstring WideFromBytes(const std::string& bytes) {
-    return ToWide(bytes, CP_ACP);
+    std::wstring wide(bytes.size(), L'\0');
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                                           int(bytes.size()), wide.data(), int(wide.size()));
+    if (length <= 0)
+        return ToWide(bytes, CP_ACP);
+    wide.resize(std::size_t(length));
+    return wide;
 }
 
 std::string BytesFromWide(const std::wstring& text) {

@@ -82,8 +82,8 @@ void DispatchFormMessage(MSG& message);
 // Handles the messages waiting for this thread; false once WM_QUIT has come.
 bool ProcessMessages();
 
-// Texts between the interface and Windows: captions and field texts are UTF-8, the memo's bytes
-// show in the ANSI code page.
+// Texts between the interface and Windows: captions and field texts are UTF-8; a line of the
+// memo's bytes shows as UTF-8 when it is valid UTF-8 (a file's name), else in the ANSI code page.
 std::wstring WideFromCaption(const std::string& text);
 std::string CaptionFromWide(const std::wstring& text);
 std::wstring WideFromBytes(const std::string& bytes);

@@ -373,6 +373,17 @@ TEST_F(Win32WindowTest, KeyField) {
     EXPECT_EQ(Text(key), L"abcdefgh");
 }
 
+// A line that is valid UTF-8 (a file's name) shows as such; other bytes show in the code page.
+TEST_F(Win32WindowTest, MemoShowsNamesInAnyAlphabet) {
+    Form1->Memo1->Clear();
+    Form1->Memo1->AppendText("\xD0\x9C\xD0\xB0\xD1\x82\xD0\xB0\\\xE8\xA1\xA8.dat\r\n");
+    const std::wstring ansi = WideFromBytes("caf\xE9");
+    Form1->Memo1->AppendText("caf\xE9\r\n");
+    EXPECT_EQ(Text(Control("Memo1")), L"\u041C\u0430\u0442\u0430\\\u8868.dat\r\n" + ansi + L"\r\n");
+    EXPECT_EQ(ansi.size(), 4u);
+    EXPECT_EQ(ansi.substr(0, 3), L"caf");
+}
+
 // Start with the relative names reads both lists from the current directory, writes the phones'
 // files and logs the end marker; a second Start logs each file as existing.
 TEST_F(Win32WindowTest, StartWritesTheFilesAndLogs) {
