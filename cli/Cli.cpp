@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <istream>
 #include <iterator>
+#include <memory>
 #include <ostream>
 
 namespace cadrelo {
@@ -49,12 +50,31 @@ bool FlushOut(TCliIO& io) {
     return false;
 }
 
+namespace {
+
+// The help without the parser's marks of which options need or exclude others ("Excludes:
+// --verbose"), which run into the options' column: each option's own text says so instead.
+class THelpFormatter : public CLI::Formatter {
+public:
+    std::string make_option_opts(const CLI::Option* option) const override {
+        std::string opts = CLI::Formatter::make_option_opts(option);
+        for (const char* mark : {" Needs:", " Excludes:"})
+            if (const std::size_t at = opts.find(mark); at != std::string::npos)
+                opts.erase(at);
+        return opts;
+    }
+};
+
+} // namespace
+
 int RunCli(int argc, const char* const* argv, TCliIO& io) {
     CLI::App app{
         "Cadrelo writes one configuration file per IP phone from a MAC list and a standard\n"
         "configuration file, encrypted with DES unless told otherwise.",
         "cadrelo-cli"};
     app.require_subcommand(1);
+    // Set before the commands are added: each takes it from here.
+    app.formatter(std::make_shared<THelpFormatter>());
     app.set_version_flag("--version", std::string("cadrelo ") + VersionText,
                          "Print the version and exit");
     app.footer(

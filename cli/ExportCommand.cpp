@@ -59,7 +59,8 @@ void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "--key-file", options->KeyFile,
         "A file whose first line is the key of the files (its first 8 bytes are used), or - "
         "for standard input");
-    cmd->add_flag("--plain", options->Plain, "The phones' files are plain text, not encrypted")
+    cmd->add_flag("--plain", options->Plain,
+                  "The phones' files are plain text, not encrypted (not with --key-file)")
         ->excludes(keyFile);
     cmd->footer(
         "One line per phone's file (a name ending in 12 hexadecimal digits and .dat; the MAC is\n"

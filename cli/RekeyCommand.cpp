@@ -95,7 +95,8 @@ void AddRekeyCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "--output-dir", options->OutputDir,
         "The folder whose phones' files (names ending in 12 hexadecimal digits and .dat) are "
         "re-encrypted (default: the current folder)");
-    cmd->add_option("FILES", options->Files, "The files to re-encrypt, instead of a folder's")
+    cmd->add_option("FILES", options->Files,
+                    "The files to re-encrypt, instead of a folder's (not with --output-dir)")
         ->excludes(dir);
     cmd->add_flag("--verbose", options->Verbose, "List each file re-encrypted on standard error");
     cmd->footer(

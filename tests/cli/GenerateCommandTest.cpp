@@ -220,6 +220,8 @@ TEST_F(CliFolder, HelpGoesToStandardOutput) {
          {"--maclist", "MACLIST.TXT", "--template", "Standardcfg.dat", "--plain", "--key-file",
           "--prefix"}},
         {{"check", "--help"}, {"--maclist", "MACLIST.TXT"}},
+        {{"export", "--help"}, {"--plain", "not with --key-file"}},
+        {{"rekey", "--help"}, {"FILES", "not with --output-dir"}},
     };
     for (const auto& c : cases) {
         const TCliResult r = RunCliWith(c.Args);
@@ -227,6 +229,9 @@ TEST_F(CliFolder, HelpGoesToStandardOutput) {
         EXPECT_EQ(r.Err, "");
         for (const auto& word : c.Mentions)
             EXPECT_NE(r.Out.find(word), std::string::npos) << word;
+        // The parser's own marks would run into the options' column; the options' texts say it.
+        for (const char* mark : {"Excludes:", "Needs:"})
+            EXPECT_EQ(r.Out.find(mark), std::string::npos) << mark;
     }
     EXPECT_TRUE(Dir.Contents().empty());
 }
