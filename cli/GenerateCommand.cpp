@@ -183,6 +183,9 @@ int RunGenerate(const TGenerateOptions& options, TCliIO& io) {
     // standard error names the file and says why, where the system said (else the same words).
     if (!result.Failure.empty())
         return Fail(io, result.FailureReason.empty() ? result.Failure : result.FailureReason);
+    if (options.Prune && result.Rejected > 0)
+        io.Err << "--prune removed nothing: a rejected line may hold a phone's damaged MAC, whose "
+                  "file would look like an orphan (plan lists them)\n";
     if (!options.Quiet)
         io.Err << Summary(result, options) << '\n' << std::flush;
     return result.Rejected + result.Existing > 0 ? ExitReported : ExitOk;
@@ -229,7 +232,7 @@ void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     cmd->add_flag("--prune", options->Prune,
                   "With --replace: remove the regular files named like a phone's file (the "
                   "prefix, 12 hexadecimal digits, .dat) whose MAC the list does not hold, each "
-                  "said on standard error");
+                  "said on standard error; none when the run rejects a line");
     cmd->add_flag("--quiet", options->Quiet,
                   "Print neither the progress bar nor the summary (not with --verbose)");
     cmd->add_flag("--verbose", options->Verbose,

@@ -394,7 +394,9 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     batch.Publish();
     if (log.Cancelled())
         return result;
-    if (settings.Replace && settings.Prune)
+    // A line the run rejected may be a phone's MAC that a spreadsheet damaged: its file is not an
+    // orphan, and is kept.
+    if (settings.Replace && settings.Prune && result.Rejected == 0)
         Prune(settings, std::move(phones), log, result);
     log.AddLine("# Done ! ");
     return result;

@@ -27,7 +27,7 @@ struct TRunSettings {
     // With Replace: the regular files in the output folder named like a phone's file of this run
     // (the prefix, 12 hexadecimal digits, ".dat") whose MAC the list does not hold are removed
     // after the run. Never a link, a folder or any other kind of file.
-    bool Prune = false;
+    bool Prune = false; // not when the run rejects a line
 };
 
 // Where a run's messages go. A run calls AppendText only for something it could not use (a line

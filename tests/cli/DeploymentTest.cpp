@@ -516,6 +516,16 @@ TEST_F(Deployment, PruneRemovesOnlyOrphanRegularFiles) {
     EXPECT_EQ(r.Status, 2);
     EXPECT_EQ(Dir.Contents(), expected);
 
+    // A rejected line may be a phone whose MAC a spreadsheet damaged: nothing is removed.
+    Dir.Write("MACLIST.TXT", A + B + "4F2A1B2C3,Damaged,1,1,p\n");
+    r = RunCliWith(
+        {"generate", "--key-file", "key", "--output-dir", "phones", "--replace", "--prune"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("--prune removed nothing"), std::string::npos) << r.Err;
+    EXPECT_EQ(Dir.Contents().count("phones/0004F2A1B2C3.dat"), 1u);
+    Dir.Write("MACLIST.TXT", A + B);
+    expected = Dir.Contents();
+
     r = RunCliWith(
         {"generate", "--key-file", "key", "--output-dir", "phones", "--replace", "--prune"});
     EXPECT_EQ(r.Err, "removed phones/0004F2A1B2C3.dat\n"
