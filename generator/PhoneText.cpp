@@ -22,6 +22,7 @@ TTemplateLoad LoadTemplate(const std::string& path, TTemplate& tpl) {
     if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
         return {TTemplateOutcome::Utf16,
                 "Standard configuration file is UTF-16 text, please save it as ANSI or UTF-8 !!!",
+                {},
                 {}};
     std::string piece;
     std::size_t from = 0;
@@ -44,6 +45,7 @@ TTemplateLoad LoadTemplate(const std::string& path, TTemplate& tpl) {
     if (tpl.Pieces.empty())
         return {TTemplateOutcome::NoKeyLine,
                 "Standard configuration file holds no ph1Realm1Active line, please check it !!!",
+                {},
                 {}};
     tpl.Pieces.push_back(std::move(piece));
     return {};

@@ -231,7 +231,7 @@ TEST_F(CipherCommandTest, DecryptRefusesWhatEncryptNeverWrites) {
         SCOPED_TRACE(c.Name);
         Dir.Write("in.dat", c.Input);
         Dir.Write("out.txt", "an older file");
-        for (const std::string out : {Path("out.txt"), std::string("-")}) {
+        for (const std::string& out : {Path("out.txt"), std::string("-")}) {
             const TCliResult r = RunCliWith({"decrypt", Path("in.dat"), out});
             EXPECT_EQ(r.Status, c.Plain ? 0 : 2);
             EXPECT_EQ(r.Err, c.Plain ? "" : "cadrelo-cli: Invalid file format\n");
