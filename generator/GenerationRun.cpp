@@ -1,4 +1,5 @@
 #include "generator/GenerationRun.h"
+#include "generator/FileGroups.h"
 
 #include "generator/KeyText.h"
 #include "generator/MacList.h"
@@ -14,7 +15,6 @@
 #include "platform/TextFile.h"
 
 #include <algorithm>
-#include <future>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -66,46 +66,31 @@ std::string PhoneKey(const std::string& mac) {
 class TBatch {
 public:
     TBatch(RunLog& log, TRunResult& result, bool replace)
-        : FLog(log), FResult(result), FReplace(replace), FOpenFileLimit(RaiseOpenFileLimit()),
-          FMaxFiles(GroupFiles(0, FOpenFileLimit)) {}
+        : FLog(log), FResult(result), FReplace(replace),
+          FGroups([this](auto& files, auto& events) { Settle(files, events); }) {}
 
-    // Messages and progress wait with the files; a run that writes few files (a second run, every
-    // name taken) hands them on when many have gathered, so that they never pile up.
-    void Message(std::string text) {
-        FGroup.Events.push_back({TEvent::Message, std::move(text)});
-        HandOnWhenMany();
-    }
+    // Messages and progress wait with the files.
+    void Message(std::string text) { FGroups.Event({TEvent::Message, std::move(text)}); }
 
     void Progress(std::uint64_t done, std::uint64_t total) {
-        FGroup.Events.push_back({TEvent::ProgressMade, {}, done, total});
-        HandOnWhenMany();
+        FGroups.Event({TEvent::ProgressMade, {}, done, total});
     }
 
     void CannotCreate(std::uint64_t n, const std::string& name, const std::string& reason) {
-        FGroup.Events.push_back({TEvent::Refused, name, n, 0, reason});
+        FGroups.Note({TEvent::Refused, name, n, 0, reason});
     }
 
     // A written file for line `n`; starts the group's flush when it is full.
     void Add(std::unique_ptr<TNewFile> file, std::uint64_t n, const std::string& name,
              std::size_t bytes, bool replacing, bool notUnderKey) {
-        FGroup.Files.push_back(std::move(file));
-        FGroup.Events.push_back({TEvent::File, name, n, 0, {}, replacing, notUnderKey});
-        FBytes += bytes;
-        if (FGroup.Files.size() >= FMaxFiles || FBytes >= MaxBytes)
-            HandOn();
+        FGroups.Add(std::move(file), {TEvent::File, name, n, 0, {}, replacing, notUnderKey}, bytes);
     }
 
     // A phone's file left as it is: it already holds the run's bytes.
-    void Unchanged(const std::string& name) {
-        FGroup.Events.push_back({TEvent::Unchanged, name});
-        HandOnWhenMany();
-    }
+    void Unchanged(const std::string& name) { FGroups.Event({TEvent::Unchanged, name}); }
 
     // Every waiting file flushed and named, and the log told all, in order.
-    void Publish() {
-        HandOn();
-        Settle();
-    }
+    void Publish() { FGroups.Publish(); }
 
 private:
     struct TEvent {
@@ -118,42 +103,10 @@ private:
         bool NotUnderKey = false; // the older one did not decrypt under the run's key
     };
 
-    struct TGroup {
-        std::vector<std::unique_ptr<TNewFile>> Files;
-        std::vector<TEvent> Events;
-    };
-
-    void HandOnWhenMany() {
-        if (FGroup.Events.size() >= MaxEvents)
-            HandOn();
-    }
-
-    // Settles the group being flushed, then starts flushing the one gathered since.
-    void HandOn() {
-        if (!FGroup.Files.empty())
-            FMaxFiles = GroupFiles(++FGroups, FOpenFileLimit);
-        TGroup group = std::move(FGroup);
-        FGroup = {};
-        FBytes = 0;
-        Settle();
-        FFlushing = std::move(group);
-        if (FFlushing.Files.empty())
-            return;
-        std::vector<TNewFile*> files;
-        for (const auto& file : FFlushing.Files)
-            files.push_back(file.get());
-        FFlush =
-            std::async(std::launch::async, [files = std::move(files)] { FlushNewFiles(files); });
-    }
-
-    // Waits for the group being flushed, names its files and tells the log, in order.
-    void Settle() {
-        if (FFlush.valid())
-            FFlush.get();
-        TGroup group = std::move(FFlushing);
-        FFlushing = {};
+    // Names a flushed group's files and tells the log, in order.
+    void Settle(std::vector<std::unique_ptr<TNewFile>>& files, std::vector<TEvent>& events) {
         std::size_t next = 0;
-        for (TEvent& event : group.Events) {
+        for (TEvent& event : events) {
             switch (event.Kind) {
             case TEvent::Message:
                 FLog.AppendText(event.Text);
@@ -170,7 +123,7 @@ private:
                 break;
             case TEvent::File:
                 try {
-                    group.Files[next++]->Publish();
+                    files[next++]->Publish();
                     ++FResult.Written;
                     FResult.Replaced += event.Replacing ? 1 : 0;
                     if (event.NotUnderKey)
@@ -198,18 +151,10 @@ private:
         FLog.CreateFailed(name, reason);
     }
 
-    static constexpr std::size_t MaxBytes = std::size_t{32} << 20;
-    static constexpr std::size_t MaxEvents = 8192;
     RunLog& FLog;
     TRunResult& FResult;
     bool FReplace;
-    const std::size_t FOpenFileLimit;
-    std::size_t FGroups = 0; // the groups of files handed on so far
-    std::size_t FMaxFiles;   // files of the group being gathered
-    std::size_t FBytes = 0;
-    TGroup FGroup;    // gathering
-    TGroup FFlushing; // being flushed by FFlush; declared first, so that it outlives the flush
-    std::future<void> FFlush;
+    TFileGroups<TEvent> FGroups;
 };
 
 // Removes the regular files of the output folder named like a phone's file of the run whose MAC is

@@ -1,6 +1,7 @@
 #include "generator/Rekey.h"
 
 #include "cipher/LbProc.h"
+#include "generator/FileGroups.h"
 #include "generator/GenerationRun.h"
 #include "generator/KeyText.h"
 #include "generator/PhoneNames.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <future>
 #include <memory>
 
 namespace cadrelo {
@@ -45,77 +45,37 @@ struct TRekeyKeys {
 class TRekeyBatch {
 public:
     TRekeyBatch(RekeyLog& log, TRekeyResult& result)
-        : FLog(log), FResult(result), FOpenFileLimit(RaiseOpenFileLimit()),
-          FMaxFiles(GroupFiles(0, FOpenFileLimit)) {}
+        : FLog(log), FResult(result),
+          FGroups([this](auto& files, auto& events) { Settle(files, events); }) {}
 
     void Add(std::unique_ptr<TNewFile> file, std::size_t bytes) {
-        FGroup.Events.push_back({file->FileName(), {}, FGroup.Files.size()});
-        FGroup.Files.push_back(std::move(file));
-        FBytes += bytes;
-        if (FGroup.Files.size() >= FMaxFiles || FBytes >= MaxBytes)
-            HandOn();
+        TEvent event{file->FileName(), {}, FGroups.Files()};
+        FGroups.Add(std::move(file), std::move(event), bytes);
     }
 
     void Already(const std::string& file) {
         ++FResult.Already;
-        FGroup.Events.push_back({file, {}, Alone});
-        HandOnWhenMany();
+        FGroups.Event({file, {}, Alone});
     }
 
     void LeftAlone(const std::string& file, const std::string& why) {
-        FGroup.Events.push_back({file, why, Alone});
-        HandOnWhenMany();
+        FGroups.Event({file, why, Alone});
     }
 
     // Every waiting file flushed and named, and the log told all, in order.
-    void Publish() {
-        HandOn();
-        Settle();
-    }
+    void Publish() { FGroups.Publish(); }
 
 private:
     static constexpr std::size_t Alone = static_cast<std::size_t>(-1);
-    static constexpr std::size_t MaxBytes = std::size_t{32} << 20;
     struct TEvent {
         std::string Name;
         std::string Why;  // for a file left alone; empty for one already on the new key
         std::size_t File; // into the group's files, or Alone
     };
-    struct TGroup {
-        std::vector<std::unique_ptr<TNewFile>> Files;
-        std::vector<TEvent> Events;
-    };
 
-    void HandOnWhenMany() {
-        if (FGroup.Events.size() >= 8192)
-            HandOn();
-    }
-
-    // Settles the group being flushed, then starts flushing the one gathered since.
-    void HandOn() {
-        if (!FGroup.Files.empty())
-            FMaxFiles = GroupFiles(++FGroups, FOpenFileLimit);
-        TGroup group = std::move(FGroup);
-        FGroup = {};
-        FBytes = 0;
-        Settle();
-        FFlushing = std::move(group);
-        if (FFlushing.Files.empty())
-            return;
-        std::vector<TNewFile*> files;
-        for (const auto& file : FFlushing.Files)
-            files.push_back(file.get());
-        FFlush =
-            std::async(std::launch::async, [files = std::move(files)] { FlushNewFiles(files); });
-    }
-
-    // Waits for the group being flushed, names its files and tells the log, in order.
-    void Settle() {
-        if (FFlush.valid())
-            FFlush.get();
-        TGroup group = std::move(FFlushing);
-        FFlushing = {};
-        for (const TEvent& event : group.Events) {
+    // Names a flushed group's files and tells the log, in order.
+    void Settle(std::vector<std::unique_ptr<TNewFile>>& files, std::vector<TEvent>& events) {
+        for (const TEvent& event : events) {
             if (event.File == Alone) {
                 if (event.Why.empty()) {
                     FLog.Already(event.Name);
@@ -126,7 +86,7 @@ private:
                 continue;
             }
             try {
-                group.Files[event.File]->Publish();
+                files[event.File]->Publish();
                 ++FResult.Rekeyed;
                 FLog.Rekeyed(event.Name);
             } catch (const ECreateError& e) {
@@ -139,13 +99,7 @@ private:
 
     RekeyLog& FLog;
     TRekeyResult& FResult;
-    const std::size_t FOpenFileLimit;
-    std::size_t FMaxFiles;
-    std::size_t FGroups = 0;
-    std::size_t FBytes = 0;
-    TGroup FGroup;    // gathering
-    TGroup FFlushing; // being flushed by FFlush; declared first, so that it outlives the flush
-    std::future<void> FFlush;
+    TFileGroups<TEvent> FGroups;
 };
 
 TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_t)>& fileName,
