@@ -17,7 +17,8 @@ namespace cadrelo {
 // file have gathered; it is flushed in the background while the next is written, and only then
 // given to `settle`, which names its files (Publish) and tells what happened, in order. So a file
 // takes its name only after the flush, and whoever hears the events hears them as if every file
-// had been written when its event came.
+// had been written when its event came. A group is named while the next one is flushed, and let
+// go while the one after it is written.
 template <class TEvent> class TFileGroups {
 public:
     using TFiles = std::vector<std::unique_ptr<TNewFile>>;
@@ -54,6 +55,7 @@ public:
     void Publish() {
         HandOn();
         Settle();
+        WaitLetGo();
     }
 
 private:
@@ -62,22 +64,27 @@ private:
         std::vector<TEvent> Events;
     };
 
-    // Settles the group being flushed, then starts flushing the one gathered since.
+    // Starts flushing the group gathered, once the one before it is flushed, and then settles
+    // that one: its files are named while the disk takes the next group.
     void HandOn() {
         if (!FGroup.Files.empty())
             FMaxFiles = GroupFiles(++FGroups, FOpenFileLimit);
         TGroup group = std::move(FGroup);
         FGroup = {};
         FBytes = 0;
-        Settle();
+        if (FFlush.valid())
+            FFlush.get();
+        TGroup flushed = std::move(FFlushing);
         FFlushing = std::move(group);
-        if (FFlushing.Files.empty())
-            return;
-        std::vector<TNewFile*> files;
-        for (const auto& file : FFlushing.Files)
-            files.push_back(file.get());
-        FFlush =
-            std::async(std::launch::async, [files = std::move(files)] { FlushNewFiles(files); });
+        if (!FFlushing.Files.empty()) {
+            std::vector<TNewFile*> files;
+            for (const auto& file : FFlushing.Files)
+                files.push_back(file.get());
+            FFlush = std::async(std::launch::async,
+                                [files = std::move(files)] { FlushNewFiles(files); });
+        }
+        FSettle(flushed.Files, flushed.Events);
+        LetGo(std::move(flushed.Files));
     }
 
     // Waits for the group being flushed, then hands it to `settle`.
@@ -87,10 +94,38 @@ private:
         TGroup group = std::move(FFlushing);
         FFlushing = {};
         FSettle(group.Files, group.Events);
+        LetGo(std::move(group.Files));
+    }
+
+    // Lets go of a settled group's files. A file that took the place of another holds the old one
+    // until then, and freeing that can wait on the disk, file by file (on a file system that
+    // discards freed blocks at once): those are let go on a few threads, beside the writing.
+    void LetGo(TFiles files) {
+        WaitLetGo();
+        std::vector<TFiles> shares(Closers);
+        std::size_t next = 0;
+        for (auto& file : files)
+            if (file && file->HoldsOldFile())
+                shares[next++ % Closers].push_back(std::move(file));
+        files.clear();
+        for (std::size_t k = 0; k < Closers && k < next; ++k)
+            FLettingGo.push_back(
+                std::async(std::launch::async, [share = std::move(shares[k])]() mutable {
+                    while (!share.empty())
+                        share.pop_back();
+                }));
+    }
+
+    void WaitLetGo() {
+        for (auto& letting : FLettingGo)
+            letting.get();
+        FLettingGo.clear();
     }
 
     static constexpr std::size_t MaxBytes = std::size_t{32} << 20;
     static constexpr std::size_t MaxEvents = 8192;
+    // Letting go of an old file mostly waits on the disk: eight at a time keep it busy.
+    static constexpr std::size_t Closers = 8;
     TSettle FSettle;
     const std::size_t FOpenFileLimit;
     std::size_t FMaxFiles;   // files of the group being gathered
@@ -99,6 +134,7 @@ private:
     TGroup FGroup;    // gathering
     TGroup FFlushing; // being flushed by FFlush; declared first, so that it outlives the flush
     std::future<void> FFlush;
+    std::vector<std::future<void>> FLettingGo;
 };
 
 } // namespace cadrelo

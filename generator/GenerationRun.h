@@ -92,7 +92,8 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log);
 
 // How many phones' files the group number `index` (from 0) of a run gathers before they are
 // flushed together: a few at first, so that the first names and messages come at once, then twice
-// as many each time, up to a bound that leaves the open-file limit (0: none) room for two groups.
+// as many each time, up to a bound that leaves the open-file limit (0: none) room for the groups
+// alive at once, each of whose files may hold two handles.
 std::size_t GroupFiles(std::size_t index, std::size_t openFileLimit);
 
 // The folder the phones' files go to: the one given, or else the standard file's (empty for the

@@ -54,6 +54,9 @@ public:
     // a name it cannot take raises a create error (a name already taken: "File exists").
     void Publish();
 
+    // True when this file holds the file it takes the place of, until it is let go.
+    bool HoldsOldFile() const { return FOldFile >= 0; }
+
 private:
     struct TStart; // what the opening found: defined where the file is opened
     TNewFile(const std::string& path, TNewFileMode mode, TStart start);

@@ -413,14 +413,41 @@ TEST(GenerationRunGroups, MessagesInTheirPlaceAndFlushBeforeName) {
         EXPECT_EQ(order, "fn") << name;
 }
 
+// A replacement holds the file it replaces until it is let go, beside the writing: by the end of
+// the run every one is let go, over groups of every size.
+TEST(GenerationRunGroups, LetsGoOfEveryReplacedFileByTheEnd) {
+    if (!std::filesystem::is_directory("/proc/self/fd"))
+        GTEST_SKIP() << "no list of this process's open files here";
+    const auto openFiles = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator{});
+    };
+    TTempDir dir;
+    std::string list;
+    for (std::uint64_t n = 1; n <= 300; ++n)
+        list += TOrderLog::Name(n).substr(0, 12) + ",a,b,c,d\n";
+    dir.Write("MACLIST.TXT", list);
+    dir.Write("Standardcfg.dat", Tpl);
+    TMemoLog first;
+    ASSERT_EQ(GenerateConfigurations(PlainRun(dir), first).Written, 300u);
+    dir.Write("Standardcfg.dat", Tpl + "changed=1\n");
+    TRunSettings replace = PlainRun(dir);
+    replace.Replace = true;
+    const auto before = openFiles();
+    TMemoLog log;
+    const TRunResult result = GenerateConfigurations(replace, log);
+    EXPECT_EQ(result.Replaced, 300u);
+    EXPECT_EQ(openFiles(), before);
+    EXPECT_NE(dir.Read(TOrderLog::Name(300)).find("changed=1"), std::string::npos);
+}
+
 // The first group is small, each next one twice as large, up to a share of the open-file limit.
 TEST(GroupFiles, DoubleFromSmallUpToTheBound) {
     const struct {
         std::size_t Index, Limit, Files;
     } cases[] = {
-        {0, 0, 16},        {1, 0, 32},    {4, 0, 256},    {8, 0, 4096},
-        {40, 0, 4096},     {0, 1024, 16}, {3, 1024, 128}, {4, 1024, 128},
-        {9, 524288, 4096}, {0, 8, 1},     {5, 100, 12},
+        {0, 0, 16},    {1, 0, 32},    {4, 0, 256},       {8, 0, 4096}, {40, 0, 4096}, {0, 1024, 16},
+        {2, 1024, 64}, {3, 1024, 64}, {9, 524288, 4096}, {0, 8, 1},    {5, 100, 6},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GroupFiles(c.Index, c.Limit), c.Files) << c.Index << " " << c.Limit;
