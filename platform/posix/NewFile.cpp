@@ -105,6 +105,8 @@ template <typename TList> bool AttributeNames(TList list, std::vector<std::strin
         ssize_t size = list(nullptr, 0);
         if (size < 0)
             return errno == ENOTSUP;
+        if (size == 0)
+            return true;
         std::string all(static_cast<std::size_t>(size), '\0');
         ssize_t got = list(all.data(), all.size());
         if (got < 0 && errno == ERANGE)
