@@ -1,6 +1,7 @@
 #include "generator/GenerationRun.h"
 #include "generator/MacList.h"
 
+#include "platform/Exception.h"
 #include "platform/NewFile.h"
 #include "platform/Paths.h"
 #include "tests/TestSupport.h"
@@ -12,6 +13,8 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -439,6 +442,37 @@ TEST(GenerationRunGroups, LetsGoOfEveryReplacedFileByTheEnd) {
     EXPECT_EQ(result.Replaced, 300u);
     EXPECT_EQ(openFiles(), before);
     EXPECT_NE(dir.Read(TOrderLog::Name(300)).find("changed=1"), std::string::npos);
+}
+
+// A list whose reading fails after its first lines, the lines read ahead of the run among them:
+// their files are written and named, and the failure comes after them.
+class TFailingAfter : public std::streambuf {
+public:
+    explicit TFailingAfter(std::string head) : FHead(std::move(head)) {
+        setg(FHead.data(), FHead.data(), FHead.data() + FHead.size());
+    }
+
+protected:
+    int_type underflow() override { throw std::runtime_error("the pipe broke"); }
+
+private:
+    std::string FHead;
+};
+
+TEST(GenerationRunGroups, AListThatFailsKeepsTheFilesOfTheLinesBefore) {
+    TTempDir dir;
+    std::string list;
+    for (std::uint64_t n = 1; n <= 100; ++n)
+        list += TOrderLog::Name(n).substr(0, 12) + ",a,b,c,d\n";
+    dir.Write("Standardcfg.dat", Tpl);
+    TFailingAfter failing(list);
+    std::istream in(&failing);
+    TRunSettings settings = PlainRun(dir);
+    settings.MacListStream = &in;
+    TMemoLog log;
+    EXPECT_THROW(GenerateConfigurations(settings, log), EFileError);
+    for (std::uint64_t n = 1; n <= 100; ++n)
+        EXPECT_TRUE(dir.Exists(TOrderLog::Name(n))) << n;
 }
 
 // The first group is small, each next one twice as large, up to a share of the open-file limit.
