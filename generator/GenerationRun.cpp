@@ -15,8 +15,6 @@
 #include "platform/TextFile.h"
 
 #include <algorithm>
-#include <exception>
-#include <future>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -159,24 +157,6 @@ private:
     TFileGroups<TEvent> FGroups;
 };
 
-// A line of the MAC list read ahead of the run: parsed, and the text of its phone's file made (and
-// encrypted) unless the file is there already, to be used as the run reaches the line.
-struct TReadAhead {
-    std::string Line;
-    std::uint64_t Position = 0; // of the list, once the line is read
-    TParseOutcome Outcome;
-    std::string Name;  // of the phone's file, for a record
-    bool Made = false; // Text holds the phone's text, as the run writes it
-    std::string Text;
-};
-
-// How many lines are read ahead at a time: at first as many as the files of the run's first groups,
-// so that a slow list (a pipe) is answered as soon as without reading ahead; then a few hundred.
-std::size_t ReadAheadLines(std::size_t index) {
-    return index < 4 ? std::size_t{16} << index : 256;
-}
-constexpr std::size_t ReadAheadBytes = std::size_t{4} << 20;
-
 // Removes the regular files of the output folder named like a phone's file of the run whose MAC is
 // not among `phones`, in the order of their names.
 void Prune(const TRunSettings& settings, std::vector<TMacCode> phones, RunLog& log,
@@ -275,82 +255,23 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     // Under Prune, every phone of the list, for finding the orphans once the run is done.
     std::vector<TMacCode> phones;
 
-    // A phone's text as the run writes it. Encrypting it is most of what the run itself computes,
-    // beside the file system's work: the texts of the lines read ahead are made on two threads.
-    const auto makeText = [&](const TMacRecord& rec, std::string& text) {
-        ExpandPhoneText(tpl, rec, text);
-        if (settings.Encrypt)
-            text = StageAndEncrypt(std::move(text), context);
-    };
-    const auto prepare = [&](TReadAhead& ahead) {
-        ahead.Outcome = ParseMacLine(ahead.Line);
-        if (ahead.Outcome.Kind != TParseOutcome::Record)
-            return;
-        ahead.Name = OutputFileName(settings, ahead.Outcome.Rec.Mac);
-        // Looked at again when the run reaches the line; a file found here is seldom gone then.
-        if (settings.Replace || !NameIsTaken(ahead.Name)) {
-            makeText(ahead.Outcome.Rec, ahead.Text);
-            ahead.Made = true;
-        }
-    };
-    std::vector<TReadAhead> chunk;
-    std::size_t next = 0, chunks = 0;
-    std::exception_ptr readFailure;
-    bool listEnded = false;
-    // Reads the next lines and prepares them; false when there are none.
-    const auto readAhead = [&] {
-        chunk.clear();
-        next = 0;
-        if (listEnded || readFailure)
-            return false;
-        const std::size_t lines = ReadAheadLines(chunks++);
-        std::size_t bytes = 0;
-        try {
-            while (chunk.size() < lines && bytes < ReadAheadBytes) {
-                TReadAhead ahead;
-                if (!list.ReadLine(ahead.Line)) {
-                    listEnded = true;
-                    break;
-                }
-                ahead.Position = list.Position();
-                bytes += ahead.Line.size();
-                chunk.push_back(std::move(ahead));
-            }
-        } catch (...) {
-            // The lines read before the failure are the run's; the failure comes after them.
-            readFailure = std::current_exception();
-        }
-        const std::size_t half = chunk.size() >= 32 ? chunk.size() / 2 : 0;
-        std::future<void> first;
-        if (half > 0)
-            first = std::async(std::launch::async, [&, half] {
-                for (std::size_t i = 0; i < half; ++i)
-                    prepare(chunk[i]);
-            });
-        for (std::size_t i = half; i < chunk.size(); ++i)
-            prepare(chunk[i]);
-        if (first.valid())
-            first.get();
-        return !chunk.empty();
-    };
-
     TBatch batch(log, result, settings.Replace);
     std::uint64_t n = 0;
+    std::string line;
     std::string text;
     std::string old, oldText;
     TWipeGuard wipeOld(old), wipeOldText(oldText);
     try {
-        while (!log.Cancelled() && (next < chunk.size() || readAhead())) {
-            TReadAhead& ahead = chunk[next++];
+        while (!log.Cancelled() && list.ReadLine(line)) {
             ++n;
-            TParseOutcome& outcome = ahead.Outcome;
+            TParseOutcome outcome = ParseMacLine(line);
             if (outcome.Kind == TParseOutcome::Comment) {
                 ++result.Comments;
             } else if (outcome.Kind == TParseOutcome::Error) {
                 ++result.Rejected;
                 batch.Message(RejectedLine(n, outcome.Detail));
             } else {
-                const std::string& name = ahead.Name;
+                const std::string name = OutputFileName(settings, outcome.Rec.Mac);
                 const std::string phone = PhoneKey(outcome.Rec.Mac);
                 if (TMacCode code; settings.Prune && EncodeMac(outcome.Rec.Mac, code))
                     phones.push_back(NameKey(code));
@@ -363,10 +284,9 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
                     ++result.Existing;
                     batch.Message(LineParseError(n, ExistsDetail) + "\r\n");
                 } else {
-                    if (ahead.Made)
-                        text = std::move(ahead.Text);
-                    else
-                        makeText(outcome.Rec, text);
+                    ExpandPhoneText(tpl, outcome.Rec, text);
+                    if (settings.Encrypt)
+                        text = StageAndEncrypt(std::move(text), context);
                     // A file that already holds the run's bytes is left as it is, its time stamp
                     // too; one that cannot be read is replaced.
                     bool same = false, notUnderKey = false;
@@ -382,7 +302,7 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
                     if (same) {
                         given.insert(phone);
                         batch.Unchanged(name);
-                        batch.Progress(ahead.Position, list.Size());
+                        batch.Progress(list.Position(), list.Size());
                         continue;
                     }
                     std::unique_ptr<TNewFile> file;
@@ -407,10 +327,8 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
                     }
                 }
             }
-            batch.Progress(ahead.Position, list.Size());
+            batch.Progress(list.Position(), list.Size());
         }
-        if (readFailure && !log.Cancelled())
-            std::rethrow_exception(readFailure);
     } catch (...) {
         // Abandoned: the files written whole before the failure keep their place, and the log
         // hears what came before it.

@@ -444,8 +444,8 @@ TEST(GenerationRunGroups, LetsGoOfEveryReplacedFileByTheEnd) {
     EXPECT_NE(dir.Read(TOrderLog::Name(300)).find("changed=1"), std::string::npos);
 }
 
-// A list whose reading fails after its first lines, the lines read ahead of the run among them:
-// their files are written and named, and the failure comes after them.
+// A list whose reading fails after its first lines, over several groups: their files are written
+// and named, and the failure comes after them.
 class TFailingAfter : public std::streambuf {
 public:
     explicit TFailingAfter(std::string head) : FHead(std::move(head)) {
