@@ -335,6 +335,10 @@ TEST_F(Deployment, RekeyKilledAtAnyMomentLeavesEveryFileWholeAndFinishesWhenRunA
         }
         if (WIFEXITED(status)) {
             ASSERT_EQ(WEXITSTATUS(status), 0);
+        }
+        // A rekey that outran its kill has done the work; the later ones, killed or not, find
+        // every file done already.
+        if (WIFEXITED(status) && attempt >= 20) {
             EXPECT_EQ(onNewKey, static_cast<int>(expected.size()));
             break;
         }
