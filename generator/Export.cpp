@@ -3,8 +3,6 @@
 #include "generator/KeyText.h"
 #include "generator/PhoneNames.h"
 #include "generator/PhoneText.h"
-#include "platform/Exception.h"
-#include "platform/FileKind.h"
 #include "platform/Folder.h"
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
@@ -143,14 +141,8 @@ TExportResult ExportList(const std::string& folder, bool encrypted, const std::s
     TMacRecord rec;
     for (std::size_t i = 0; i < names.Size(); ++i) {
         const std::string file = JoinPath(folder, names.Name(i));
-        if (!IsRegularFile(file)) {
-            leave(file, "not a regular file");
-            continue;
-        }
-        try {
-            bytes = ReadRegularFile(file);
-        } catch (const EFileError& e) {
-            leave(file, e.Reason().empty() ? e.Message() : e.Reason());
+        if (const std::string why = ReadPhoneFile(file, bytes); !why.empty()) {
+            leave(file, why);
             continue;
         }
         if (encrypted) {

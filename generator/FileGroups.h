@@ -54,7 +54,8 @@ public:
     // Every waiting file flushed and settled, in order.
     void Publish() {
         HandOn();
-        Settle();
+        TGroup last = TakeFlushed();
+        Settle(last);
         WaitLetGo();
     }
 
@@ -72,9 +73,7 @@ private:
         TGroup group = std::move(FGroup);
         FGroup = {};
         FBytes = 0;
-        if (FFlush.valid())
-            FFlush.get();
-        TGroup flushed = std::move(FFlushing);
+        TGroup flushed = TakeFlushed();
         FFlushing = std::move(group);
         if (!FFlushing.Files.empty()) {
             std::vector<TNewFile*> files;
@@ -83,16 +82,20 @@ private:
             FFlush = std::async(std::launch::async,
                                 [files = std::move(files)] { FlushNewFiles(files); });
         }
-        FSettle(flushed.Files, flushed.Events);
-        LetGo(std::move(flushed.Files));
+        Settle(flushed);
     }
 
-    // Waits for the group being flushed, then hands it to `settle`.
-    void Settle() {
+    // The group being flushed, once its flush is done.
+    TGroup TakeFlushed() {
         if (FFlush.valid())
             FFlush.get();
         TGroup group = std::move(FFlushing);
         FFlushing = {};
+        return group;
+    }
+
+    // Hands a flushed group to `settle`, then lets go of its files.
+    void Settle(TGroup& group) {
         FSettle(group.Files, group.Events);
         LetGo(std::move(group.Files));
     }

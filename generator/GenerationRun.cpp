@@ -162,16 +162,7 @@ private:
 void Prune(const TRunSettings& settings, std::vector<TMacCode> phones, RunLog& log,
            TRunResult& result) {
     std::sort(phones.begin(), phones.end());
-    const std::string folder = OutputFolder(settings);
-    std::vector<TMacCode> orphans;
-    ForEachFolderEntry(folder, [&](const std::string& name) {
-        TMacCode code;
-        if (IsPhoneFileName(name, settings.FilePrefix, code) &&
-            !std::binary_search(phones.begin(), phones.end(), NameKey(code)))
-            orphans.push_back(code);
-    });
-    std::sort(orphans.begin(), orphans.end());
-    for (TMacCode code : orphans) {
+    for (TMacCode code : OrphanFiles(OutputFolder(settings), settings.FilePrefix, phones)) {
         const std::string name = OutputFileName(settings, DecodeMac(code));
         if (RemoveRegularFile(name)) {
             ++result.Removed;

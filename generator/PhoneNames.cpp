@@ -1,5 +1,9 @@
 #include "generator/PhoneNames.h"
 
+#include "platform/Exception.h"
+#include "platform/Folder.h"
+#include "platform/Paths.h"
+
 #include <algorithm>
 
 namespace cadrelo {
@@ -83,6 +87,32 @@ void TPhoneFileList::Sort() {
 
 std::string TPhoneFileList::Name(const TEntry& entry) const {
     return FPrefixes[entry.Prefix] + DecodeMac(entry.Code) + std::string(Extension);
+}
+
+std::vector<TMacCode> OrphanFiles(const std::string& folder, std::string_view prefix,
+                                  const std::vector<TMacCode>& phones) {
+    std::vector<TMacCode> orphans;
+    ForEachFolderEntry(folder, [&](const std::string& name) {
+        TMacCode code;
+        if (IsPhoneFileName(name, prefix, code) &&
+            !std::binary_search(phones.begin(), phones.end(), NameKey(code)) &&
+            EntryKind(JoinPath(folder, name)) == TEntryKind::Regular)
+            orphans.push_back(code);
+    });
+    // Their codes sort as their names do.
+    std::sort(orphans.begin(), orphans.end());
+    return orphans;
+}
+
+std::string ReadPhoneFile(const std::string& path, std::string& bytes) {
+    if (EntryKind(path) != TEntryKind::Regular)
+        return "not a regular file";
+    try {
+        bytes = ReadRegularFile(path);
+    } catch (const EFileError& e) {
+        return e.Reason().empty() ? e.Message() : e.Reason();
+    }
+    return {};
 }
 
 } // namespace cadrelo

@@ -30,6 +30,16 @@ TMacCode NameKey(TMacCode code);
 // phone's file of a run with that prefix. `code` is its MAC.
 bool IsPhoneFileName(std::string_view name, std::string_view prefix, TMacCode& code);
 
+// The orphans of `folder`: its regular files named like a phone's file (`prefix`, 12 hexadecimal
+// digits, ".dat") whose MAC is not among `phones` (NameKey codes, sorted), sorted by name. A link,
+// a folder or anything else at such a name is no orphan.
+std::vector<TMacCode> OrphanFiles(const std::string& folder, std::string_view prefix,
+                                  const std::vector<TMacCode>& phones);
+
+// Reads a phone's file into `bytes`: empty when it is read, else why it is left as it is ("not a
+// regular file": a link, a folder or a pipe is never followed nor opened; or what reading said).
+std::string ReadPhoneFile(const std::string& path, std::string& bytes);
+
 // The phones' files of a folder, whatever their prefix (any text before the 12 digits), sorted by
 // name; 16 bytes each.
 class TPhoneFileList {

@@ -217,16 +217,7 @@ TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out) {
         out << '\n';
     }
 
-    // The orphans, sorted by name: their codes sort as their names do.
-    std::vector<TMacCode> orphans;
-    ForEachFolderEntry(folder, [&](const std::string& name) {
-        TMacCode code;
-        if (IsPhoneFileName(name, settings.FilePrefix, code) &&
-            !std::binary_search(names.Phones.begin(), names.Phones.end(), NameKey(code)) &&
-            EntryKind(JoinPath(folder, name)) == TEntryKind::Regular)
-            orphans.push_back(code);
-    });
-    std::sort(orphans.begin(), orphans.end());
+    const std::vector<TMacCode> orphans = OrphanFiles(folder, settings.FilePrefix, names.Phones);
     for (TMacCode code : orphans)
         out << "orphan " << OutputFileName(settings, DecodeMac(code)) << '\n';
     result.Orphans = orphans.size();

@@ -120,14 +120,8 @@ TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_
             RemoveStaleTemporaries(file);
             cleared = folder;
         }
-        if (EntryKind(file) != TEntryKind::Regular) {
-            leave(file, "not a regular file");
-            continue;
-        }
-        try {
-            bytes = ReadRegularFile(file);
-        } catch (const EFileError& e) {
-            leave(file, e.Reason().empty() ? e.Message() : e.Reason());
+        if (const std::string why = ReadPhoneFile(file, bytes); !why.empty()) {
+            leave(file, why);
             continue;
         }
         if (!DecryptsUnder(bytes, keys.OldDecryption, text)) {
