@@ -8,16 +8,15 @@
 // writes other programs' data too). Memory is measured on the program itself:
 // bench/deployment-memory.sh.
 
+#include "bench/BenchFolder.h"
 #include "generator/Export.h"
 #include "generator/GenerationRun.h"
 #include "generator/Plan.h"
 #include "generator/Rekey.h"
-#include "tests/PhoneLists.h"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -54,16 +53,12 @@ protected:
     }
 };
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using benchsupport::WriteFile;
 
-// A folder with a MAC list of `phones` lines, a 4 KB standard file and a phones/ folder.
+// A folder with a MAC list of `phones` lines, a 4 KB standard file, a changed one and a phones/
+// folder.
 fs::path MakeFolder(int phones) {
-    std::string pattern = (fs::temp_directory_path() / "cadrelo-bench-XXXXXX").string();
-    fs::path folder = ::mkdtemp(pattern.data());
-    WriteFile(folder / "MACLIST.TXT", testsupport::PhoneList(phones));
-    WriteFile(folder / "Standardcfg.dat", testsupport::StandardFile4K());
+    const fs::path folder = benchsupport::MakeFolder(phones);
     WriteFile(folder / "Changed.dat", testsupport::StandardFile4K() + "changed=1\n");
     fs::create_directory(folder / "phones");
     return folder;

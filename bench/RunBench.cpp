@@ -9,16 +9,15 @@
 // program writing the same files must: create each, write it once, close it; with synced=1, one
 // syncfs at the very end, the least a durable run can cost.
 
+#include "bench/BenchFolder.h"
 #include "generator/GenerationRun.h"
 #include "platform/NewFile.h"
-#include "tests/PhoneLists.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 
@@ -35,18 +34,7 @@ public:
     std::size_t Bytes = 0;
 };
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// A folder with a MAC list of `phones` lines and a 4 KB standard file.
-fs::path MakeFolder(int phones) {
-    std::string pattern = (fs::temp_directory_path() / "cadrelo-bench-XXXXXX").string();
-    fs::path folder = ::mkdtemp(pattern.data());
-    WriteFile(folder / "MACLIST.TXT", testsupport::PhoneList(phones));
-    WriteFile(folder / "Standardcfg.dat", testsupport::StandardFile4K());
-    return folder;
-}
+using benchsupport::MakeFolder;
 
 void RemoveOutputs(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder))
