@@ -5,7 +5,6 @@
 #include "generator/PhoneNames.h"
 #include "generator/PhoneText.h"
 #include "generator/Staging.h"
-#include "platform/Exception.h"
 #include "platform/Folder.h"
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
@@ -173,20 +172,12 @@ TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out) {
         }
         const std::string& mac = outcome.Rec.Mac;
         const std::string path = OutputFileName(settings, mac);
-        const TEntryKind kind = EntryKind(path);
-        if (kind == TEntryKind::Missing) {
+        if (EntryKind(path) == TEntryKind::Missing) {
             ++result.New;
             out << "new " << mac << '\n';
             continue;
         }
-        bool readable = kind == TEntryKind::Regular;
-        if (readable) {
-            try {
-                bytes = ReadRegularFile(path);
-            } catch (const EFileError&) {
-                readable = false;
-            }
-        }
+        bool readable = ReadPhoneFile(path, bytes).empty();
         if (readable) {
             ExpandPhoneText(tpl, outcome.Rec, text);
             expected = settings.Encrypt ? StageAndEncrypt(text, encryption) : text;
