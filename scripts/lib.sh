@@ -46,3 +46,18 @@ start_xvfb() {
     [ -s "$1/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
     export DISPLAY=":$(cat "$1/display")"
 }
+
+# Checks that go on after a failure: `fail TEXT` says one and counts it; `end_checks TEXT` exits 1
+# when any failed, else says TEXT.
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+end_checks() {
+    if [ "$failures" -gt 0 ]; then
+        echo "$failures failures" >&2
+        exit 1
+    fi
+    echo "$1"
+}

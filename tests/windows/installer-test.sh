@@ -12,11 +12,6 @@ version=$(project_version)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 # A Windows command's output without its CR.
 win() { wine "$@" 2>/dev/null | tr -d '\r'; }
 # A value of a registry key, or nothing; a number in hexadecimal, 0x first. Through an exported
@@ -114,8 +109,4 @@ uninstall "$chosen"
 [ "$(user_path)" = "C:\\Tools" ] || fail "PATH after uninstalling from $chosen: $(user_path)"
 wine reg delete 'HKCU\Environment' /v Path /f >/dev/null 2>&1 || true
 
-if [ $failures -gt 0 ]; then
-    echo "$failures failures" >&2
-    exit 1
-fi
-echo "The installer installs, upgrades and uninstalls as it should."
+end_checks "The installer installs, upgrades and uninstalls as it should."

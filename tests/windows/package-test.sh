@@ -13,11 +13,6 @@ name=cadrelo-$version-windows-x64
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-failures=0
-fail() {
-    echo "FAIL: $*" >&2
-    failures=$((failures + 1))
-}
 
 scripts/pack-windows.sh "$build" "$scratch/first" 2>/dev/null
 scripts/pack-windows.sh "$build" "$scratch/second" 2>/dev/null
@@ -74,8 +69,4 @@ if CADRELO_SIGN_PASSWORD=wrong scripts/pack-windows.sh --sign "$scratch/signer.p
     fail "packed with a wrong password"
 fi
 
-if [ $failures -gt 0 ]; then
-    echo "$failures failures" >&2
-    exit 1
-fi
-echo "The zip is reproducible, reads as Windows software and signs."
+end_checks "The zip is reproducible, reads as Windows software and signs."
