@@ -5,7 +5,7 @@
 #include "generator/MacList.h"
 #include "generator/PhoneNames.h"
 #include "generator/PhoneText.h"
-#include "generator/Staging.h"
+#include "generator/TemplateCipher.h"
 #include "platform/Exception.h"
 #include "platform/FileKind.h"
 #include "platform/Folder.h"
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -157,6 +158,61 @@ private:
     TFileGroups<TEvent> FGroups;
 };
 
+// A phone whose text is made, waiting to be encrypted with others and written.
+struct TWaitingPhone {
+    std::uint64_t N = 0; // its line
+    std::string Name;    // its file
+    std::string Phone;   // its MAC in capitals
+    bool Replacing = false;
+    std::uint64_t Position = 0, Size = 0; // the list's progress after its line
+    std::string Text;
+};
+
+// The phones waiting, in the list's order. Their places and texts are kept from one turn to the
+// next; their texts are wiped at the end, plain ones among them when a run is abandoned.
+class TWaitingPhones {
+public:
+    ~TWaitingPhones() {
+        for (TWaitingPhone& phone : FPhones)
+            WipeText(phone.Text);
+    }
+
+    TWaitingPhone& Add() {
+        if (FCount == FPhones.size())
+            FPhones.emplace_back();
+        return FPhones[FCount++];
+    }
+
+    bool Holds(const std::string& phone) const {
+        return std::any_of(FPhones.begin(), FPhones.begin() + FCount,
+                           [&](const TWaitingPhone& p) { return p.Phone == phone; });
+    }
+
+    // Sixteen phones' account blocks about fill one turn of the widest bulk cipher; the texts of a
+    // large standard file wait fewer at a time.
+    bool Full() const {
+        std::size_t bytes = 0;
+        for (std::size_t i = 0; i < FCount; ++i)
+            bytes += FPhones[i].Text.size();
+        return FCount >= 16 || bytes >= (1u << 20);
+    }
+
+    // The phones waiting, no longer waiting: valid until the next Add.
+    std::span<TWaitingPhone> Take() { return {FPhones.data(), std::exchange(FCount, 0)}; }
+
+    std::span<std::string* const> Texts(std::span<TWaitingPhone> phones) {
+        FTexts.clear();
+        for (TWaitingPhone& phone : phones)
+            FTexts.push_back(&phone.Text);
+        return FTexts;
+    }
+
+private:
+    std::vector<TWaitingPhone> FPhones;
+    std::size_t FCount = 0;
+    std::vector<std::string*> FTexts;
+};
+
 // Removes the regular files of the output folder named like a phone's file of the run whose MAC is
 // not among `phones`, in the order of their names.
 void Prune(const TRunSettings& settings, std::vector<TMacCode> phones, RunLog& log,
@@ -247,82 +303,116 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     std::vector<TMacCode> phones;
 
     TBatch batch(log, result, settings.Replace);
-    std::uint64_t n = 0;
-    std::string line;
-    std::string text;
+    TTemplateCipher cipher(tpl, context);
+    TWaitingPhones waiting;
     std::string old, oldText;
     TWipeGuard wipeOld(old), wipeOldText(oldText);
+
+    // A phone's file made from its text: left as it is when it already holds the run's bytes (its
+    // time stamp too; one that cannot be read is replaced), else written and added to the batch.
+    auto write = [&](TWaitingPhone& phone) {
+        bool same = false, notUnderKey = false;
+        if (phone.Replacing) {
+            try {
+                old = ReadRegularFile(phone.Name);
+                same = old == phone.Text;
+                notUnderKey = !same && settings.Encrypt && !DecryptsUnder(old, decryption, oldText);
+            } catch (const EFileError&) {
+            }
+        }
+        if (same) {
+            given.insert(phone.Phone);
+            batch.Unchanged(phone.Name);
+            batch.Progress(phone.Position, phone.Size);
+            return;
+        }
+        std::unique_ptr<TNewFile> file;
+        try {
+            file = std::make_unique<TNewFile>(phone.Name, phone.Replacing
+                                                              ? TNewFileMode::ReplaceRegular
+                                                              : TNewFileMode::CreateOnly);
+        } catch (const ECreateError& e) {
+            if (TakenSince(phone.Name, phone.Replacing, settings.Replace)) {
+                ++result.Existing;
+                batch.Message(LineParseError(phone.N, ExistsDetail) + "\r\n");
+            } else {
+                ++result.Rejected;
+                batch.CannotCreate(phone.N, phone.Name, e.Reason());
+            }
+        }
+        if (file) {
+            file->WriteBuffer(phone.Text.data(), static_cast<std::int64_t>(phone.Text.size()));
+            if (settings.Replace)
+                given.insert(phone.Phone);
+            batch.Add(std::move(file), phone.N, phone.Name, phone.Text.size(), phone.Replacing,
+                      notUnderKey);
+        }
+        batch.Progress(phone.Position, phone.Size);
+    };
+    // The waiting phones' texts encrypted together, and their files written in the list's order.
+    // A failure drops the phones after the one it befell.
+    auto writeWaiting = [&] {
+        const std::span<TWaitingPhone> phones = waiting.Take();
+        if (settings.Encrypt && !phones.empty())
+            cipher.StageAndEncrypt(waiting.Texts(phones));
+        for (TWaitingPhone& phone : phones)
+            write(phone);
+    };
+
+    std::uint64_t n = 0;
+    std::string line;
     try {
         while (!log.Cancelled() && list.ReadLine(line)) {
             ++n;
             TParseOutcome outcome = ParseMacLine(line);
+            if (outcome.Kind == TParseOutcome::Record) {
+                const std::string name = OutputFileName(settings, outcome.Rec.Mac);
+                const std::string phone = PhoneKey(outcome.Rec.Mac);
+                if (TMacCode code; settings.Prune && EncodeMac(outcome.Rec.Mac, code))
+                    phones.push_back(NameKey(code));
+                // A phone's second line is looked at once its first has been written.
+                if (waiting.Holds(phone))
+                    writeWaiting();
+                const bool twice = settings.Replace && given.contains(phone);
+                const bool replacing = settings.Replace && !twice && IsRegularFile(name);
+                // Looked at, never opened: a pipe at the name would hold the run for ever. Under
+                // Replace, any link at the name is existing, a dangling one too.
+                if (!twice && (replacing ||
+                               (!NameIsTaken(name) && !(settings.Replace && NameExists(name))))) {
+                    TWaitingPhone& waiter = waiting.Add();
+                    waiter.N = n;
+                    waiter.Name = name;
+                    waiter.Phone = phone;
+                    waiter.Replacing = replacing;
+                    waiter.Position = list.Position();
+                    waiter.Size = list.Size();
+                    ExpandPhoneText(tpl, outcome.Rec, waiter.Text);
+                    if (waiting.Full())
+                        writeWaiting();
+                    continue;
+                }
+            }
+            // Whatever else the log hears comes after the files of the lines before.
+            writeWaiting();
             if (outcome.Kind == TParseOutcome::Comment) {
                 ++result.Comments;
             } else if (outcome.Kind == TParseOutcome::Error) {
                 ++result.Rejected;
                 batch.Message(RejectedLine(n, outcome.Detail));
             } else {
-                const std::string name = OutputFileName(settings, outcome.Rec.Mac);
-                const std::string phone = PhoneKey(outcome.Rec.Mac);
-                if (TMacCode code; settings.Prune && EncodeMac(outcome.Rec.Mac, code))
-                    phones.push_back(NameKey(code));
-                const bool twice = settings.Replace && given.contains(phone);
-                const bool replacing = settings.Replace && !twice && IsRegularFile(name);
-                // Looked at, never opened: a pipe at the name would hold the run for ever. Under
-                // Replace, any link at the name is existing, a dangling one too.
-                if (twice ||
-                    (!replacing && (NameIsTaken(name) || (settings.Replace && NameExists(name))))) {
-                    ++result.Existing;
-                    batch.Message(LineParseError(n, ExistsDetail) + "\r\n");
-                } else {
-                    ExpandPhoneText(tpl, outcome.Rec, text);
-                    if (settings.Encrypt)
-                        text = StageAndEncrypt(std::move(text), context);
-                    // A file that already holds the run's bytes is left as it is, its time stamp
-                    // too; one that cannot be read is replaced.
-                    bool same = false, notUnderKey = false;
-                    if (replacing) {
-                        try {
-                            old = ReadRegularFile(name);
-                            same = old == text;
-                            notUnderKey = !same && settings.Encrypt &&
-                                          !DecryptsUnder(old, decryption, oldText);
-                        } catch (const EFileError&) {
-                        }
-                    }
-                    if (same) {
-                        given.insert(phone);
-                        batch.Unchanged(name);
-                        batch.Progress(list.Position(), list.Size());
-                        continue;
-                    }
-                    std::unique_ptr<TNewFile> file;
-                    try {
-                        file = std::make_unique<TNewFile>(name, replacing
-                                                                    ? TNewFileMode::ReplaceRegular
-                                                                    : TNewFileMode::CreateOnly);
-                    } catch (const ECreateError& e) {
-                        if (TakenSince(name, replacing, settings.Replace)) {
-                            ++result.Existing;
-                            batch.Message(LineParseError(n, ExistsDetail) + "\r\n");
-                        } else {
-                            ++result.Rejected;
-                            batch.CannotCreate(n, name, e.Reason());
-                        }
-                    }
-                    if (file) {
-                        file->WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
-                        if (settings.Replace)
-                            given.insert(phone);
-                        batch.Add(std::move(file), n, name, text.size(), replacing, notUnderKey);
-                    }
-                }
+                ++result.Existing;
+                batch.Message(LineParseError(n, ExistsDetail) + "\r\n");
             }
             batch.Progress(list.Position(), list.Size());
         }
+        writeWaiting();
     } catch (...) {
         // Abandoned: the files written whole before the failure keep their place, and the log
         // hears what came before it.
+        try {
+            writeWaiting();
+        } catch (...) {
+        }
         try {
             batch.Publish();
         } catch (...) {

@@ -1,6 +1,7 @@
 #include "generator/Staging.h"
 #include "generator/GenerationRun.h"
 #include "generator/KeyText.h"
+#include "generator/TemplateCipher.h"
 
 #include "platform/Exception.h"
 #include "tests/OpenSslDes.h"
@@ -13,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace cadrelo {
 
@@ -69,6 +71,53 @@ TEST(StageAndEncrypt, IsThePaddedTextInEcbBlocksThenAZeroLengthBlock) {
         ASSERT_EQ(file.size(), padded.size() + 8) << "length " << n;
         EXPECT_EQ(OpenSslEcb(file, "Marsh507", false), padded + std::string(8, '\0'))
             << "length " << n;
+    }
+}
+
+// Phones' texts encrypted many at a time, with the standard file's blocks encrypted once, are the
+// bytes that OpenSSL makes of each text padded alone: for pieces of every length mod 8, a key line
+// that ends the file, two key lines, account blocks of every length mod 8, and a standard file too
+// large to keep encrypted.
+TEST(TemplateCipher, GivesEachTextTheBytesOfItsOwnEncryption) {
+    const std::string longLine = "featDirectoryUrl=https://provision.example.net/directory.xml\r\n";
+    const std::vector<std::vector<std::string>> templates = {
+        {"ph1Realm1Active=1\r\n", ""},
+        {"[a]\r\nph1Realm1Active=1\r\n", "x\r\n"},
+        {"[line1]\r\n" + longLine + "ph1Realm1Active=1\r\n", longLine + longLine + "end\r\n"},
+        {"ph1Realm1Active=1\r\n", "ab\r\nph1Realm1Active=1\r\n", longLine + "xyz"},
+        {"[l]\r\nph1Realm1Active=1\r\n", "ph1Realm1Active=1\r\n", "ph1Realm1Active=1\r\n",
+         longLine + longLine},
+    };
+    TKey64 key = KeyFromText("Marsh507");
+    TDESContext context;
+    InitEncryptDES(key, context, true);
+    for (std::size_t kept : {TTemplateCipher::KeptBytes, std::size_t{0}}) {
+        for (const auto& pieces : templates) {
+            const TTemplate tpl{pieces};
+            TTemplateCipher cipher(tpl, context, kept);
+            // Names of every length mod 8, some with a second line, in two calls so that the
+            // second meets alignments the first encrypted.
+            std::vector<std::string> texts, expected;
+            for (std::size_t i = 0; i < 24; ++i) {
+                TMacRecord rec;
+                rec.Line1 = {std::string(i, 'n'), "2101", "2101", "pw"};
+                rec.HasLine2 = i % 3 == 0;
+                rec.Line2 = {"Queue", "2900", "2900", std::string(i / 2, 'q')};
+                std::string text;
+                ExpandPhoneText(tpl, rec, text);
+                texts.push_back(text);
+                PadStagedText(text);
+                expected.push_back(cadrelo::OpenSslEcb(key, text + std::string(8, '\0'), true));
+            }
+            std::vector<std::string*> first, second;
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                (i < 5 ? first : second).push_back(&texts[i]);
+            cipher.StageAndEncrypt(first);
+            cipher.StageAndEncrypt(second);
+            for (std::size_t i = 0; i < texts.size(); ++i)
+                EXPECT_EQ(texts[i], expected[i])
+                    << "kept " << kept << ", pieces " << pieces.size() << ", name length " << i;
+        }
     }
 }
 

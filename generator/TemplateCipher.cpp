@@ -1,0 +1,82 @@
+#include "generator/TemplateCipher.h"
+
+#include "cipher/LbDesBulk.h"
+#include "generator/Staging.h"
+
+#include <cassert>
+#include <cstring>
+
+namespace cadrelo {
+
+TTemplateCipher::TTemplateCipher(const TTemplate& tpl, const TDESContext& context,
+                                 std::size_t keptBytes)
+    : FTemplate(tpl), FContext(context), FPieceBlocks(tpl.Pieces.size()) {
+    for (const std::string& piece : tpl.Pieces)
+        FTemplateBytes += piece.size();
+    FKept = FTemplateBytes <= keptBytes;
+}
+
+const std::string& TTemplateCipher::PieceBlocks(std::size_t piece, std::size_t alignment) {
+    std::optional<std::string>& blocks = FPieceBlocks[piece][alignment];
+    if (!blocks) {
+        const std::string& text = FTemplate.Pieces[piece];
+        const std::size_t skip = (8 - alignment) % 8;
+        const std::size_t whole = text.size() < skip ? 0 : (text.size() - skip) / 8;
+        blocks.emplace(whole > 0 ? text.substr(skip, whole * 8) : std::string());
+        auto* bytes = reinterpret_cast<std::uint8_t*>(blocks->data());
+        EncryptDESBlocks(FContext, bytes, bytes, whole);
+    }
+    return *blocks;
+}
+
+void TTemplateCipher::Gather(std::size_t text, std::size_t block, std::size_t count) {
+    if (count > 0)
+        FRuns.push_back({text, block, count});
+}
+
+void TTemplateCipher::StageAndEncrypt(std::span<std::string* const> texts) {
+    FRuns.clear();
+    const std::size_t accountBlocks = FTemplate.Pieces.size() - 1;
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        std::string& text = *texts[t];
+        assert(text.size() >= FTemplateBytes &&
+               (text.size() - FTemplateBytes) % accountBlocks == 0);
+        const std::size_t account = (text.size() - FTemplateBytes) / accountBlocks;
+        PadStagedText(text);
+        text.append(8, '\0');
+        std::size_t block = 0;  // the first block not yet placed
+        std::size_t offset = 0; // where the piece starts in the text
+        for (std::size_t p = 0; FKept && p < FTemplate.Pieces.size(); ++p) {
+            offset += p > 0 ? account : 0;
+            const std::string& encrypted = PieceBlocks(p, offset % 8);
+            if (!encrypted.empty()) {
+                const std::size_t first = (offset + 7) / 8;
+                Gather(t, block, first - block);
+                std::memcpy(text.data() + first * 8, encrypted.data(), encrypted.size());
+                block = first + encrypted.size() / 8;
+            }
+            offset += FTemplate.Pieces[p].size();
+        }
+        Gather(t, block, text.size() / 8 - block);
+    }
+
+    // Gathered into a buffer of their exact size, so that no copy of an account line is left
+    // behind by a growing buffer; the bytes that stay in it are encrypted.
+    std::size_t total = 0;
+    for (const TRun& run : FRuns)
+        total += run.Count * 8;
+    FBlocks.resize(total);
+    std::size_t at = 0;
+    for (const TRun& run : FRuns) {
+        std::memcpy(FBlocks.data() + at, texts[run.Text]->data() + run.Block * 8, run.Count * 8);
+        at += run.Count * 8;
+    }
+    EncryptDESBlocks(FContext, FBlocks.data(), FBlocks.data(), total / 8);
+    at = 0;
+    for (const TRun& run : FRuns) {
+        std::memcpy(texts[run.Text]->data() + run.Block * 8, FBlocks.data() + at, run.Count * 8);
+        at += run.Count * 8;
+    }
+}
+
+} // namespace cadrelo
