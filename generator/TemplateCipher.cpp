@@ -39,9 +39,10 @@ void TTemplateCipher::StageAndEncrypt(std::span<std::string* const> texts) {
     const std::size_t accountBlocks = FTemplate.Pieces.size() - 1;
     for (std::size_t t = 0; t < texts.size(); ++t) {
         std::string& text = *texts[t];
-        assert(text.size() >= FTemplateBytes &&
+        assert(accountBlocks > 0 && text.size() >= FTemplateBytes &&
                (text.size() - FTemplateBytes) % accountBlocks == 0);
-        const std::size_t account = (text.size() - FTemplateBytes) / accountBlocks;
+        const std::size_t account =
+            accountBlocks > 0 ? (text.size() - FTemplateBytes) / accountBlocks : 0;
         PadStagedText(text);
         text.append(8, '\0');
         std::size_t block = 0;  // the first block not yet placed
@@ -60,7 +61,7 @@ void TTemplateCipher::StageAndEncrypt(std::span<std::string* const> texts) {
         Gather(t, block, text.size() / 8 - block);
     }
 
-    // Gathered into a buffer of their exact size, so that no copy of an account line is left
+    // Gathered into a buffer sized for them first, so that no copy of an account line is left
     // behind by a growing buffer; the bytes that stay in it are encrypted.
     std::size_t total = 0;
     for (const TRun& run : FRuns)
