@@ -59,6 +59,16 @@ std::string PhoneKey(const std::string& mac) {
     return key;
 }
 
+// A phone whose text is made, waiting to be encrypted with others and written.
+struct TWaitingPhone {
+    std::uint64_t N = 0; // its line
+    std::string Name;    // its file
+    std::string Phone;   // its MAC in capitals
+    bool Replacing = false;
+    std::uint64_t Position = 0, Size = 0; // the list's progress after its line
+    std::string Text;
+};
+
 // The phones' files of a run that wait to be flushed together, and what the log is to hear
 // meanwhile, in order. A file takes its name only after the flush; each message and progress
 // report reaches the log after the files of the lines before it have taken their names, so the log
@@ -66,9 +76,59 @@ std::string PhoneKey(const std::string& mac) {
 // the background while the next is written, so that the run waits for the disk only at its end.
 class TBatch {
 public:
-    TBatch(RunLog& log, TRunResult& result, bool replace)
-        : FLog(log), FResult(result), FReplace(replace),
+    // `decryption`, a schedule for decrypting under the run's key, must outlive the batch.
+    TBatch(RunLog& log, TRunResult& result, const TRunSettings& settings,
+           const TDESContext& decryption)
+        : FLog(log), FResult(result), FReplace(settings.Replace), FEncrypt(settings.Encrypt),
+          FDecryption(decryption),
           FGroups([this](auto& files, auto& events) { Settle(files, events); }) {}
+
+    // Whether the run has written this phone's file (under Replace; a MAC in capitals).
+    bool Given(const std::string& phone) const { return FGiven.contains(phone); }
+
+    // A phone's file made from its text: left as it is when it already holds the run's bytes (its
+    // time stamp too; one that cannot be read is replaced), else written to wait for its flush.
+    void Write(const TWaitingPhone& phone) {
+        bool same = false, notUnderKey = false;
+        if (phone.Replacing) {
+            try {
+                FOld = ReadRegularFile(phone.Name);
+                same = FOld == phone.Text;
+                notUnderKey = !same && FEncrypt && !DecryptsUnder(FOld, FDecryption, FOldText);
+            } catch (const EFileError&) {
+            }
+        }
+        if (same) {
+            FGiven.insert(phone.Phone);
+            FGroups.Event({TEvent::Unchanged, phone.Name});
+            Progress(phone.Position, phone.Size);
+            return;
+        }
+        std::unique_ptr<TNewFile> file;
+        try {
+            file = std::make_unique<TNewFile>(phone.Name, phone.Replacing
+                                                              ? TNewFileMode::ReplaceRegular
+                                                              : TNewFileMode::CreateOnly);
+        } catch (const ECreateError& e) {
+            if (TakenSince(phone.Name, phone.Replacing, FReplace)) {
+                ++FResult.Existing;
+                Message(LineParseError(phone.N, ExistsDetail) + "\r\n");
+            } else {
+                ++FResult.Rejected;
+                FGroups.Note({TEvent::Refused, phone.Name, phone.N, 0, e.Reason()});
+            }
+        }
+        if (file) {
+            file->WriteBuffer(phone.Text.data(), static_cast<std::int64_t>(phone.Text.size()));
+            if (FReplace)
+                FGiven.insert(phone.Phone);
+            // Starts the group's flush when it is full.
+            FGroups.Add(std::move(file),
+                        {TEvent::File, phone.Name, phone.N, 0, {}, phone.Replacing, notUnderKey},
+                        phone.Text.size());
+        }
+        Progress(phone.Position, phone.Size);
+    }
 
     // Messages and progress wait with the files.
     void Message(std::string text) { FGroups.Event({TEvent::Message, std::move(text)}); }
@@ -76,19 +136,6 @@ public:
     void Progress(std::uint64_t done, std::uint64_t total) {
         FGroups.Event({TEvent::ProgressMade, {}, done, total});
     }
-
-    void CannotCreate(std::uint64_t n, const std::string& name, const std::string& reason) {
-        FGroups.Note({TEvent::Refused, name, n, 0, reason});
-    }
-
-    // A written file for line `n`; starts the group's flush when it is full.
-    void Add(std::unique_ptr<TNewFile> file, std::uint64_t n, const std::string& name,
-             std::size_t bytes, bool replacing, bool notUnderKey) {
-        FGroups.Add(std::move(file), {TEvent::File, name, n, 0, {}, replacing, notUnderKey}, bytes);
-    }
-
-    // A phone's file left as it is: it already holds the run's bytes.
-    void Unchanged(const std::string& name) { FGroups.Event({TEvent::Unchanged, name}); }
 
     // Every waiting file flushed and named, and the log told all, in order.
     void Publish() { FGroups.Publish(); }
@@ -154,18 +201,14 @@ private:
 
     RunLog& FLog;
     TRunResult& FResult;
-    bool FReplace;
+    bool FReplace, FEncrypt;
+    const TDESContext& FDecryption;
+    // Under Replace, the phones this run has written: a MAC twice in the list, in any letter
+    // case, finds its file existing the second time, as without Replace, on every host.
+    std::unordered_set<std::string> FGiven;
+    std::string FOld, FOldText; // a replaced file's bytes and text, wiped
+    TWipeGuard FWipeOld{FOld}, FWipeOldText{FOldText};
     TFileGroups<TEvent> FGroups;
-};
-
-// A phone whose text is made, waiting to be encrypted with others and written.
-struct TWaitingPhone {
-    std::uint64_t N = 0; // its line
-    std::string Name;    // its file
-    std::string Phone;   // its MAC in capitals
-    bool Replacing = false;
-    std::uint64_t Position = 0, Size = 0; // the list's progress after its line
-    std::string Text;
 };
 
 // The phones waiting, in the list's order. Their places and texts are kept from one turn to the
@@ -295,60 +338,13 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     InitEncryptDES(key, decryption, false);
     // What a run of this tool killed in this folder left behind goes first.
     RemoveStaleTemporaries(JoinPath(OutputFolder(settings), settings.FilePrefix));
-    // Under Replace, the phones this run has written: a MAC twice in the list, in any letter
-    // case, finds its file existing the second time, as without Replace, on every host.
-    std::unordered_set<std::string> given;
-
     // Under Prune, every phone of the list, for finding the orphans once the run is done.
     std::vector<TMacCode> phones;
 
-    TBatch batch(log, result, settings.Replace);
+    TBatch batch(log, result, settings, decryption);
     TTemplateCipher cipher(tpl, context);
     TWaitingPhones waiting;
-    std::string old, oldText;
-    TWipeGuard wipeOld(old), wipeOldText(oldText);
 
-    // A phone's file made from its text: left as it is when it already holds the run's bytes (its
-    // time stamp too; one that cannot be read is replaced), else written and added to the batch.
-    auto write = [&](TWaitingPhone& phone) {
-        bool same = false, notUnderKey = false;
-        if (phone.Replacing) {
-            try {
-                old = ReadRegularFile(phone.Name);
-                same = old == phone.Text;
-                notUnderKey = !same && settings.Encrypt && !DecryptsUnder(old, decryption, oldText);
-            } catch (const EFileError&) {
-            }
-        }
-        if (same) {
-            given.insert(phone.Phone);
-            batch.Unchanged(phone.Name);
-            batch.Progress(phone.Position, phone.Size);
-            return;
-        }
-        std::unique_ptr<TNewFile> file;
-        try {
-            file = std::make_unique<TNewFile>(phone.Name, phone.Replacing
-                                                              ? TNewFileMode::ReplaceRegular
-                                                              : TNewFileMode::CreateOnly);
-        } catch (const ECreateError& e) {
-            if (TakenSince(phone.Name, phone.Replacing, settings.Replace)) {
-                ++result.Existing;
-                batch.Message(LineParseError(phone.N, ExistsDetail) + "\r\n");
-            } else {
-                ++result.Rejected;
-                batch.CannotCreate(phone.N, phone.Name, e.Reason());
-            }
-        }
-        if (file) {
-            file->WriteBuffer(phone.Text.data(), static_cast<std::int64_t>(phone.Text.size()));
-            if (settings.Replace)
-                given.insert(phone.Phone);
-            batch.Add(std::move(file), phone.N, phone.Name, phone.Text.size(), phone.Replacing,
-                      notUnderKey);
-        }
-        batch.Progress(phone.Position, phone.Size);
-    };
     // The waiting phones' texts encrypted together, and their files written in the list's order.
     // A failure drops the phones after the one it befell.
     auto writeWaiting = [&] {
@@ -356,7 +352,7 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
         if (settings.Encrypt && !phones.empty())
             cipher.StageAndEncrypt(waiting.Texts(phones));
         for (TWaitingPhone& phone : phones)
-            write(phone);
+            batch.Write(phone);
     };
 
     std::uint64_t n = 0;
@@ -373,7 +369,7 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
                 // A phone's second line is looked at once its first has been written.
                 if (waiting.Holds(phone))
                     writeWaiting();
-                const bool twice = settings.Replace && given.contains(phone);
+                const bool twice = settings.Replace && batch.Given(phone);
                 const bool replacing = settings.Replace && !twice && IsRegularFile(name);
                 // Looked at, never opened: a pipe at the name would hold the run for ever. Under
                 // Replace, any link at the name is existing, a dangling one too.
