@@ -73,31 +73,6 @@ std::string NotAFileReason(mode_t mode) {
     return "Is not a regular file";
 }
 
-// Opens a regular file for reading, or raises an open error. The type is looked at before the
-// open and again on the handle, and the open never waits, so a pipe put in place between the two
-// looks is refused too.
-int OpenRegularFile(const std::string& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0)
-        RaiseOpenError(path, errno);
-    if (!S_ISREG(st.st_mode))
-        RaiseOpenError(path, NotAFileReason(st.st_mode));
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        RaiseOpenError(path, errno);
-    if (::fstat(fd, &st) != 0) {
-        int err = errno;
-        ::close(fd);
-        RaiseOpenError(path, err);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        RaiseOpenError(path, NotAFileReason(st.st_mode));
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
-
 } // namespace
 
 int OpenStreamFile(const std::string& fileName, TFileMode mode) {
@@ -132,10 +107,28 @@ bool FlushHandle(int handle) {
     return ::fsync(handle) == 0;
 }
 
+// The type is looked at before the open and again on the handle, whose size is the one given, and
+// the open never waits, so a pipe put in place between the two looks is refused too.
 int OpenTextFile(const std::string& path, std::uint64_t& size) {
-    int fd = OpenRegularFile(path);
     struct stat st;
-    size = ::fstat(fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    if (::stat(path.c_str(), &st) != 0)
+        RaiseOpenError(path, errno);
+    if (!S_ISREG(st.st_mode))
+        RaiseOpenError(path, NotAFileReason(st.st_mode));
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        RaiseOpenError(path, errno);
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
+        ::close(fd);
+        RaiseOpenError(path, err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        RaiseOpenError(path, NotAFileReason(st.st_mode));
+    }
+    size = static_cast<std::uint64_t>(st.st_size);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
