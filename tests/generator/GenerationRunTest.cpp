@@ -419,6 +419,11 @@ TEST(GenerationRunGroups, MessagesInTheirPlaceAndFlushBeforeName) {
 // A replacement holds the file it replaces until it is let go, beside the writing: by the end of
 // the run every one is let go, over groups of every size.
 TEST(GenerationRunGroups, LetsGoOfEveryReplacedFileByTheEnd) {
+#ifdef _WIN32
+    // Under Wine the folder lists Wine's own descriptors, which it caches and closes at times of
+    // its own choosing.
+    GTEST_SKIP() << "no list of this process's open files here";
+#endif
     if (!std::filesystem::is_directory("/proc/self/fd"))
         GTEST_SKIP() << "no list of this process's open files here";
     const auto openFiles = [] {
