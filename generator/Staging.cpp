@@ -20,11 +20,15 @@ std::string StageAndEncrypt(std::string text, const TKey64& key) {
     return StageAndEncrypt(std::move(text), context);
 }
 
-// Padded to whole blocks, the text's length block counts no remaining bytes: eight zero bytes. The
-// whole is encrypted in place, block by block as the file format does, so no plain copy is left.
-std::string StageAndEncrypt(std::string text, const TDESContext& context) {
+void StageText(std::string& text) {
     PadStagedText(text);
     text.append(8, '\0');
+}
+
+// The whole is encrypted in place, block by block as the file format does, so no plain copy is
+// left.
+std::string StageAndEncrypt(std::string text, const TDESContext& context) {
+    StageText(text);
     auto* bytes = reinterpret_cast<std::uint8_t*>(text.data());
     EncryptDESBlocks(context, bytes, bytes, text.size() / 8);
     return text;

@@ -11,6 +11,10 @@ namespace cadrelo {
 // 7, so the padding runs through a whole further block.
 void PadStagedText(std::string& text);
 
+// The padded text followed by its length block, which counts no remaining bytes: eight zero bytes.
+// What is encrypted, block by block, into a phone's file.
+void StageText(std::string& text);
+
 // The encrypted bytes of a phone's text: the padded text in DES-ECB blocks, followed by the length
 // block (eight zero bytes, encrypted). All in memory: no plain copy of the text touches the disk.
 std::string StageAndEncrypt(std::string text, const TKey64& key);

@@ -43,8 +43,7 @@ void TTemplateCipher::StageAndEncrypt(std::span<std::string* const> texts) {
                (text.size() - FTemplateBytes) % accountBlocks == 0);
         const std::size_t account =
             accountBlocks > 0 ? (text.size() - FTemplateBytes) / accountBlocks : 0;
-        PadStagedText(text);
-        text.append(8, '\0');
+        StageText(text);
         std::size_t block = 0;  // the first block not yet placed
         std::size_t offset = 0; // where the piece starts in the text
         for (std::size_t p = 0; FKept && p < FTemplate.Pieces.size(); ++p) {
