@@ -141,7 +141,7 @@ TExportResult ExportList(const std::string& folder, bool encrypted, const std::s
     TMacRecord rec;
     for (std::size_t i = 0; i < names.Size(); ++i) {
         const std::string file = JoinPath(folder, names.Name(i));
-        if (const std::string why = ReadPhoneFile(file, bytes); !why.empty()) {
+        if (const std::string why = ReadPhoneFile(file, EntryKind(file), bytes); !why.empty()) {
             leave(file, why);
             continue;
         }

@@ -104,8 +104,8 @@ std::vector<TMacCode> OrphanFiles(const std::string& folder, std::string_view pr
     return orphans;
 }
 
-std::string ReadPhoneFile(const std::string& path, std::string& bytes) {
-    if (EntryKind(path) != TEntryKind::Regular)
+std::string ReadPhoneFile(const std::string& path, TEntryKind kind, std::string& bytes) {
+    if (kind != TEntryKind::Regular)
         return "not a regular file";
     try {
         bytes = ReadRegularFile(path);

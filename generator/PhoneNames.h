@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Folder.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,9 +38,10 @@ bool IsPhoneFileName(std::string_view name, std::string_view prefix, TMacCode& c
 std::vector<TMacCode> OrphanFiles(const std::string& folder, std::string_view prefix,
                                   const std::vector<TMacCode>& phones);
 
-// Reads a phone's file into `bytes`: empty when it is read, else why it is left as it is ("not a
-// regular file": a link, a folder or a pipe is never followed nor opened; or what reading said).
-std::string ReadPhoneFile(const std::string& path, std::string& bytes);
+// Reads a phone's file, whose entry is of `kind` (EntryKind, looked at once by the caller), into
+// `bytes`: empty when it is read, else why it is left as it is ("not a regular file": a link, a
+// folder or a pipe is never followed nor opened; or what reading said).
+std::string ReadPhoneFile(const std::string& path, TEntryKind kind, std::string& bytes);
 
 // The phones' files of a folder, whatever their prefix (any text before the 12 digits), sorted by
 // name; 16 bytes each.

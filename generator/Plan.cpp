@@ -172,12 +172,13 @@ TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out) {
         }
         const std::string& mac = outcome.Rec.Mac;
         const std::string path = OutputFileName(settings, mac);
-        if (EntryKind(path) == TEntryKind::Missing) {
+        const TEntryKind kind = EntryKind(path);
+        if (kind == TEntryKind::Missing) {
             ++result.New;
             out << "new " << mac << '\n';
             continue;
         }
-        bool readable = ReadPhoneFile(path, bytes).empty();
+        bool readable = ReadPhoneFile(path, kind, bytes).empty();
         if (readable) {
             ExpandPhoneText(tpl, outcome.Rec, text);
             expected = settings.Encrypt ? StageAndEncrypt(text, encryption) : text;

@@ -120,7 +120,7 @@ TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_
             RemoveStaleTemporaries(file);
             cleared = folder;
         }
-        if (const std::string why = ReadPhoneFile(file, bytes); !why.empty()) {
+        if (const std::string why = ReadPhoneFile(file, EntryKind(file), bytes); !why.empty()) {
             leave(file, why);
             continue;
         }
