@@ -68,8 +68,8 @@ std::string KeyFromFile(const std::string& keyFile, std::ostream& notices,
 
 } // namespace
 
-std::string ResolveKeyText(const std::string& keyFile, std::ostream& notices,
-                           std::istream* standardInput) {
+std::optional<std::string> GivenKeyText(const std::string& keyFile, std::ostream& notices,
+                                        std::istream* standardInput) {
     if (!keyFile.empty())
         return KeyFromFile(keyFile, notices, standardInput);
     if (std::optional<std::string> env = EnvironmentVariable("CADRELO_KEY")) {
@@ -77,6 +77,15 @@ std::string ResolveKeyText(const std::string& keyFile, std::ostream& notices,
         if (env->empty())
             throw Exception("CADRELO_KEY is set but empty");
         return KeyCodesFromText(*env, "CADRELO_KEY");
+    }
+    return std::nullopt;
+}
+
+std::string ResolveKeyText(const std::string& keyFile, std::ostream& notices,
+                           std::istream* standardInput) {
+    if (std::optional<std::string> given = GivenKeyText(keyFile, notices, standardInput)) {
+        TWipeGuard wipeGiven(*given);
+        return std::string(*given); // a copy: `given` itself is wiped on the way out
     }
     TKeySetting setting = ReadKeySetting();
     TWipeGuard wipeKey(setting.Key);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 namespace cadrelo {
@@ -18,5 +19,10 @@ namespace cadrelo {
 // the settings file is open to other users.
 std::string ResolveKeyText(const std::string& keyFile, std::ostream& notices,
                            std::istream* standardInput = nullptr);
+
+// The same from the key file or CADRELO_KEY alone, for a key that must be given on purpose (the
+// new key of a rekey): nothing when neither is given, never the default key setting.
+std::optional<std::string> GivenKeyText(const std::string& keyFile, std::ostream& notices,
+                                        std::istream* standardInput = nullptr);
 
 } // namespace cadrelo

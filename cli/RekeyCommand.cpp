@@ -6,6 +6,7 @@
 #include "platform/FileKind.h"
 #include "platform/Secrets.h"
 
+#include <optional>
 #include <ostream>
 
 namespace cadrelo {
@@ -57,14 +58,20 @@ int RunRekey(const TRekeyOptions& options, TCliIO& io) {
     std::string oldKey, newKey;
     TWipeGuard wipeOld(oldKey), wipeNew(newKey);
     oldKey = ResolveKeyText(options.OldKeyFile, io.Err, io.In);
-    newKey = ResolveKeyText(options.KeyFile, io.Err, io.In);
+    // Every file moves to the new key: it is never the setting's or the shipped one by default.
+    std::optional<std::string> given = GivenKeyText(options.KeyFile, io.Err, io.In);
+    if (!given)
+        throw CLI::ValidationError("The new key must be given: --key-file FILE, or the "
+                                   "environment variable CADRELO_KEY");
+    newKey.swap(*given);
     // Only their first 8 bytes count, as the phones take them.
     TKey64 oldBytes = KeyFromText(oldKey), newBytes = KeyFromText(newKey);
     const bool same = oldBytes == newBytes;
     WipeMemory(oldBytes.data(), oldBytes.size());
     WipeMemory(newBytes.data(), newBytes.size());
     if (same)
-        return Fail(io, "The old key and the new key are the same");
+        throw CLI::ValidationError("The new key is the old key (their first 8 characters "
+                                   "count): give the key the files are to move to");
 
     TStreamRekeyLog log(io, options.Verbose);
     TRekeyResult result;
@@ -90,7 +97,7 @@ void AddRekeyCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         ->required();
     cmd->add_option("--key-file", options->KeyFile,
                     "A file whose first line is the new key, or - for standard input (default: "
-                    "CADRELO_KEY, then the default key setting)");
+                    "CADRELO_KEY; never the default key setting)");
     CLI::Option* dir = cmd->add_option(
         "--output-dir", options->OutputDir,
         "The folder whose phones' files (names ending in 12 hexadecimal digits and .dat) are "
@@ -103,10 +110,11 @@ void AddRekeyCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "A file counts as decrypting under a key only when its length block agrees and its text\n"
         "holds a ph1Realm1Active line. A file that decrypts under the new key and not the old one\n"
         "is left alone (already FILE); one that decrypts under neither, or is not a regular\n"
-        "file, is reported and left alone. Keys never come from the arguments.\n"
+        "file, is reported and left alone. The new key is given with --key-file or CADRELO_KEY:\n"
+        "without either, rekey stops. Keys never come from the arguments.\n"
         "Exit status: 0 every file is under the new key; 1 files were left alone; 2 a usage\n"
-        "error (the same key twice too), a key or folder that cannot be read, or a write that\n"
-        "failed.");
+        "error (no new key given, or the same key twice), a key or folder that cannot be read,\n"
+        "or a write that failed.");
     cmd->callback([options, &io, &exitCode] { exitCode = RunRekey(*options, io); });
 }
 

@@ -260,7 +260,8 @@ TEST_F(Deployment, RekeyRefusesTheSameKeyTwiceAndKeysItCannotRead) {
     const TCase cases[] = {
         {{"rekey", "--old-key-file", "key", "--key-file", "same.key", "--output-dir", "phones"},
          "",
-         "cadrelo-cli: The old key and the new key are the same\n"},
+         "cadrelo-cli: The new key is the old key (their first 8 characters count): give the "
+         "key the files are to move to\nRun with --help for more information.\n"},
         {{"rekey", "--old-key-file", "-", "--key-file", "-", "--output-dir", "phones"},
          "Abcde123\n",
          ""},
@@ -279,6 +280,58 @@ TEST_F(Deployment, RekeyRefusesTheSameKeyTwiceAndKeysItCannotRead) {
         }
     }
     EXPECT_EQ(Snapshot(), before);
+}
+
+// The new key is the one given with --key-file or CADRELO_KEY, never the default key setting nor
+// the shipped key, and never the old key again: without it nothing is touched.
+TEST_F(Deployment, RekeyTakesTheNewKeyOnlyWhereItIsGiven) {
+    ASSERT_EQ(GenerateInto("phones", "key", A).Status, 0);
+    ASSERT_EQ(GenerateInto("expect", "other.key", A).Status, 0);
+    Dir.WritePrivate("same.key", "Abcde123\n");
+    const std::string noKey = "cadrelo-cli: The new key must be given: --key-file FILE, or the "
+                              "environment variable CADRELO_KEY\nRun with --help for more "
+                              "information.\n";
+    const std::string sameKey = "cadrelo-cli: The new key is the old key (their first 8 "
+                                "characters count): give the key the files are to move to\nRun "
+                                "with --help for more information.\n";
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> More; // after rekey --old-key-file key --output-dir phones
+        std::optional<std::string> Environment;
+        std::optional<std::string> Setting; // the settings file
+        int Status;
+        std::string Err;
+    };
+    const TCase cases[] = {
+        {"NeitherShippedKey", {}, std::nullopt, std::nullopt, 2, noKey},
+        {"NeitherSettingsKey", {}, std::nullopt, "DefaultKey=Zyxw9876\n", 2, noKey},
+        {"OldKeyInKeyFile", {"--key-file", "same.key"}, std::nullopt, std::nullopt, 2, sameKey},
+        {"OldKeyInEnvironment", {}, "Abcde123", "DefaultKey=Zyxw9876\n", 2, sameKey},
+        {"Environment",
+         {"--verbose"},
+         "Zyxw9876",
+         "DefaultKey=Third333\n",
+         0,
+         "rekeyed phones/0004F2A1B2C1.dat\n1 rekeyed, 0 already on the new key, 0 left alone\n"},
+    };
+    const auto before = Snapshot();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TEnvVar env{"CADRELO_KEY", c.Environment};
+        fs::remove_all(Dir.Path("config"));
+        if (c.Setting)
+            Dir.Write("config/cadrelo/cadrelo.conf", *c.Setting);
+        std::vector<std::string> args{"rekey", "--old-key-file", "key", "--output-dir", "phones"};
+        args.insert(args.end(), c.More.begin(), c.More.end());
+        const TCliResult r = RunCliWith(args);
+        EXPECT_EQ(r.Err, c.Err);
+        EXPECT_EQ(r.Status, c.Status);
+        if (c.Status == 0) {
+            EXPECT_EQ(Dir.Read("phones/0004F2A1B2C1.dat"), Dir.Read("expect/0004F2A1B2C1.dat"));
+        } else {
+            EXPECT_EQ(Snapshot(), before);
+        }
+    }
 }
 
 // The program rekeying a folder killed at random moments, then run again until it finishes: at
