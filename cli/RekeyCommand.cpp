@@ -3,9 +3,11 @@
 #include "cli/KeySource.h"
 #include "generator/KeyText.h"
 #include "generator/Rekey.h"
+#include "platform/Exception.h"
 #include "platform/FileKind.h"
 #include "platform/Secrets.h"
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 
@@ -27,6 +29,7 @@ public:
     TStreamRekeyLog(TCliIO& io, bool verbose) : FIO(io), FVerbose(verbose) {}
 
     void Rekeyed(const std::string& file) override {
+        ++FRekeyed;
         if (FVerbose)
             FIO.Err << "rekeyed " << file << '\n';
     }
@@ -38,9 +41,12 @@ public:
         FIO.Err << "cadrelo-cli: " << file << ": " << why << "; left as it is\n";
     }
 
+    std::uint64_t RekeyedSoFar() const { return FRekeyed; }
+
 private:
     TCliIO& FIO;
     bool FVerbose;
+    std::uint64_t FRekeyed = 0;
 };
 
 // "12 rekeyed, 3 already on the new key, 1 left alone"
@@ -75,10 +81,19 @@ int RunRekey(const TRekeyOptions& options, TCliIO& io) {
 
     TStreamRekeyLog log(io, options.Verbose);
     TRekeyResult result;
-    if (!options.Files.empty()) {
-        result = RekeyFiles(options.Files, oldKey, newKey, log);
-    } else {
-        result = RekeyFolder(options.OutputDir, oldKey, newKey, log);
+    try {
+        if (!options.Files.empty()) {
+            result = RekeyFiles(options.Files, oldKey, newKey, log);
+        } else {
+            result = RekeyFolder(options.OutputDir, oldKey, newKey, log);
+        }
+    } catch (const Exception& e) {
+        // The files named before the failure are whole on the new key, and stay so.
+        Fail(io, e.Describe());
+        if (log.RekeyedSoFar() > 0)
+            Fail(io, "rekey abandoned: the " + std::to_string(log.RekeyedSoFar()) +
+                         " files rekeyed before stay on the new key; run it again to finish");
+        return ExitFailure;
     }
     io.Err << Summary(result) << '\n' << std::flush;
     return result.LeftAlone > 0 ? ExitReported : ExitOk;
@@ -109,12 +124,14 @@ void AddRekeyCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     cmd->footer(
         "A file counts as decrypting under a key only when its length block agrees and its text\n"
         "holds a ph1Realm1Active line. A file that decrypts under the new key and not the old one\n"
-        "is left alone (already FILE); one that decrypts under neither, or is not a regular\n"
-        "file, is reported and left alone. The new key is given with --key-file or CADRELO_KEY:\n"
-        "without either, rekey stops. Keys never come from the arguments.\n"
+        "is left alone (already FILE); one that decrypts under neither, is not a regular file,\n"
+        "or cannot be replaced keeping its owner, group and permissions (or, on Windows, is\n"
+        "read-only) is reported and left alone, and the others are rekeyed. The new key\n"
+        "is given with --key-file or CADRELO_KEY: without either, rekey stops. Keys never come\n"
+        "from the arguments.\n"
         "Exit status: 0 every file is under the new key; 1 files were left alone; 2 a usage\n"
         "error (no new key given, or the same key twice), a key or folder that cannot be read,\n"
-        "or a write that failed.");
+        "or a write that failed (the files rekeyed before it stay on the new key).");
     cmd->callback([options, &io, &exitCode] { exitCode = RunRekey(*options, io); });
 }
 

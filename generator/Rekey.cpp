@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <system_error>
 
 namespace cadrelo {
 
@@ -102,6 +103,16 @@ private:
     TFileGroups<TEvent> FGroups;
 };
 
+bool ConcernsTheRun(const std::error_code& code) {
+    for (std::errc run :
+         {std::errc::no_space_on_device, std::errc::too_many_files_open,
+          std::errc::too_many_files_open_in_system, std::errc::read_only_file_system,
+          std::errc::io_error, std::errc::not_enough_memory})
+        if (code == run)
+            return true;
+    return false;
+}
+
 TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_t)>& fileName,
                    const std::string& oldKeyText, const std::string& newKeyText, RekeyLog& log) {
     const TRekeyKeys keys(oldKeyText, newKeyText);
@@ -135,7 +146,17 @@ TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_
         TMemoryStream encrypted;
         DESEncryptStream(plain, encrypted, keys.NewEncryption);
         text = plain.TakeBytes();
-        auto out = std::make_unique<TNewFile>(file, TNewFileMode::ReplaceRegular);
+        std::unique_ptr<TNewFile> out;
+        try {
+            out = std::make_unique<TNewFile>(file, TNewFileMode::ReplaceRegular);
+        } catch (const ECreateError& e) {
+            // A file this process may not replace as it must (its owner cannot be kept, it is
+            // read-only) is this file's matter; a full disk or no handles left is the run's.
+            if (ConcernsTheRun(e.Code()))
+                throw;
+            leave(file, e.Reason());
+            continue;
+        }
         out->WriteBuffer(encrypted.Bytes().data(),
                          static_cast<std::int64_t>(encrypted.Bytes().size()));
         batch.Add(std::move(out), encrypted.Bytes().size());

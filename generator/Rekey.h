@@ -31,8 +31,11 @@ struct TRekeyResult {
 // as a new file, put on disk (many at a time), then renamed over the old one, keeping its
 // permission bits, so that a kill at any moment leaves it whole under one key or the other and a
 // second rekey finishes the work. One that decrypts only under the new key is left alone; so is
-// one that decrypts under neither, or is not a regular file, or cannot be read. Keys are key texts
-// as the run takes them. A write that fails raises, abandoning the rest.
+// one that decrypts under neither, or is not a regular file, or cannot be read, or cannot be
+// replaced keeping what it must keep (its owner, group and permissions; on Windows, one that is
+// read-only), and the others are rekeyed. Keys are key texts as the run takes them. A
+// failure of the whole run (a write that fails, a full disk, no handles left) raises, abandoning
+// the rest: the files named before it stay on the new key.
 TRekeyResult RekeyFiles(const std::vector<std::string>& files, const std::string& oldKeyText,
                         const std::string& newKeyText, RekeyLog& log);
 

@@ -1,19 +1,24 @@
 // plan, rekey, export and generate --replace --prune over real deployment folders.
 
+#include "tests/ChildProcess.h"
 #include "tests/TestSupport.h"
 #include "tests/cli/CliRun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <random>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -330,6 +335,93 @@ TEST_F(Deployment, RekeyTakesTheNewKeyOnlyWhereItIsGiven) {
             EXPECT_EQ(Dir.Read("phones/0004F2A1B2C1.dat"), Dir.Read("expect/0004F2A1B2C1.dat"));
         } else {
             EXPECT_EQ(Snapshot(), before);
+        }
+    }
+}
+
+// A file the rekey may not replace as it must (here another owner's, which an unprivileged run
+// cannot keep) is named with its reason and left, and every other file is rekeyed. A failure of
+// the whole run, a full disk, abandons it; the files rekeyed before stay on the new key.
+TEST_F(Deployment, RekeyLeavesAFileItMayNotReplaceAndRekeysTheRest) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "another user's files need root to be made";
+    std::string list;
+    std::vector<std::string> names;
+    for (int i = 0; i < 50; ++i) {
+        char mac[13];
+        std::snprintf(mac, sizeof mac, "0004F2%06X", i);
+        names.push_back("phones/" + std::string(mac) + ".dat");
+        // The last file is larger than the others, past the full disk's limit.
+        list += std::string(mac) + ",Phone,u,r," + (i == 49 ? std::string(4000, 'p') : "pw") + "\n";
+    }
+    ASSERT_EQ(GenerateInto("before", "key", list).Status, 0);
+    ASSERT_EQ(GenerateInto("expect", "other.key", list).Status, 0);
+    // The run's user owns the keys, the folder and every phone's file but the second.
+    fs::permissions(Dir.Root(), fs::perms(0755));
+    fs::permissions(Dir.Path("phones"), fs::perms(0777));
+    for (const char* key : {"key", "other.key"})
+        ASSERT_EQ(::chown(Dir.Path(key).c_str(), 65534, 65534), 0);
+    const std::string owner =
+        "cadrelo-cli: " + names[1] +
+        ": its owner and group (user 0, group 0) cannot be kept: " + std::strerror(EPERM) +
+        "; left as it is\n";
+    const std::string fileTooLarge =
+        "cadrelo-cli: Cannot write file " + names[49] + ": " + std::strerror(EFBIG) + "\n";
+
+    struct TCase {
+        const char* Name;
+        bool Named; // the files named, not the folder
+        rlim_t FileSizeLimit;
+        int Status;
+        std::string Err; // before the summary, or before the line of those rekeyed before
+    };
+    const TCase cases[] = {
+        {"Folder", false, RLIM_INFINITY, 1, owner},
+        {"NamedFiles", true, RLIM_INFINITY, 1, owner},
+        {"FullDisk", false, 1024, 2, owner + fileTooLarge},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            fs::copy_file(Dir.Path("before/" + names[i].substr(7)), Dir.Path(names[i]),
+                          fs::copy_options::overwrite_existing);
+            if (i != 1) {
+                ASSERT_EQ(::chown(Dir.Path(names[i]).c_str(), 65534, 65534), 0);
+            }
+        }
+        std::vector<std::string> args{"rekey", "--old-key-file", "key", "--key-file", "other.key"};
+        if (c.Named)
+            args.insert(args.end(), names.begin(), names.end());
+        else
+            args.insert(args.end(), {"--output-dir", "phones"});
+        const std::string packed =
+            testsupport::RunInChild({.Unprivileged = true, .FileSizeLimit = c.FileSizeLimit}, [&] {
+                const TCliResult r = RunCliWith(args);
+                return std::to_string(r.Status) + "\n" + r.Err;
+            });
+
+        std::size_t onNewKey = 0;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string now = Dir.Read(names[i]);
+            const bool rekeyed = now == Dir.Read("expect/" + names[i].substr(7));
+            EXPECT_TRUE(rekeyed || now == Dir.Read("before/" + names[i].substr(7))) << names[i];
+            onNewKey += rekeyed ? 1 : 0;
+        }
+        EXPECT_EQ(Dir.Read(names[1]), Dir.Read("before/" + names[1].substr(7)));
+        struct stat kept;
+        ASSERT_EQ(::stat(Dir.Path(names[1]).c_str(), &kept), 0);
+        EXPECT_EQ(kept.st_uid, 0u);
+        const std::string done =
+            c.Status == 1
+                ? "49 rekeyed, 0 already on the new key, 1 left alone\n"
+                : "cadrelo-cli: rekey abandoned: the " + std::to_string(onNewKey) +
+                      " files rekeyed before stay on the new key; run it again to finish\n";
+        EXPECT_EQ(packed, std::to_string(c.Status) + "\n" + c.Err + done);
+        if (c.Status == 1) {
+            EXPECT_EQ(onNewKey, names.size() - 1);
+        } else {
+            EXPECT_GT(onNewKey, 0u);
+            EXPECT_LT(onNewKey, names.size() - 1);
         }
     }
 }
