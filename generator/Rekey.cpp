@@ -7,6 +7,7 @@
 #include "generator/PhoneNames.h"
 #include "generator/PhoneText.h"
 #include "platform/Exception.h"
+#include "platform/FileKind.h"
 #include "platform/Folder.h"
 #include "platform/NewFile.h"
 #include "platform/Paths.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <system_error>
+#include <unordered_map>
 
 namespace cadrelo {
 
@@ -45,8 +47,10 @@ struct TRekeyKeys {
 // background while the next is written, in groups as large as a run's.
 class TRekeyBatch {
 public:
-    TRekeyBatch(RekeyLog& log, TRekeyResult& result)
-        : FLog(log), FResult(result),
+    // `onNewKey` tells whether the file at a name decrypts under the new key.
+    TRekeyBatch(RekeyLog& log, TRekeyResult& result,
+                std::function<bool(const std::string&)> onNewKey)
+        : FLog(log), FResult(result), FOnNewKey(std::move(onNewKey)),
           FGroups([this](auto& files, auto& events) { Settle(files, events); }) {}
 
     void Add(std::unique_ptr<TNewFile> file, std::size_t bytes) {
@@ -54,10 +58,7 @@ public:
         FGroups.Add(std::move(file), std::move(event), bytes);
     }
 
-    void Already(const std::string& file) {
-        ++FResult.Already;
-        FGroups.Event({file, {}, Alone});
-    }
+    void Already(const std::string& file) { FGroups.Event({file, {}, Alone}); }
 
     void LeftAlone(const std::string& file, const std::string& why) {
         FGroups.Event({file, why, Alone});
@@ -79,6 +80,7 @@ private:
         for (const TEvent& event : events) {
             if (event.File == Alone) {
                 if (event.Why.empty()) {
+                    ++FResult.Already;
                     FLog.Already(event.Name);
                 } else {
                     ++FResult.LeftAlone;
@@ -91,15 +93,22 @@ private:
                 ++FResult.Rekeyed;
                 FLog.Rekeyed(event.Name);
             } catch (const ECreateError& e) {
-                // Something other than the old file took the name meanwhile.
-                ++FResult.LeftAlone;
-                FLog.LeftAlone(event.Name, e.Reason());
+                // Something other than the old file took the name meanwhile: a rekey beside
+                // this one may have done the work.
+                if (FOnNewKey(event.Name)) {
+                    ++FResult.Already;
+                    FLog.Already(event.Name);
+                } else {
+                    ++FResult.LeftAlone;
+                    FLog.LeftAlone(event.Name, e.Reason());
+                }
             }
         }
     }
 
     RekeyLog& FLog;
     TRekeyResult& FResult;
+    std::function<bool(const std::string&)> FOnNewKey;
     TFileGroups<TEvent> FGroups;
 };
 
@@ -117,7 +126,14 @@ TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_
                    const std::string& oldKeyText, const std::string& newKeyText, RekeyLog& log) {
     const TRekeyKeys keys(oldKeyText, newKeyText);
     TRekeyResult result;
-    TRekeyBatch batch(log, result);
+    std::string found, foundText;
+    TWipeGuard wipeFound(foundText);
+    TRekeyBatch batch(log, result, [&](const std::string& file) {
+        const bool onNewKey = ReadPhoneFile(file, EntryKind(file), found).empty() &&
+                              DecryptsUnder(found, keys.NewDecryption, foundText);
+        WipeText(foundText);
+        return onNewKey;
+    });
     const auto leave = [&](const std::string& file, const std::string& why) {
         batch.LeftAlone(file, why);
     };
@@ -165,12 +181,40 @@ TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_
     return result;
 }
 
+// `files` with each folder's entry once: a name given again, as it was or spelled otherwise
+// ("./a.dat", "sub/../a.dat"), is dropped. Two links to one file are two names, and each is
+// rekeyed.
+std::vector<std::string> OncePerName(const std::vector<std::string>& files) {
+    std::vector<std::string> once;
+    std::unordered_map<std::string, std::vector<std::size_t>> byName; // into `once`
+    for (const std::string& file : files) {
+        const std::string folder = FolderOf(file);
+        std::string name = file.substr(folder.size());
+        // Windows' names do not tell letter cases apart.
+        if (HostPathStyle == TPathStyle::Windows)
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+        std::vector<std::size_t>& sameName = byName[name];
+        const auto sameFolder = [&](std::size_t k) {
+            const std::string other = FolderOf(once[k]);
+            return other == folder ||
+                   IsSameFile(other.empty() ? "." : other, folder.empty() ? "." : folder);
+        };
+        if (std::any_of(sameName.begin(), sameName.end(), sameFolder))
+            continue;
+        sameName.push_back(once.size());
+        once.push_back(file);
+    }
+    return once;
+}
+
 } // namespace
 
 TRekeyResult RekeyFiles(const std::vector<std::string>& files, const std::string& oldKeyText,
                         const std::string& newKeyText, RekeyLog& log) {
+    const std::vector<std::string> once = OncePerName(files);
     return Rekey(
-        files.size(), [&](std::size_t i) { return files[i]; }, oldKeyText, newKeyText, log);
+        once.size(), [&](std::size_t i) { return once[i]; }, oldKeyText, newKeyText, log);
 }
 
 TRekeyResult RekeyFolder(const std::string& folder, const std::string& oldKeyText,

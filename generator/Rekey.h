@@ -14,7 +14,8 @@ public:
     virtual ~RekeyLog() = default;
     // The file decrypted under the old key and now has its bytes under the new one, on disk.
     virtual void Rekeyed(const std::string& /*file*/) {}
-    // The file decrypts under the new key and not the old one: a rekey before this one did it.
+    // The file decrypts under the new key and not the old one: a rekey before this one, or
+    // beside it, did it.
     virtual void Already(const std::string& /*file*/) {}
     // The file was left as it is: `why` says so in a few words.
     virtual void LeftAlone(const std::string& file, const std::string& why) = 0;
@@ -33,7 +34,8 @@ struct TRekeyResult {
 // second rekey finishes the work. One that decrypts only under the new key is left alone; so is
 // one that decrypts under neither, or is not a regular file, or cannot be read, or cannot be
 // replaced keeping what it must keep (its owner, group and permissions; on Windows, one that is
-// read-only), and the others are rekeyed. Keys are key texts as the run takes them. A
+// read-only), and the others are rekeyed. A file named twice (the same path, or another spelling
+// of the same folder and name) is rekeyed once. Keys are key texts as the run takes them. A
 // failure of the whole run (a write that fails, a full disk, no handles left) raises, abandoning
 // the rest: the files named before it stay on the new key.
 TRekeyResult RekeyFiles(const std::vector<std::string>& files, const std::string& oldKeyText,

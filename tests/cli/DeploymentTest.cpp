@@ -1,5 +1,6 @@
 // plan, rekey, export and generate --replace --prune over real deployment folders.
 
+#include "platform/NewFile.h"
 #include "tests/ChildProcess.h"
 #include "tests/TestSupport.h"
 #include "tests/cli/CliRun.h"
@@ -423,6 +424,67 @@ TEST_F(Deployment, RekeyLeavesAFileItMayNotReplaceAndRekeysTheRest) {
             EXPECT_GT(onNewKey, 0u);
             EXPECT_LT(onNewKey, names.size() - 1);
         }
+    }
+}
+
+// A file named twice, as it was or spelled otherwise, is rekeyed once; one that a rekey beside
+// this one moved to the new key meanwhile is already on it, not left alone.
+TEST_F(Deployment, RekeyCountsEachFileOnceAndOneRekeyedBesideItAsAlready) {
+    ASSERT_EQ(GenerateInto("before", "key", A + B).Status, 0);
+    ASSERT_EQ(GenerateInto("expect", "other.key", A + B).Status, 0);
+    const std::string a = "phones/0004F2A1B2C1.dat", b = "phones/0004F2A1B2C2.dat";
+    struct TCase {
+        const char* Name;
+        std::vector<std::string> Files;
+        bool Beside; // another rekey moves the first file just before this one names it
+        std::string Err;
+    };
+    const TCase cases[] = {
+        {"SamePathTwice",
+         {a, a, b, b},
+         false,
+         "rekeyed " + a + "\nrekeyed " + b +
+             "\n2 rekeyed, 0 already on the new key, 0 left "
+             "alone\n"},
+        {"TwoSpellings",
+         {a, b, "./phones//0004F2A1B2C1.dat", Dir.Path(b), "phones/../phones/0004F2A1B2C2.dat"},
+         false,
+         "rekeyed " + a + "\nrekeyed " + b +
+             "\n2 rekeyed, 0 already on the new key, 0 left "
+             "alone\n"},
+        {"RekeyedBeside",
+         {a, b},
+         true,
+         "already " + a + "\nrekeyed " + b +
+             "\n1 rekeyed, 1 already on the new key, 0 left "
+             "alone\n"},
+    };
+    static int besideStatus;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const std::string& name : {a, b})
+            fs::copy_file(Dir.Path("before/" + name.substr(7)), Dir.Path(name),
+                          fs::copy_options::overwrite_existing);
+        besideStatus = -1;
+        if (c.Beside)
+            newfileseams::OnStep = [](const char* step, const std::string& path) {
+                if (std::string(step) != "name" || path != "phones/0004F2A1B2C1.dat")
+                    return;
+                newfileseams::OnStep = nullptr;
+                besideStatus = RunCliWith({"rekey", "--old-key-file", "key", "--key-file",
+                                           "other.key", "phones/0004F2A1B2C1.dat"})
+                                   .Status;
+            };
+        std::vector<std::string> args{"rekey",      "--old-key-file", "key",
+                                      "--key-file", "other.key",      "--verbose"};
+        args.insert(args.end(), c.Files.begin(), c.Files.end());
+        const TCliResult r = RunCliWith(args);
+        newfileseams::OnStep = nullptr;
+        EXPECT_EQ(r.Err, c.Err);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(besideStatus, c.Beside ? 0 : -1);
+        for (const std::string& name : {a, b})
+            EXPECT_EQ(Dir.Read(name), Dir.Read("expect/" + name.substr(7))) << name;
     }
 }
 
