@@ -79,7 +79,7 @@ int RunCli(int argc, const char* const* argv, TCliIO& io) {
                          "Print the version and exit");
     app.footer(
         "Keys come from --key-file, else the environment variable CADRELO_KEY, else the\n"
-        "default key setting; never from the arguments.\n"
+        "default key setting (never for the new key of rekey); never from the arguments.\n"
         "Exit status: 0 all went well; 1 the run rejected lines or found files existing (check:\n"
         "the list holds errors); 2 a usage error, an input that cannot be read, a run that was\n"
         "abandoned, or standard output that cannot be written.");
