@@ -8,6 +8,8 @@
 #include <iterator>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace cadrelo {
 
@@ -65,6 +67,21 @@ public:
     }
 };
 
+// "generate, check and decrypt": the commands the help shows, in their order there; a hidden
+// one has no group, and a group of options no name.
+std::string CommandNames(CLI::App& app) {
+    const std::vector<CLI::App*> shown = app.get_subcommands([](CLI::App* command) {
+        return !command->get_group().empty() && !command->get_name().empty();
+    });
+    std::string names;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (i > 0)
+            names += i + 1 == shown.size() ? " and " : ", ";
+        names += shown[i]->get_name();
+    }
+    return names;
+}
+
 } // namespace
 
 int RunCli(int argc, const char* const* argv, TCliIO& io) {
@@ -100,7 +117,7 @@ int RunCli(int argc, const char* const* argv, TCliIO& io) {
         const auto names = [&](CLI::App* command) { return command->check_name(argv[1]); };
         if (argc > 1 && argv[1][0] != '-' && app.get_subcommands(names).empty())
             throw CLI::ValidationError(std::string("Unknown command ") + argv[1] +
-                                       ": the commands are generate, check, encrypt and decrypt");
+                                       ": the commands are " + CommandNames(app));
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
         app.exit(e, io.Out, io.Err);
