@@ -169,6 +169,57 @@ TEST_F(Deployment, PlanNamesChangedSettingsNeverValuesAndIsQuietWhenAllIsInPlace
     }
 }
 
+// The list read from standard input says what the same list in a file says, line for line: each
+// line is read once, a repeated phone known as soon as its line comes.
+TEST_F(Deployment, PlanReadsTheListOnceFromAFileOrStandardInput) {
+    ASSERT_EQ(Generate(A + B + "0004F2A1B2F0,Old,299,299,gone\n").Status, 0);
+    const std::string list = A + "0004F2A1B2C2,Bob,202,202,changed!\n" + C + "# comment\n" +
+                             "0004f2a1b2c1,ann,1,1,x\n" + "0004F2,x\n" + C;
+    const std::string expected = "same 0004F2A1B2C1\n"
+                                 "changed 0004F2A1B2C2: ph1Realm1RegisterPass\n"
+                                 "new 0004F2A1B2C3\n"
+                                 "Line parse error on line:5 >>> New Configuration File exist, "
+                                 "Maybe duplicate MAC address in the input file !!!\n"
+                                 "Line parse error on line:6 >>> 0004F2,x\n\n"
+                                 "Line parse error on line:7 >>> New Configuration File exist, "
+                                 "Maybe duplicate MAC address in the input file !!!\n"
+                                 "orphan phones/0004F2A1B2F0.dat\n"
+                                 "1 new, 1 changed, 1 same, 0 unreadable, 1 orphan\n";
+    Dir.Write("MACLIST.TXT", list);
+    for (const std::string& source : {"MACLIST.TXT", "-"}) {
+        SCOPED_TRACE(source);
+        const TCliResult r =
+            RunCliWith({"plan", "--key-file", "key", "--output-dir", "phones", "--maclist", source},
+                       false, list);
+        EXPECT_EQ(r.Out, expected);
+        EXPECT_EQ(r.Err, "");
+        EXPECT_EQ(r.Status, 1);
+    }
+
+    // Thousands of phones, some of them again at the end, in either letter case.
+    std::string many, news;
+    for (int i = 0; i < 3000; ++i) {
+        char mac[13];
+        std::snprintf(mac, sizeof mac, "0004F2%06X", i * 4099);
+        many += std::string(mac) + ",P,u,r,p\n";
+        news += "new " + std::string(mac) + "\n";
+    }
+    many += "0004F2000000,P,u,r,p\n0004f200a01e,P,u,r,p\n0004F2FFFFFF,P,u,r,p\n";
+    const TCliResult r = RunCliWith(
+        {"plan", "--key-file", "key", "--output-dir", "phones", "--maclist", "-"}, false, many);
+    ASSERT_TRUE(r.Out.starts_with(news));
+    EXPECT_EQ(r.Out.substr(news.size()),
+              "Line parse error on line:3001 >>> New Configuration File exist, Maybe "
+              "duplicate MAC address in the input file !!!\n"
+              "Line parse error on line:3002 >>> New Configuration File exist, Maybe "
+              "duplicate MAC address in the input file !!!\n"
+              "new 0004F2FFFFFF\n"
+              "orphan phones/0004F2A1B2C1.dat\n"
+              "orphan phones/0004F2A1B2C2.dat\n"
+              "orphan phones/0004F2A1B2F0.dat\n"
+              "3,001 new, 0 changed, 0 same, 0 unreadable, 3 orphans\n");
+}
+
 // What plan cannot work with ends it with status 2 and the reason.
 TEST_F(Deployment, PlanStopsOnInputsItCannotRead) {
     struct TCase {
