@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <unordered_map>
+#include <vector>
 
 namespace cadrelo {
 
@@ -48,7 +49,7 @@ bool CheckTemplate(const std::string& path, TCliIO& io, std::uint64_t& errors) {
 }
 
 int RunCheck(const TCheckOptions& options, TCliIO& io) {
-    std::uint64_t n = 0, records = 0, comments = 0, errors = 0;
+    std::uint64_t n = 0, records = 0, comments = 0, errors = 0, warnings = 0;
     if (options.Template && !CheckTemplate(*options.Template, io, errors))
         return ExitFailure;
 
@@ -89,6 +90,15 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
                 io.Out << "Duplicate MAC address " << outcome.Rec.Mac << " on line:" << n
                        << ", first on line:" << first->second << '\n';
             }
+            // Taken, but split where the spreadsheet did not mean it to be.
+            const std::vector<std::string> hints = SpreadsheetHints(line);
+            if (!hints.empty()) {
+                ++warnings;
+                io.Out << "Warning on line:" << n
+                       << " >>> the run takes the line, but splits its values in other places\n";
+            }
+            for (const std::string& hint : hints)
+                io.Out << hint << '\n';
             break;
         }
         case TParseOutcome::Error: {
@@ -104,9 +114,12 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
     }
     io.Out << records << (records == 1 ? " record, " : " records, ") << comments
            << (comments == 1 ? " comment, " : " comments, ") << errors
-           << (errors == 1 ? " error" : " errors") << '\n';
+           << (errors == 1 ? " error" : " errors");
+    if (warnings > 0)
+        io.Out << ", " << warnings << (warnings == 1 ? " warning" : " warnings");
+    io.Out << '\n';
     FlushOut(io);
-    return errors > 0 ? ExitReported : ExitOk;
+    return errors + warnings > 0 ? ExitReported : ExitOk;
 }
 
 } // namespace
@@ -118,13 +131,16 @@ void AddCheckCommand(CLI::App& app, TCliIO& io, int& exitCode) {
                  "log's words, and each MAC address that occurs twice (letter case ignored), "
                  "then count records, comments and errors. A line a spreadsheet program damaged "
                  "(a MAC in exponent form, with separators or without its leading zeros, fields "
-                 "separated by semicolons or tabs, UTF-16 text) gets a hint on what to do there. "
-                 "Writes no file.");
+                 "separated by semicolons or tabs, UTF-16 text, a value in quotes because it "
+                 "holds a comma) gets a hint on what to do there. A line the run takes but splits "
+                 "in other places than the spreadsheet meant (a value in quotes holding a comma) "
+                 "gets a warning with its hint, counted after the errors. Writes no file.");
     cmd->add_option("--maclist", options->MacList, "The MAC list, or - for standard input")
         ->capture_default_str();
     cmd->add_option("--template", options->Template,
                     "Also say whether this standard configuration file holds ph1Realm1Active");
-    cmd->footer("Exit status: 0 no errors, 1 errors found, 2 usage error or unreadable input.");
+    cmd->footer("Exit status: 0 no errors nor warnings, 1 errors or warnings found, 2 usage "
+                "error or unreadable input.");
     cmd->callback([options, &io, &exitCode] { exitCode = RunCheck(*options, io); });
 }
 
