@@ -52,6 +52,44 @@ bool FlushOut(TCliIO& io) {
     return false;
 }
 
+TWatchedOut::TWatchedOut(TCliIO& io) : std::ostream(nullptr), FBuffer(io) {
+    rdbuf(&FBuffer);
+}
+
+TWatchedOut::TBuffer::int_type TWatchedOut::TBuffer::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+        return traits_type::not_eof(c);
+    const char one = traits_type::to_char_type(c);
+    return xsputn(&one, 1) == 1 ? c : traits_type::eof();
+}
+
+// Each write goes straight on to io.Out's buffer, so that errno is still the failed write's.
+std::streamsize TWatchedOut::TBuffer::xsputn(const char* text, std::streamsize count) {
+    if (!FIO.Out)
+        return 0;
+    errno = 0;
+    const std::streamsize written = FIO.Out.rdbuf()->sputn(text, count);
+    if (written < count)
+        Failed();
+    return written;
+}
+
+int TWatchedOut::TBuffer::sync() {
+    if (!FIO.Out)
+        return -1;
+    errno = 0;
+    if (FIO.Out.rdbuf()->pubsync() == 0)
+        return 0;
+    Failed();
+    return -1;
+}
+
+void TWatchedOut::TBuffer::Failed() {
+    if (FIO.OutError == 0)
+        FIO.OutError = errno != 0 ? errno : EIO;
+    FIO.Out.setstate(std::ios::badbit);
+}
+
 namespace {
 
 // The help without the parser's marks of which options need or exclude others ("Excludes:

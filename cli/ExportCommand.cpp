@@ -45,9 +45,11 @@ int RunExport(const TExportOptions& options, TCliIO& io) {
     if (!options.Plain)
         key = ResolveKeyText(options.KeyFile, io.Err, io.In);
     TStreamExportLog log(io);
-    const TExportResult result =
-        ExportList(options.OutputDir, tpl, !options.Plain, key, io.Out, log);
-    FlushOut(io);
+    TWatchedOut out(io);
+    const TExportResult result = ExportList(options.OutputDir, tpl, !options.Plain, key, out, log);
+    // An export cut short has no summary; the failed write is said at the end, with its reason.
+    if (!FlushOut(io))
+        return ExitFailure;
     io.Err << result.Exported << (result.Exported == 1 ? " line" : " lines") << ", "
            << result.LeftOut << (result.LeftOut == 1 ? " file" : " files") << " left out\n"
            << std::flush;
@@ -84,7 +86,8 @@ void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "cannot (a comma in a value, a value starting with a blank, an empty last value) or would\n"
         "not come back byte for byte is named on standard error with the reason and left out.\n"
         "Exit status: 0 every file is in the list; 1 files were left out; 2 a usage error, a\n"
-        "standard file, key or folder that cannot be read.");
+        "standard file, key or folder that cannot be read, or standard output that cannot be\n"
+        "written.");
     cmd->callback([options, &io, &exitCode] { exitCode = RunExport(*options, io); });
 }
 

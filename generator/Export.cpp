@@ -185,7 +185,8 @@ TExportResult ExportList(const std::string& folder, const TTemplate& tpl, bool e
     std::string bytes, decrypted, again, line, why;
     TWipeGuard wipeBytes(bytes), wipeDecrypted(decrypted), wipeAgain(again), wipeLine(line);
     TMacRecord rec;
-    for (std::size_t i = 0; i < names.Size(); ++i) {
+    // An output that has failed takes no more: the export stops there.
+    for (std::size_t i = 0; i < names.Size() && out; ++i) {
         const std::string file = JoinPath(folder, names.Name(i));
         if (const std::string why = ReadPhoneFile(file, EntryKind(file), bytes); !why.empty()) {
             leave(file, why);

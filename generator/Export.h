@@ -43,8 +43,8 @@ bool ListLine(const TMacRecord& rec, std::string& line, std::string& why);
 // with `tpl` writes the file's bytes again, byte for byte. A file that is not a regular file, does
 // not decrypt under the key (its length block agrees and its text holds a ph1Realm1Active line),
 // has no account block between the standard file's pieces, holds values the list cannot hold, or
-// would not come back the same is left out and told to `log`. Raises a file error when the folder
-// cannot be read.
+// would not come back the same is left out and told to `log`. Stops at the first line `out` does
+// not take. Raises a file error when the folder cannot be read.
 TExportResult ExportList(const std::string& folder, const TTemplate& tpl, bool encrypted,
                          const std::string& keyText, std::ostream& out, ExportLog& log);
 

@@ -184,7 +184,8 @@ TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out) {
     TListNames names;
     std::string line, text, expected, bytes, found;
     TWipeGuard wipeText(text), wipeExpected(expected), wipeBytes(bytes), wipeFound(found);
-    for (std::uint64_t n = 1; list.ReadLine(line); ++n) {
+    // An output that has failed takes no more: the plan stops there.
+    for (std::uint64_t n = 1; out && list.ReadLine(line); ++n) {
         TParseOutcome outcome = ParseMacLine(line);
         if (outcome.Kind == TParseOutcome::Comment)
             continue;
@@ -237,6 +238,8 @@ TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out) {
         out << '\n';
     }
 
+    if (!out)
+        return result;
     const std::vector<TMacCode> orphans = OrphanFiles(folder, settings.FilePrefix, names.Sorted());
     for (TMacCode code : orphans)
         out << "orphan " << OutputFileName(settings, DecodeMac(code)) << '\n';
