@@ -90,6 +90,8 @@ void BM_Deployment(benchmark::State& state) {
     bool onA = true;
     TRunSettings replace = settings;
     replace.Replace = true;
+    TTemplate tpl;
+    LoadTemplate(settings.TemplatePath, tpl);
     for (auto _ : state) {
         TNullLog log;
         TCountingBuffer counted;
@@ -111,7 +113,7 @@ void BM_Deployment(benchmark::State& state) {
             onA = !onA;
             break;
         case Export:
-            ExportList(settings.OutputFolder, true, KeyA, out, log);
+            ExportList(settings.OutputFolder, tpl, true, KeyA, out, log);
             break;
         case Replace:
             replace.TemplatePath = (folder / (onA ? "Changed.dat" : "Standardcfg.dat")).string();

@@ -11,6 +11,7 @@
 #include <optional>
 #include <ostream>
 #include <unordered_map>
+#include <vector>
 
 namespace cadrelo {
 
@@ -28,7 +29,7 @@ std::string Lowered(std::string text) {
 }
 
 // What a run would say of the standard file: the run's message when it cannot use it.
-bool CheckTemplate(const std::string& path, TCliIO& io, std::uint64_t& errors) {
+bool CheckTemplate(const std::string& path, TCliIO& io, std::ostream& out, std::uint64_t& errors) {
     const TTemplateCheck check = InspectTemplate(path);
     if (check.Load.Outcome == TTemplateOutcome::Unreadable) {
         Fail(io, check.Load.Message);
@@ -37,19 +38,19 @@ bool CheckTemplate(const std::string& path, TCliIO& io, std::uint64_t& errors) {
         return false;
     }
     if (check.Load.Outcome != TTemplateOutcome::Loaded) {
-        io.Out << check.Load.Message << '\n';
+        out << check.Load.Message << '\n';
         ++errors;
     } else {
-        io.Out << "Standard configuration file " << path << " holds " << check.KeyLines
-               << (check.KeyLines == 1 ? " ph1Realm1Active line" : " ph1Realm1Active lines")
-               << '\n';
+        out << "Standard configuration file " << path << " holds " << check.KeyLines
+            << (check.KeyLines == 1 ? " ph1Realm1Active line" : " ph1Realm1Active lines") << '\n';
     }
     return true;
 }
 
 int RunCheck(const TCheckOptions& options, TCliIO& io) {
-    std::uint64_t n = 0, records = 0, comments = 0, errors = 0;
-    if (options.Template && !CheckTemplate(*options.Template, io, errors))
+    std::uint64_t n = 0, records = 0, comments = 0, errors = 0, warnings = 0;
+    TWatchedOut out(io);
+    if (options.Template && !CheckTemplate(*options.Template, io, out, errors))
         return ExitFailure;
 
     TTextReader list;
@@ -74,7 +75,8 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
     // or, where names differ in case, writes a second file for the same phone.
     std::unordered_map<std::string, std::uint64_t> firstLine;
     std::string line;
-    while (list.ReadLine(line)) {
+    // An output that has failed takes no more: the check stops there.
+    while (out && list.ReadLine(line)) {
         ++n;
         TParseOutcome outcome = ParseMacLine(line);
         switch (outcome.Kind) {
@@ -86,27 +88,42 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
             auto [first, added] = firstLine.try_emplace(Lowered(outcome.Rec.Mac), n);
             if (!added) {
                 ++errors;
-                io.Out << "Duplicate MAC address " << outcome.Rec.Mac << " on line:" << n
-                       << ", first on line:" << first->second << '\n';
+                out << "Duplicate MAC address " << outcome.Rec.Mac << " on line:" << n
+                    << ", first on line:" << first->second << '\n';
             }
+            // Taken, but split where the spreadsheet did not mean it to be.
+            const std::vector<std::string> hints = SpreadsheetHints(line);
+            if (!hints.empty()) {
+                ++warnings;
+                out << "Warning on line:" << n
+                    << " >>> the run takes the line, but splits its values in other places\n";
+            }
+            for (const std::string& hint : hints)
+                out << hint << '\n';
             break;
         }
         case TParseOutcome::Error: {
             ++errors;
             // A detail that keeps the line's LF shows an empty line after it, as in the log.
-            io.Out << LineParseError(n, outcome.Detail) << '\n';
+            out << LineParseError(n, outcome.Detail) << '\n';
             // What a spreadsheet did to the line, after the run's own words for it.
             for (const std::string& hint : SpreadsheetHints(line))
-                io.Out << hint << '\n';
+                out << hint << '\n';
             break;
         }
         }
     }
-    io.Out << records << (records == 1 ? " record, " : " records, ") << comments
-           << (comments == 1 ? " comment, " : " comments, ") << errors
-           << (errors == 1 ? " error" : " errors") << '\n';
+    // A check cut short has no count; the failed write is said at the end, with its reason.
+    if (!out)
+        return ExitFailure;
+    out << records << (records == 1 ? " record, " : " records, ") << comments
+        << (comments == 1 ? " comment, " : " comments, ") << errors
+        << (errors == 1 ? " error" : " errors");
+    if (warnings > 0)
+        out << ", " << warnings << (warnings == 1 ? " warning" : " warnings");
+    out << '\n';
     FlushOut(io);
-    return errors > 0 ? ExitReported : ExitOk;
+    return errors + warnings > 0 ? ExitReported : ExitOk;
 }
 
 } // namespace
@@ -118,13 +135,16 @@ void AddCheckCommand(CLI::App& app, TCliIO& io, int& exitCode) {
                  "log's words, and each MAC address that occurs twice (letter case ignored), "
                  "then count records, comments and errors. A line a spreadsheet program damaged "
                  "(a MAC in exponent form, with separators or without its leading zeros, fields "
-                 "separated by semicolons or tabs, UTF-16 text) gets a hint on what to do there. "
-                 "Writes no file.");
+                 "separated by semicolons or tabs, UTF-16 text, a value in quotes because it "
+                 "holds a comma) gets a hint on what to do there. A line the run takes but splits "
+                 "in other places than the spreadsheet meant (a value in quotes holding a comma) "
+                 "gets a warning with its hint, counted after the errors. Writes no file.");
     cmd->add_option("--maclist", options->MacList, "The MAC list, or - for standard input")
         ->capture_default_str();
     cmd->add_option("--template", options->Template,
                     "Also say whether this standard configuration file holds ph1Realm1Active");
-    cmd->footer("Exit status: 0 no errors, 1 errors found, 2 usage error or unreadable input.");
+    cmd->footer("Exit status: 0 no errors nor warnings, 1 errors or warnings found, 2 usage "
+                "error, unreadable input, or standard output that cannot be written.");
     cmd->callback([options, &io, &exitCode] { exitCode = RunCheck(*options, io); });
 }
 

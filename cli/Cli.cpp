@@ -8,6 +8,8 @@
 #include <iterator>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <vector>
 
 namespace cadrelo {
 
@@ -50,6 +52,44 @@ bool FlushOut(TCliIO& io) {
     return false;
 }
 
+TWatchedOut::TWatchedOut(TCliIO& io) : std::ostream(nullptr), FBuffer(io) {
+    rdbuf(&FBuffer);
+}
+
+TWatchedOut::TBuffer::int_type TWatchedOut::TBuffer::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+        return traits_type::not_eof(c);
+    const char one = traits_type::to_char_type(c);
+    return xsputn(&one, 1) == 1 ? c : traits_type::eof();
+}
+
+// Each write goes straight on to io.Out's buffer, so that errno is still the failed write's.
+std::streamsize TWatchedOut::TBuffer::xsputn(const char* text, std::streamsize count) {
+    if (!FIO.Out)
+        return 0;
+    errno = 0;
+    const std::streamsize written = FIO.Out.rdbuf()->sputn(text, count);
+    if (written < count)
+        Failed();
+    return written;
+}
+
+int TWatchedOut::TBuffer::sync() {
+    if (!FIO.Out)
+        return -1;
+    errno = 0;
+    if (FIO.Out.rdbuf()->pubsync() == 0)
+        return 0;
+    Failed();
+    return -1;
+}
+
+void TWatchedOut::TBuffer::Failed() {
+    if (FIO.OutError == 0)
+        FIO.OutError = errno != 0 ? errno : EIO;
+    FIO.Out.setstate(std::ios::badbit);
+}
+
 namespace {
 
 // The help without the parser's marks of which options need or exclude others ("Excludes:
@@ -64,6 +104,21 @@ public:
         return opts;
     }
 };
+
+// "generate, check and decrypt": the commands the help shows, in their order there; a hidden
+// one has no group, and a group of options no name.
+std::string CommandNames(CLI::App& app) {
+    const std::vector<CLI::App*> shown = app.get_subcommands([](CLI::App* command) {
+        return !command->get_group().empty() && !command->get_name().empty();
+    });
+    std::string names;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (i > 0)
+            names += i + 1 == shown.size() ? " and " : ", ";
+        names += shown[i]->get_name();
+    }
+    return names;
+}
 
 } // namespace
 
@@ -100,7 +155,7 @@ int RunCli(int argc, const char* const* argv, TCliIO& io) {
         const auto names = [&](CLI::App* command) { return command->check_name(argv[1]); };
         if (argc > 1 && argv[1][0] != '-' && app.get_subcommands(names).empty())
             throw CLI::ValidationError(std::string("Unknown command ") + argv[1] +
-                                       ": the commands are generate, check, encrypt and decrypt");
+                                       ": the commands are " + CommandNames(app));
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
         app.exit(e, io.Out, io.Err);

@@ -3,7 +3,8 @@
 #include <CLI/CLI.hpp>
 
 #include <initializer_list>
-#include <iosfwd>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 namespace cadrelo {
@@ -40,6 +41,30 @@ void RequireOneStandardInput(std::initializer_list<const std::string*> inputs);
 // Flushes Out, so that what it holds comes before a message on Err. False when a write to it has
 // failed, now or before; the first failure's system error is kept in OutError.
 bool FlushOut(TCliIO& io);
+
+// io.Out seen through a stream that, at the first write that fails, keeps the system's reason in
+// io.OutError and marks io.Out as failed: a command that writes line by line stops there, and the
+// program's last message says why.
+class TWatchedOut : public std::ostream {
+public:
+    explicit TWatchedOut(TCliIO& io);
+
+private:
+    class TBuffer : public std::streambuf {
+    public:
+        explicit TBuffer(TCliIO& io) : FIO(io) {}
+
+    protected:
+        int_type overflow(int_type c) override;
+        std::streamsize xsputn(const char* text, std::streamsize count) override;
+        int sync() override;
+
+    private:
+        void Failed();
+        TCliIO& FIO;
+    };
+    TBuffer FBuffer;
+};
 
 // Each command registers its subcommand; its callback runs the command and stores its exit status.
 void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode);

@@ -2,6 +2,7 @@
 
 #include "cli/KeySource.h"
 #include "generator/Export.h"
+#include "generator/PhoneText.h"
 #include "platform/FileKind.h"
 #include "platform/Secrets.h"
 
@@ -12,6 +13,7 @@ namespace cadrelo {
 namespace {
 
 struct TExportOptions {
+    std::string Template = "Standardcfg.dat";
     std::string OutputDir;
     std::string KeyFile;
     bool Plain = false;
@@ -33,13 +35,21 @@ int RunExport(const TExportOptions& options, TCliIO& io) {
         if (const std::error_code problem = FolderProblem(options.OutputDir); problem)
             return Fail(io, "Output folder " + options.OutputDir + ": " + problem.message());
     }
+    // The phones' texts are read against it: what the run did not put in is not theirs.
+    TTemplate tpl;
+    if (const TTemplateLoad load = LoadTemplate(options.Template, tpl);
+        load.Outcome != TTemplateOutcome::Loaded)
+        return Fail(io, load.Reason.empty() ? load.Message : load.Reason);
     std::string key;
     TWipeGuard wipeKey(key);
     if (!options.Plain)
         key = ResolveKeyText(options.KeyFile, io.Err, io.In);
     TStreamExportLog log(io);
-    const TExportResult result = ExportList(options.OutputDir, !options.Plain, key, io.Out, log);
-    FlushOut(io);
+    TWatchedOut out(io);
+    const TExportResult result = ExportList(options.OutputDir, tpl, !options.Plain, key, out, log);
+    // An export cut short has no summary; the failed write is said at the end, with its reason.
+    if (!FlushOut(io))
+        return ExitFailure;
     io.Err << result.Exported << (result.Exported == 1 ? " line" : " lines") << ", "
            << result.LeftOut << (result.LeftOut == 1 ? " file" : " files") << " left out\n"
            << std::flush;
@@ -53,6 +63,9 @@ void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     CLI::App* cmd = app.add_subcommand(
         "export", "Write to standard output the MAC list rebuilt from the phones' files of a "
                   "folder: generate on it with the same standard file gives the same files.");
+    cmd->add_option("--template", options->Template,
+                    "The standard configuration file the phones' files were made from")
+        ->capture_default_str();
     cmd->add_option("--output-dir", options->OutputDir,
                     "The folder of the phones' files (default: the current folder)");
     CLI::Option* keyFile = cmd->add_option(
@@ -64,14 +77,17 @@ void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         ->excludes(keyFile);
     cmd->footer(
         "One line per phone's file (a name ending in 12 hexadecimal digits and .dat; the MAC is\n"
-        "taken from it), sorted by file name, with the values of the account block after the\n"
-        "file's first ph1Realm1Active line: five fields, or nine with line 2. A file that does\n"
-        "not decrypt under the key (its length block agrees and its text holds a ph1Realm1Active\n"
-        "line), has no account block, or holds values the list cannot (a comma in a value, a\n"
-        "value starting with a blank, an empty last value) is named on standard error and left\n"
-        "out.\n"
-        "Exit status: 0 every file is in the list; 1 files were left out; 2 a usage error, or a\n"
-        "key or folder that cannot be read.");
+        "taken from it), sorted by file name, with the values of the account block the run put\n"
+        "after each ph1Realm1Active line of the standard file: five fields, or nine with line 2.\n"
+        "What the standard file holds itself (a line 2 of its own, say) is never taken for the\n"
+        "phone's. Each line is checked by making the file again from it: a file that does not\n"
+        "decrypt under the key (its length block agrees and its text holds a ph1Realm1Active\n"
+        "line), does not match the standard file, has no account block, holds values the list\n"
+        "cannot (a comma in a value, a value starting with a blank, an empty last value) or would\n"
+        "not come back byte for byte is named on standard error with the reason and left out.\n"
+        "Exit status: 0 every file is in the list; 1 files were left out; 2 a usage error, a\n"
+        "standard file, key or folder that cannot be read, or standard output that cannot be\n"
+        "written.");
     cmd->callback([options, &io, &exitCode] { exitCode = RunExport(*options, io); });
 }
 

@@ -65,12 +65,16 @@ int RunPlan(const TPlanOptions& options, TCliIO& io) {
         settings.MacListPath = "standard input";
     }
 
-    const TPlanResult result = PlanDeployment(settings, io.Out);
+    TWatchedOut out(io);
+    const TPlanResult result = PlanDeployment(settings, out);
     if (!result.Failure.empty()) {
         FlushOut(io);
         return Fail(io, result.Failure);
     }
-    io.Out << Summary(result) << '\n';
+    // A plan cut short has no summary; the failed write is said at the end, with its reason.
+    if (!out)
+        return ExitFailure;
+    out << Summary(result) << '\n';
     const std::uint64_t changes =
         result.New + result.Changed + result.Unreadable + result.Orphans + result.Errors;
     return changes > 0 ? ExitReported : ExitOk;

@@ -38,7 +38,7 @@ _cadrelo_cli() {
         check) options="--maclist --template --help" ;;
         plan) options="--maclist --template --plain --key-file --prefix --output-dir --help" ;;
         rekey) options="--old-key-file --key-file --output-dir --verbose --help" ;;
-        export) options="--output-dir --key-file --plain --help" ;;
+        export) options="--template --output-dir --key-file --plain --help" ;;
         encrypt | decrypt) options="--key-file --help" ;;
     esac
 

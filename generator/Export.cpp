@@ -3,6 +3,7 @@
 #include "generator/KeyText.h"
 #include "generator/PhoneNames.h"
 #include "generator/PhoneText.h"
+#include "generator/Staging.h"
 #include "platform/Folder.h"
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
@@ -61,6 +62,48 @@ std::string WhyNot(const TMacRecord& rec) {
     return "a value holds a comma";
 }
 
+// The text the run put between the standard file's pieces in `text`: the same between each two.
+// Its length follows from the text's, so that no setting of the block is looked for in the
+// standard file's own lines.
+bool InsertedBlock(const TTemplate& tpl, std::string_view text, std::string_view& block,
+                   std::string& why) {
+    const std::size_t blocks = tpl.Pieces.size() - 1;
+    std::size_t fixed = 0;
+    for (const std::string& piece : tpl.Pieces)
+        fixed += piece.size();
+    why = "does not match the standard file";
+    if (blocks == 0 || text.size() < fixed || (text.size() - fixed) % blocks != 0)
+        return false;
+    const std::size_t size = (text.size() - fixed) / blocks;
+    bool differ = false;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < tpl.Pieces.size(); ++i) {
+        if (i > 0) {
+            const std::string_view here = text.substr(at, size);
+            differ = differ || (i > 1 && here != block);
+            block = here;
+            at += size;
+        }
+        if (text.substr(at, tpl.Pieces[i].size()) != tpl.Pieces[i])
+            return false;
+        at += tpl.Pieces[i].size();
+    }
+    if (differ) {
+        why = "its account blocks are not all the same";
+        return false;
+    }
+    why.clear();
+    return true;
+}
+
+// Whether the last `pad` bytes of `text` are what PadStagedText puts after the rest.
+bool EndsPadded(std::string_view text, std::size_t pad) {
+    const std::size_t size = text.size() - pad;
+    std::string tail(size % 8, '\0');
+    PadStagedText(tail);
+    return text.substr(size) == std::string_view(tail).substr(size % 8);
+}
+
 bool Same(const TLineCredentials& a, const TLineCredentials& b) {
     return a.DisplayName == b.DisplayName && a.UserName == b.UserName &&
            a.RegisterName == b.RegisterName && a.RegisterPass == b.RegisterPass;
@@ -68,24 +111,26 @@ bool Same(const TLineCredentials& a, const TLineCredentials& b) {
 
 } // namespace
 
-bool RecordFromText(std::string_view text, TMacRecord& rec, std::string& why) {
-    const std::size_t key = text.find(AccountKey);
-    const std::size_t lineEnd = key == std::string_view::npos ? key : text.find('\n', key);
-    if (lineEnd == std::string_view::npos) {
-        why = "no account block after its ph1Realm1Active line";
+bool RecordFromText(const TTemplate& tpl, std::string_view text, TMacRecord& rec,
+                    std::string& why) {
+    std::string_view block;
+    if (!InsertedBlock(tpl, text, block, why))
         return false;
+    std::size_t at = 0;
+    rec.HasLine2 = false;
+    bool whole = TakeAccount(block, at, "ph1Realm1", rec.Line1);
+    if (whole && at < block.size()) {
+        std::string active;
+        rec.HasLine2 = TakeSetting(block, at, "ph2Realm1Active", active) && active == "1" &&
+                       TakeAccount(block, at, "ph2Realm1", rec.Line2);
+        whole = rec.HasLine2;
     }
-    std::size_t at = lineEnd + 1;
-    if (!TakeAccount(text, at, "ph1Realm1", rec.Line1)) {
-        why = "no account block after its ph1Realm1Active line";
-        return false;
-    }
-    std::string active;
-    std::size_t second = at;
-    rec.HasLine2 = TakeSetting(text, second, "ph2Realm1Active", active) && active == "1" &&
-                   TakeAccount(text, second, "ph2Realm1", rec.Line2);
     if (!rec.HasLine2)
         rec.Line2 = {};
+    if (!whole || at != block.size()) {
+        why = "no account block after its ph1Realm1Active line";
+        return false;
+    }
     return true;
 }
 
@@ -120,15 +165,16 @@ bool ListLine(const TMacRecord& rec, std::string& line, std::string& why) {
     return false;
 }
 
-TExportResult ExportList(const std::string& folder, bool encrypted, const std::string& keyText,
-                         std::ostream& out, ExportLog& log) {
+TExportResult ExportList(const std::string& folder, const TTemplate& tpl, bool encrypted,
+                         const std::string& keyText, std::ostream& out, ExportLog& log) {
     TPhoneFileList names;
     ForEachFolderEntry(folder, [&](const std::string& name) { names.Add(name); });
     names.Sort();
 
     TKey64 key = KeyFromText(keyText);
-    TDESContext decryption;
-    TWipeGuard wipeKey(key), wipeContext(decryption);
+    TDESContext encryption, decryption;
+    TWipeGuard wipeKey(key), wipeEncryption(encryption), wipeDecryption(decryption);
+    InitEncryptDES(key, encryption, true);
     InitEncryptDES(key, decryption, false);
 
     TExportResult result;
@@ -136,26 +182,45 @@ TExportResult ExportList(const std::string& folder, bool encrypted, const std::s
         ++result.LeftOut;
         log.LeftOut(file, why);
     };
-    std::string bytes, text, line, why;
-    TWipeGuard wipeBytes(bytes), wipeText(text), wipeLine(line);
+    std::string bytes, decrypted, again, line, why;
+    TWipeGuard wipeBytes(bytes), wipeDecrypted(decrypted), wipeAgain(again), wipeLine(line);
     TMacRecord rec;
-    for (std::size_t i = 0; i < names.Size(); ++i) {
+    // An output that has failed takes no more: the export stops there.
+    for (std::size_t i = 0; i < names.Size() && out; ++i) {
         const std::string file = JoinPath(folder, names.Name(i));
         if (const std::string why = ReadPhoneFile(file, EntryKind(file), bytes); !why.empty()) {
             leave(file, why);
             continue;
         }
-        if (encrypted) {
-            if (!DecryptsUnder(bytes, decryption, text)) {
-                leave(file, "does not decrypt under the key");
+        if (encrypted && !DecryptsUnder(bytes, decryption, decrypted)) {
+            leave(file, "does not decrypt under the key");
+            continue;
+        }
+        const std::string_view text = encrypted ? decrypted : bytes;
+        // The text as it is, else without the padding an encrypted text ends with; the first
+        // one's fault is the one said.
+        std::string firstWhy;
+        bool found = false;
+        for (std::size_t pad = 0; pad <= 9 && pad <= text.size() && !found; ++pad) {
+            if (pad > 0 && (!encrypted || !EndsPadded(text, pad)))
                 continue;
-            }
-        } else {
-            text.swap(bytes);
+            found = RecordFromText(tpl, text.substr(0, text.size() - pad), rec, why);
+            if (firstWhy.empty())
+                firstWhy = why;
         }
         rec.Mac = DecodeMac(names.Mac(i));
-        if (!RecordFromText(text, rec, why) || !ListLine(rec, line, why)) {
+        if (!found) {
+            leave(file, firstWhy);
+            continue;
+        }
+        if (!ListLine(rec, line, why)) {
             leave(file, why);
+            continue;
+        }
+        // The judge is the run itself: the line's file, made again, must be this one.
+        ExpandPhoneText(tpl, rec, again);
+        if (encrypted ? StageAndEncrypt(again, encryption) != bytes : again != bytes) {
+            leave(file, "the run would not write it again byte for byte");
             continue;
         }
         out << line << '\n';

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generator/MacList.h"
+#include "generator/PhoneText.h"
 
 #include <cstdint>
 #include <iosfwd>
@@ -23,10 +24,12 @@ struct TExportResult {
     std::uint64_t LeftOut = 0;
 };
 
-// The record a phone's text holds: the account block right after its first ph1Realm1Active
-// line (the four values of line 1, then "ph2Realm1Active=1" and the four of line 2 when it has
-// them). False, with `why` said in a few words, when there is none.
-bool RecordFromText(std::string_view text, TMacRecord& rec, std::string& why);
+// The record whose account block the run put into a phone's text (unencrypted, without padding):
+// the text must be the standard file's pieces with the same block between each two of them, the
+// four values of line 1, then "ph2Realm1Active=1" and the four of line 2 when it has them. What
+// the standard file holds itself, such as a line 2 of its own after ph1Realm1Active, is never taken
+// for the phone's. False, with `why` said in a few words, when the text is not made so.
+bool RecordFromText(const TTemplate& tpl, std::string_view text, TMacRecord& rec, std::string& why);
 
 // The MAC list line (without its line end) that gives `rec` back when read. False, with `why`,
 // when the list's format cannot hold its values: a comma in a value, a value starting with a
@@ -36,11 +39,13 @@ bool ListLine(const TMacRecord& rec, std::string& line, std::string& why);
 // Writes to `out` one MAC list line (LF after each) for each phone's file in `folder` (empty for
 // the current one; names of any prefix, 12 hexadecimal digits and ".dat", the MAC taken from the
 // name), sorted by file name. Files are decrypted under the key text `keyText` unless `encrypted`
-// is false. A file that is not a regular file, does not decrypt under the key (its length block
-// agrees and its text holds a ph1Realm1Active line), has no account block or whose values the
-// list cannot hold is left out and told to `log`. Raises a file error when the folder cannot be
-// read.
-TExportResult ExportList(const std::string& folder, bool encrypted, const std::string& keyText,
-                         std::ostream& out, ExportLog& log);
+// is false, and read against the standard file `tpl`. A line is written only when the run on it
+// with `tpl` writes the file's bytes again, byte for byte. A file that is not a regular file, does
+// not decrypt under the key (its length block agrees and its text holds a ph1Realm1Active line),
+// has no account block between the standard file's pieces, holds values the list cannot hold, or
+// would not come back the same is left out and told to `log`. Stops at the first line `out` does
+// not take. Raises a file error when the folder cannot be read.
+TExportResult ExportList(const std::string& folder, const TTemplate& tpl, bool encrypted,
+                         const std::string& keyText, std::ostream& out, ExportLog& log);
 
 } // namespace cadrelo

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
 
 namespace cadrelo {
 
@@ -61,19 +62,80 @@ bool LostLeadingZeros(const std::string& field) {
            (field.size() < 11 && AllOf(field, IsDigit));
 }
 
+// The columns (from 1) whose value a spreadsheet wrote in quotes because it holds a comma: a field
+// that opens with a quote and whose closing quote ends a later field. The list has no quoting, so
+// the value's commas split it.
+std::vector<std::size_t> QuotedColumns(const std::string& line) {
+    if (line.find('"') == std::string::npos)
+        return {};
+    std::vector<std::string_view> fields;
+    for (std::size_t from = 0;;) {
+        const std::size_t comma = line.find(',', from);
+        fields.push_back(std::string_view(line).substr(from, comma - from));
+        if (comma == std::string::npos)
+            break;
+        from = comma + 1;
+    }
+    std::vector<std::size_t> columns;
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        ++column;
+        const std::string_view field = fields[i];
+        if (!field.starts_with('"') || (field.size() > 1 && field.ends_with('"')))
+            continue;
+        for (std::size_t j = i + 1; j < fields.size(); ++j)
+            if (fields[j].ends_with('"')) {
+                columns.push_back(column);
+                i = j;
+                break;
+            }
+    }
+    return columns;
+}
+
+// "column 2", "columns 2 and 4", "columns 2, 4 and 5".
+std::string ColumnNames(const std::vector<std::size_t>& columns) {
+    std::string names = columns.size() == 1 ? "column " : "columns ";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0)
+            names += i + 1 == columns.size() ? " and " : ", ";
+        names += std::to_string(columns[i]);
+    }
+    return names;
+}
+
+void AddQuotedValueHint(const std::string& line, std::vector<std::string>& hints) {
+    const std::vector<std::size_t> columns = QuotedColumns(line);
+    if (columns.empty())
+        return;
+    const bool one = columns.size() == 1;
+    hints.push_back("Hint: the spreadsheet put the " + std::string(one ? "value" : "values") +
+                    " of " + ColumnNames(columns) + " in quotes because " +
+                    (one ? "it holds a comma" : "they hold commas") +
+                    "; the list has no quoting, so each comma splits the value: in the "
+                    "spreadsheet, take the commas out of " +
+                    (one ? "that value" : "those values") + " and save the list again.");
+}
+
 const std::string TextColumn =
     "in the spreadsheet, format the MAC column as Text before typing or pasting the MACs";
 
 } // namespace
 
 std::vector<std::string> SpreadsheetHints(const std::string& rawLine) {
-    if (ParseMacLine(rawLine).Kind != TParseOutcome::Error)
+    const TParseOutcome::TKind kind = ParseMacLine(rawLine).Kind;
+    if (kind == TParseOutcome::Comment)
         return {};
     std::string line = rawLine;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
 
     std::vector<std::string> hints;
+    // A line the run takes may still be split in other places than the spreadsheet meant.
+    if (kind == TParseOutcome::Record) {
+        AddQuotedValueHint(line, hints);
+        return hints;
+    }
     // UTF-16 without a byte order mark: a NUL byte beside each character.
     if (std::count(line.begin(), line.end(), '\0') * 3 >=
         static_cast<std::ptrdiff_t>(line.size())) {
@@ -115,6 +177,8 @@ std::vector<std::string> SpreadsheetHints(const std::string& rawLine) {
                         (mac.size() == 1 ? " digit" : " digits") +
                         ": the spreadsheet took it for a number and dropped its leading zeros; " +
                         TextColumn + ", and write each MAC with all its 12 digits.");
+    if (separator == ',')
+        AddQuotedValueHint(line, hints);
     return hints;
 }
 

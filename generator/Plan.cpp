@@ -65,37 +65,65 @@ bool IsBlank(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-// The lines of a MAC list whose phone an earlier line has already (the same MAC in any letter
-// case, as a run with Replace finds it), by line number, sorted; and the names of all the list's
-// phones as this host tells files apart, sorted, for finding the orphans.
-struct TListNames {
-    std::vector<std::uint64_t> Repeated;
-    std::vector<TMacCode> Phones;
-};
-
-TListNames ReadListNames(TTextReader& list) {
-    std::vector<std::pair<TMacCode, std::uint64_t>> seen;
-    std::string line;
-    for (std::uint64_t n = 1; list.ReadLine(line); ++n) {
-        const TParseOutcome outcome = ParseMacLine(line);
-        TMacCode code;
-        if (outcome.Kind == TParseOutcome::Record && EncodeMac(outcome.Rec.Mac, code))
-            seen.emplace_back(code, n);
+// The phones of a MAC list seen so far, as a run with Replace tells them apart (the same MAC in
+// any letter case is one phone), and the names of all the list's phones as this host tells files
+// apart, for finding the orphans. The list is read once, so that standard input serves as a file
+// does: a line is known to repeat a phone as soon as it is read.
+class TListNames {
+public:
+    // Notes the phone of a line; false when an earlier line had it already.
+    bool Add(TMacCode code) {
+        FPhones.push_back(NameKey(code));
+        return FSeen.Insert(FoldCase(code));
     }
-    TListNames names;
-    names.Phones.reserve(seen.size());
-    for (const auto& [code, n] : seen)
-        names.Phones.push_back(NameKey(code));
-    std::sort(names.Phones.begin(), names.Phones.end());
-    for (auto& [code, n] : seen)
-        code = FoldCase(code);
-    std::sort(seen.begin(), seen.end());
-    for (std::size_t i = 1; i < seen.size(); ++i)
-        if (seen[i].first == seen[i - 1].first)
-            names.Repeated.push_back(seen[i].second);
-    std::sort(names.Repeated.begin(), names.Repeated.end());
-    return names;
-}
+    // The names, sorted, once the list is read.
+    const std::vector<TMacCode>& Sorted() {
+        std::sort(FPhones.begin(), FPhones.end());
+        return FPhones;
+    }
+
+private:
+    // A set of codes in one table, open addressing, at most half full: 16 to 32 bytes a phone.
+    class TCodeSet {
+    public:
+        bool Insert(TMacCode code) {
+            if ((FCount + 1) * 2 > FSlots.size())
+                Grow();
+            for (std::size_t i = Slot(code);; i = (i + 1) & (FSlots.size() - 1)) {
+                if (FSlots[i] == code)
+                    return false;
+                if (FSlots[i] == Empty) {
+                    FSlots[i] = code;
+                    ++FCount;
+                    return true;
+                }
+            }
+        }
+
+    private:
+        // A code holds 60 bits: all 64 set is none.
+        static constexpr TMacCode Empty = ~TMacCode{0};
+
+        std::size_t Slot(TMacCode code) const {
+            return static_cast<std::size_t>((code * 0x9E3779B97F4A7C15ull) >> 32) &
+                   (FSlots.size() - 1);
+        }
+        void Grow() {
+            std::vector<TMacCode> old(FSlots.empty() ? 1024 : FSlots.size() * 2, Empty);
+            old.swap(FSlots);
+            FCount = 0;
+            for (TMacCode code : old)
+                if (code != Empty)
+                    Insert(code);
+        }
+
+        std::vector<TMacCode> FSlots;
+        std::size_t FCount = 0;
+    };
+
+    std::vector<TMacCode> FPhones;
+    TCodeSet FSeen;
+};
 
 } // namespace
 
@@ -139,10 +167,7 @@ TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out) {
         return result;
     }
     TTextReader list;
-    TListNames names;
     try {
-        OpenList(settings, list);
-        names = ReadListNames(list);
         OpenList(settings, list);
     } catch (const EInputRefused& e) {
         result.Failure = e.Message();
@@ -156,14 +181,18 @@ TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out) {
     InitEncryptDES(key, decryption, false);
 
     const std::string folder = OutputFolder(settings);
+    TListNames names;
     std::string line, text, expected, bytes, found;
     TWipeGuard wipeText(text), wipeExpected(expected), wipeBytes(bytes), wipeFound(found);
-    for (std::uint64_t n = 1; list.ReadLine(line); ++n) {
+    // An output that has failed takes no more: the plan stops there.
+    for (std::uint64_t n = 1; out && list.ReadLine(line); ++n) {
         TParseOutcome outcome = ParseMacLine(line);
         if (outcome.Kind == TParseOutcome::Comment)
             continue;
-        if (outcome.Kind == TParseOutcome::Error ||
-            std::binary_search(names.Repeated.begin(), names.Repeated.end(), n)) {
+        TMacCode code;
+        const bool repeated = outcome.Kind == TParseOutcome::Record &&
+                              EncodeMac(outcome.Rec.Mac, code) && !names.Add(code);
+        if (outcome.Kind == TParseOutcome::Error || repeated) {
             ++result.Errors;
             out << LineParseError(n, outcome.Kind == TParseOutcome::Error ? outcome.Detail
                                                                           : ExistsDetail)
@@ -209,7 +238,9 @@ TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out) {
         out << '\n';
     }
 
-    const std::vector<TMacCode> orphans = OrphanFiles(folder, settings.FilePrefix, names.Phones);
+    if (!out)
+        return result;
+    const std::vector<TMacCode> orphans = OrphanFiles(folder, settings.FilePrefix, names.Sorted());
     for (TMacCode code : orphans)
         out << "orphan " << OutputFileName(settings, DecodeMac(code)) << '\n';
     result.Orphans = orphans.size();

@@ -29,7 +29,9 @@ struct TPlanResult {
 // "same MAC", "unreadable MAC"; for each line the run would report, its message in the run log's
 // words (a MAC twice in the list too); then "orphan FILE" for each regular file in the folder named
 // like a phone's file of the run (the prefix, 12 hexadecimal digits, ".dat") whose MAC the list
-// does not hold, sorted by name. Raises a file error when the output folder cannot be read.
+// does not hold, sorted by name. The list is read once, a line at a time, so that a stream serves
+// as a file does. Stops at the first line `out` does not take. Raises a file error when the output
+// folder cannot be read.
 TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out);
 
 // The names of the settings whose lines differ between two texts of a phone: the text before a

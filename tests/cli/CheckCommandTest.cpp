@@ -136,6 +136,7 @@ struct THintCase {
     std::string Line;
     std::string LogLine;            // the run log's own line, LF line end
     std::vector<std::string> Hints; // a word each hint must hold, one per hint
+    std::string Summary = "0 records, 0 comments, 1 error\n";
 };
 
 std::ostream& operator<<(std::ostream& os, const THintCase& c) {
@@ -185,6 +186,17 @@ const THintCase HintCases[] = {
      "Line parse error on line:1 >>> 0\0\x30\0\x30\0"
      "4\0,\0a\0\n"s,
      {"UTF-16"}},
+    // A value in quotes because it holds a comma: split into more fields, the line is refused,
+    // or taken with other values (a warning then).
+    {"QuotedValueWithAComma",
+     "0004F2A1B2C1,\"Berg, Anna\",201,201,pw\n",
+     "Line parse error on line:1 >>> pw\n",
+     {"quotes because it holds a comma"}},
+    {"QuotedValuesTakenWithOtherValues",
+     "0004F2A1B2C1,Ann,201,201,pw,\"Sales, North\",\"a,b,c\",2951,x\n",
+     "Warning on line:1 >>> the run takes the line, but splits its values in other places\n",
+     {"columns 6 and 7"},
+     "1 record, 0 comments, 0 errors, 1 warning\n"},
     // Faults of other kinds get no hint; nor does a good line.
     {"NotDamage",
      "0004F2A1B2CG,a,b,c,d\n",
@@ -213,7 +225,7 @@ TEST_P(CheckHints, FollowTheRunLogsLine) {
         EXPECT_NE(hint.find("spreadsheet"), std::string::npos) << hint;
         rest = rest.substr(end + 1);
     }
-    EXPECT_EQ(rest, "0 records, 0 comments, 1 error\n");
+    EXPECT_EQ(rest, c.Summary);
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, CheckHints, testing::ValuesIn(HintCases),

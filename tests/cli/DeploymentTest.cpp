@@ -175,6 +175,57 @@ TEST_F(Deployment, PlanNamesChangedSettingsNeverValuesAndIsQuietWhenAllIsInPlace
     }
 }
 
+// The list read from standard input says what the same list in a file says, line for line: each
+// line is read once, a repeated phone known as soon as its line comes.
+TEST_F(Deployment, PlanReadsTheListOnceFromAFileOrStandardInput) {
+    ASSERT_EQ(Generate(A + B + "0004F2A1B2F0,Old,299,299,gone\n").Status, 0);
+    const std::string list = A + "0004F2A1B2C2,Bob,202,202,changed!\n" + C + "# comment\n" +
+                             "0004f2a1b2c1,ann,1,1,x\n" + "0004F2,x\n" + C;
+    const std::string expected = "same 0004F2A1B2C1\n"
+                                 "changed 0004F2A1B2C2: ph1Realm1RegisterPass\n"
+                                 "new 0004F2A1B2C3\n"
+                                 "Line parse error on line:5 >>> New Configuration File exist, "
+                                 "Maybe duplicate MAC address in the input file !!!\n"
+                                 "Line parse error on line:6 >>> 0004F2,x\n\n"
+                                 "Line parse error on line:7 >>> New Configuration File exist, "
+                                 "Maybe duplicate MAC address in the input file !!!\n"
+                                 "orphan phones/0004F2A1B2F0.dat\n"
+                                 "1 new, 1 changed, 1 same, 0 unreadable, 1 orphan\n";
+    Dir.Write("MACLIST.TXT", list);
+    for (const std::string& source : {"MACLIST.TXT", "-"}) {
+        SCOPED_TRACE(source);
+        const TCliResult r =
+            RunCliWith({"plan", "--key-file", "key", "--output-dir", "phones", "--maclist", source},
+                       false, list);
+        EXPECT_EQ(r.Out, expected);
+        EXPECT_EQ(r.Err, "");
+        EXPECT_EQ(r.Status, 1);
+    }
+
+    // Thousands of phones, some of them again at the end, in either letter case.
+    std::string many, news;
+    for (int i = 0; i < 3000; ++i) {
+        char mac[13];
+        std::snprintf(mac, sizeof mac, "0004F2%06X", i * 4099);
+        many += std::string(mac) + ",P,u,r,p\n";
+        news += "new " + std::string(mac) + "\n";
+    }
+    many += "0004F2000000,P,u,r,p\n0004f200a01e,P,u,r,p\n0004F2FFFFFF,P,u,r,p\n";
+    const TCliResult r = RunCliWith(
+        {"plan", "--key-file", "key", "--output-dir", "phones", "--maclist", "-"}, false, many);
+    ASSERT_TRUE(r.Out.starts_with(news));
+    EXPECT_EQ(r.Out.substr(news.size()),
+              "Line parse error on line:3001 >>> New Configuration File exist, Maybe "
+              "duplicate MAC address in the input file !!!\n"
+              "Line parse error on line:3002 >>> New Configuration File exist, Maybe "
+              "duplicate MAC address in the input file !!!\n"
+              "new 0004F2FFFFFF\n"
+              "orphan phones/0004F2A1B2C1.dat\n"
+              "orphan phones/0004F2A1B2C2.dat\n"
+              "orphan phones/0004F2A1B2F0.dat\n"
+              "3,001 new, 0 changed, 0 same, 0 unreadable, 3 orphans\n");
+}
+
 // What plan cannot work with ends it with status 2 and the reason.
 TEST_F(Deployment, PlanStopsOnInputsItCannotRead) {
     struct TCase {
@@ -607,6 +658,7 @@ TEST_F(Deployment, ExportThenGenerateGivesTheSameFiles) {
 // Files whose values the list's format cannot hold, or that hold no phone at all, are named and
 // left out; the others are exported.
 TEST_F(Deployment, ExportLeavesOutWhatCannotRoundTripAndSaysWhy) {
+    Dir.Write("Standardcfg.dat", "[phone]\nph1Realm1Active=1\nend\n");
     const std::string head = "[phone]\r\nph1Realm1Active=1\r\n";
     const auto account = [](const std::string& display, const std::string& pass) {
         return "ph1Realm1DisplayName=" + display +
@@ -620,15 +672,18 @@ TEST_F(Deployment, ExportLeavesOutWhatCannotRoundTripAndSaysWhy) {
     };
     const TCase cases[] = {
         {"0004F2000001", head + account("Ann", "pw") + "end\r\n", ""},
-        {"0004F2000002", head + account("A,nn", "pw"), "a value holds a comma"},
-        {"0004F2000003", head + account("Ann", "p,w"), "a value holds a comma"},
-        {"0004F2000004", head + account(" Ann", "pw"), "a value starts with a blank"},
-        {"0004F2000005", head + account("Ann", ""), "the last value is empty"},
-        {"0004F2000006", head + account("Ann", "pw "), "the last value ends with a blank"},
-        {"0004F2000007", head + account("Ann", "p\x1Aw"), "a value holds a line break or a Ctrl-Z"},
-        {"0004F2000008", head + "volume=5\r\n", "no account block after its ph1Realm1Active line"},
-        {"0004F2000009", "[phone]\r\n" + account("Ann", "pw"),
+        {"0004F2000002", head + account("A,nn", "pw") + "end\r\n", "a value holds a comma"},
+        {"0004F2000003", head + account("Ann", "p,w") + "end\r\n", "a value holds a comma"},
+        {"0004F2000004", head + account(" Ann", "pw") + "end\r\n", "a value starts with a blank"},
+        {"0004F2000005", head + account("Ann", "") + "end\r\n", "the last value is empty"},
+        {"0004F2000006", head + account("Ann", "pw ") + "end\r\n",
+         "the last value ends with a blank"},
+        {"0004F2000007", head + account("Ann", "p\x1Aw") + "end\r\n",
+         "a value holds a line break or a Ctrl-Z"},
+        {"0004F2000008", head + "volume=5\r\nend\r\n",
          "no account block after its ph1Realm1Active line"},
+        {"0004F2000009", "[phone]\r\n" + account("Ann", "pw") + "end\r\n",
+         "does not match the standard file"},
     };
     std::string err;
     for (const TCase& c : cases) {
@@ -656,6 +711,113 @@ TEST_F(Deployment, ExportLeavesOutWhatCannotRoundTripAndSaysWhy) {
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(RunCliWith({"export", "--output-dir", "nowhere", "--key-file", "key"}).Status, 2);
     EXPECT_EQ(RunCliWith({"export", "--plain", "--key-file", "key"}).Status, 2);
+}
+
+// A standard file that holds account lines of its own (a shared line 2 right after the key line,
+// the key line twice, the key line last without a line end): export takes only what the run put
+// in, the same after each key line, and generate on the exported list writes every file again.
+TEST_F(Deployment, ExportTakesOnlyWhatTheRunPutBetweenTheStandardFilesPieces) {
+    const std::string lineTwo = "ph2Realm1Active=1\nph2Realm1DisplayName=Shared\n"
+                                "ph2Realm1UserName=s\nph2Realm1RegisterName=s\n"
+                                "ph2Realm1RegisterPass=shared-pw\n";
+    const struct {
+        const char* Name;
+        std::string Template;
+    } standards[] = {
+        {"SharedLineTwoAfterTheKey", "[phone]\nph1Realm1Active=1\n" + lineTwo + "volume=5\n"},
+        {"KeyLineTwice", "[a]\nph1Realm1Active=1\n" + lineTwo + "[b]\nph1Realm1Active=1\nend\n"},
+        {"KeyLineLastWithoutLineEnd", lineTwo + "ph1Realm1Active=1"},
+    };
+    // Values of every length modulo 8, so that the encrypted texts end in each padding.
+    std::string list = A + "0004F2A1B2C2,Bob,202,202,p1,Sales,2951,2951,x\n";
+    for (int i = 0; i < 8; ++i)
+        list += "0004F2A1B2D" + std::to_string(i) + ",N" + std::string(i, 'n') + ",u,r,p\n";
+    for (const auto& standard : standards)
+        for (bool plain : {false, true}) {
+            SCOPED_TRACE(std::string(standard.Name) + (plain ? " plain" : " encrypted"));
+            Dir.Write("standard.dat", standard.Template);
+            fs::remove_all(Dir.Path("phones"));
+            fs::remove_all(Dir.Path("again"));
+            std::vector<std::string> keyArgs{"--key-file", "key"};
+            if (plain)
+                keyArgs = {"--plain"};
+            const auto generate = [&](const std::string& folder, const std::string& input) {
+                fs::create_directory(Dir.Path(folder));
+                std::vector<std::string> args{"generate",     "--maclist",    "-",    "--template",
+                                              "standard.dat", "--output-dir", folder, "--quiet"};
+                args.insert(args.end(), keyArgs.begin(), keyArgs.end());
+                return RunCliWith(args, false, input).Status;
+            };
+            ASSERT_EQ(generate("phones", list), 0);
+            std::vector<std::string> args{"export", "--template", "standard.dat", "--output-dir",
+                                          "phones"};
+            args.insert(args.end(), keyArgs.begin(), keyArgs.end());
+            const TCliResult exported = RunCliWith(args);
+            EXPECT_EQ(exported.Out, list);
+            EXPECT_EQ(exported.Err, "10 lines, 0 files left out\n");
+            EXPECT_EQ(exported.Status, 0);
+
+            ASSERT_EQ(generate("again", exported.Out), 0);
+            std::map<std::string, std::string> first, second;
+            for (const auto& [name, bytes] : Dir.Contents()) {
+                if (name.starts_with("phones/"))
+                    first[name.substr(7)] = bytes;
+                if (name.starts_with("again/"))
+                    second[name.substr(6)] = bytes;
+            }
+            EXPECT_EQ(first.size(), 10u);
+            EXPECT_EQ(first, second);
+        }
+}
+
+// A file export cannot give back byte for byte is named with the reason and left out, never
+// exported wrong; a standard file that cannot be read stops it.
+TEST_F(Deployment, ExportLeavesOutWhatTheStandardFileDoesNotGiveBack) {
+    Dir.Write("Standardcfg.dat", "[a]\nph1Realm1Active=1\n[b]\nph1Realm1Active=1\nend\n");
+    const auto account = [](const std::string& display) {
+        return "ph1Realm1DisplayName=" + display +
+               "\r\nph1Realm1UserName=u\r\nph1Realm1RegisterName=r\r\nph1Realm1RegisterPass=p\r\n";
+    };
+    const auto text = [&](const std::string& first, const std::string& second) {
+        return "[a]\r\nph1Realm1Active=1\r\n" + account(first) + "[b]\r\nph1Realm1Active=1\r\n" +
+               account(second) + "end\r\n";
+    };
+    Dir.Write("phones/0004F2000001.dat", text("Ann", "Ann"));
+    Dir.Write("phones/0004F2000002.dat", text("Ann", "Bob"));
+    Dir.Write("phones/0004F2000003.dat", text("Ann", "Ann") + "more\r\n");
+    Dir.Write("phones/0004F2000004.dat",
+              "[a]\r\nph1Realm1Active=1\r\n" + account("Ann") + "end\r\n");
+    TCliResult r = RunCliWith({"export", "--output-dir", "phones", "--plain"});
+    EXPECT_EQ(r.Out, "0004F2000001,Ann,u,r,p\n");
+    EXPECT_EQ(r.Err, "cadrelo-cli: phones/0004F2000002.dat: its account blocks are not all the "
+                     "same; left out\n"
+                     "cadrelo-cli: phones/0004F2000003.dat: does not match the standard file; "
+                     "left out\n"
+                     "cadrelo-cli: phones/0004F2000004.dat: does not match the standard file; "
+                     "left out\n"
+                     "1 line, 3 files left out\n");
+    EXPECT_EQ(r.Status, 1);
+
+    // Encrypted by encrypt, not by the run: the same text without the run's padding.
+    fs::remove_all(Dir.Path("phones"));
+    Dir.Write("plain.dat", text("Ann", "Ann") + "x\r\n");
+    Dir.Write("Standardcfg.dat", "[a]\nph1Realm1Active=1\n[b]\nph1Realm1Active=1\nend\nx\n");
+    ASSERT_NE(Dir.Read("plain.dat").size() % 8, 0u);
+    fs::create_directory(Dir.Path("phones"));
+    ASSERT_EQ(
+        RunCliWith({"encrypt", "plain.dat", "phones/0004F2000001.dat", "--key-file", "key"}).Status,
+        0);
+    r = RunCliWith({"export", "--output-dir", "phones", "--key-file", "key"});
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "cadrelo-cli: phones/0004F2000001.dat: the run would not write it again "
+                     "byte for byte; left out\n0 lines, 1 file left out\n");
+    EXPECT_EQ(r.Status, 1);
+
+    r = RunCliWith(
+        {"export", "--output-dir", "phones", "--key-file", "key", "--template", "none.dat"});
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "cadrelo-cli: Cannot open file none.dat: No such file or directory\n");
+    EXPECT_EQ(r.Status, 2);
 }
 
 // --replace over each state a phone's file can be in: only what changes is written; a file that

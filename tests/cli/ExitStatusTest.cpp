@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -157,6 +158,48 @@ TEST_F(ExitStatus, StandardOutputWhoseReaderHasGone) {
     EXPECT_EQ(Dir.Read("err"), "1 written, 0 existing, 3000 rejected, 0 comments\n"
                                "cadrelo-cli: Cannot write to standard output: Broken pipe\n");
     EXPECT_EQ(Dir.Read("0004F2A1B2C1.dat").substr(0, 17), "ph1Realm1Active=1");
+}
+
+// plan, export and check whose standard output fails (a full disk, a reader that has gone) stop
+// there and say why, status 2, with no summary as if they had finished.
+TEST_F(ExitStatus, CommandsStopWhereStandardOutputFailsAndSayWhy) {
+    std::string list, phones;
+    for (int i = 0; i < 3000; ++i) {
+        list += "bad line " + std::to_string(i) + "\n";
+        char mac[13];
+        std::snprintf(mac, sizeof mac, "0004F2%06X", i);
+        phones += std::string(mac) + ",Phone " + std::to_string(i) + ",u,r,p\n";
+    }
+    Dir.Write("MACLIST.TXT", list);
+    Dir.Write("phones.txt", phones);
+    Dir.Write("Standardcfg.dat", "ph1Realm1Active=1\n");
+    ASSERT_EQ(
+        std::system(("cd '" + Dir.Root().string() + "' && mkdir phones && '" + CADRELO_CLI_PATH +
+                     "' generate --plain --quiet --maclist phones.txt --output-dir phones")
+                        .c_str()),
+        0);
+    const char* const commands[] = {"check", "plan --plain", "plan --plain --maclist phones.txt",
+                                    "export --plain --output-dir phones"};
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    const struct {
+        std::string To;
+        std::string Reason;
+    } outputs[] = {{">/dev/full", "No space left on device"},
+                   {">&" + std::to_string(ends[1]), "Broken pipe"}};
+    for (const char* args : commands)
+        for (const auto& output : outputs) {
+            SCOPED_TRACE(std::string(args) + " " + output.To);
+            const std::string command = "cd '" + Dir.Root().string() + "' && timeout 60 '" +
+                                        CADRELO_CLI_PATH + "' " + args + " " + output.To + " 2>err";
+            const int raw = std::system(command.c_str());
+            ASSERT_TRUE(WIFEXITED(raw)) << command;
+            EXPECT_EQ(WEXITSTATUS(raw), 2);
+            EXPECT_EQ(Dir.Read("err"),
+                      "cadrelo-cli: Cannot write to standard output: " + output.Reason + "\n");
+        }
+    ::close(ends[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ExitStatus, testing::ValuesIn(ExitCases),

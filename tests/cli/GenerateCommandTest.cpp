@@ -236,6 +236,23 @@ TEST_F(CliFolder, HelpGoesToStandardOutput) {
     EXPECT_TRUE(Dir.Contents().empty());
 }
 
+// A word that names no command is answered with every command the help shows, in its order.
+TEST_F(CliFolder, UnknownCommandNamesTheCommandsOfTheHelp) {
+    const std::string commands[] = {"generate", "check",   "plan",   "rekey",
+                                    "export",   "encrypt", "decrypt"};
+    const TCliResult r = RunCliWith({"frobnicate"});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err, "cadrelo-cli: Unknown command frobnicate: the commands are generate, check, "
+                     "plan, rekey, export, encrypt and decrypt\n"
+                     "Run with --help for more information.\n");
+    const std::string help = RunCliWith({"--help"}).Out;
+    std::size_t at = 0;
+    for (const std::string& command : commands) {
+        at = help.find("\n  " + command + " ", at);
+        EXPECT_NE(at, std::string::npos) << command;
+    }
+}
+
 // A progress bar appears on a terminal only, and never mixes into the run log.
 TEST_F(CliFolder, ProgressOnlyOnATerminal) {
     WriteAll(Lists);
