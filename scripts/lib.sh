@@ -5,6 +5,16 @@ project_version() {
     sed -n 's/^project(Cadrelo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
 }
 
+# `build_targets DIR TARGET...` builds the targets in the Ninja build folder DIR, showing the
+# progress, and says nothing when they are up to date (ninja would say "no work to do").
+build_targets() {
+    local dir=$1
+    shift
+    if [ "$(cd "$dir" && ninja -n "$@" 2>&1)" != "ninja: no work to do." ]; then
+        cmake --build "$dir" --target "$@"
+    fi
+}
+
 # Sanitizer reports name functions and source lines only with llvm-symbolizer, which llvm-14
 # installs outside PATH (/usr/lib/llvm-14/bin).
 use_symbolizer() {
