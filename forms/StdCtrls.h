@@ -103,11 +103,13 @@ public:
     int Position() const;
 };
 
-// A multi-line text field of bytes: each byte shows as the character of that code in the
-// single-byte character set, a typed character without one is kept as "?". CR LF, an LF or CR
-// alone, and an LF followed by CR LF each show as one line break, and the text reads back byte for
-// byte as it was added. Adding costs the same however long the text has grown; a large addition
-// may be shown a slice at a time between the window's other events.
+// A multi-line text field of bytes: a line that is valid UTF-8 (a file's name in any alphabet)
+// shows as UTF-8, any other line each byte as the character of that code in the single-byte
+// character set; typed characters take their line's encoding (on Windows, the code page's), one
+// without a code there is kept as "?". CR LF, an LF or CR alone, and an LF followed by CR LF each
+// show as one line break, and the text reads back byte for byte as it was added. Adding costs the
+// same however long the text has grown; a large addition may be shown a slice at a time between the
+// window's other events.
 class TMemo : public TControl {
 public:
     TMemo(TForm* owner, const std::string& name);

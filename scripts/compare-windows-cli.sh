@@ -4,12 +4,14 @@
 # status: generate (encrypted and plain) on the example lists and on the generate fuzz corpus,
 # check on the same lists, and encrypt and decrypt of the standard files.
 #   scripts/compare-windows-cli.sh LINUX_CLI WINDOWS_CLI
-# Wine's settings (WINEPREFIX, WINEDEBUG) come from the environment.
+# Wine's settings (WINEPREFIX, WINEDEBUG) come from the environment; the locale is a UTF-8 one.
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 LINUX_CLI WINDOWS_CLI" >&2; exit 2; }
 linux=$(realpath "$1")
 windows=$(realpath "$2")
 cd "$(dirname "$0")/.."
+source scripts/lib.sh
+use_utf8_locale
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

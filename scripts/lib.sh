@@ -5,6 +5,16 @@ project_version() {
     sed -n 's/^project(Cadrelo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
 }
 
+# `build_targets DIR TARGET...` builds the targets in the Ninja build folder DIR, showing the
+# progress, and says nothing when they are up to date (ninja would say "no work to do").
+build_targets() {
+    local dir=$1
+    shift
+    if [ "$(cd "$dir" && ninja -n "$@" 2>&1)" != "ninja: no work to do." ]; then
+        cmake --build "$dir" --target "$@"
+    fi
+}
+
 # Sanitizer reports name functions and source lines only with llvm-symbolizer, which llvm-14
 # installs outside PATH (/usr/lib/llvm-14/bin).
 use_symbolizer() {
@@ -15,10 +25,19 @@ use_symbolizer() {
     fi
 }
 
-# `use_wine_prefix PREFIX [--unmanaged]` makes Wine use PREFIX (64-bit, quiet), making the prefix
-# on first use. With --unmanaged, Wine draws the windows' frames itself (there is no window manager
-# on a virtual display) and does not wait for one to take a closing window away.
+# Wine converts arguments, environment and file names between UTF-16 and the bytes of Linux through
+# the locale's character set: without a UTF-8 locale (no LANG, as in a container or a minimal
+# install, or LC_ALL=C) a name beyond ASCII reaches the program mangled. C.UTF-8 is always there.
+use_utf8_locale() {
+    export LC_ALL=C.UTF-8
+    unset LANGUAGE
+}
+
+# `use_wine_prefix PREFIX [--unmanaged]` makes Wine use PREFIX (64-bit, quiet, in a UTF-8 locale),
+# making the prefix on first use. With --unmanaged, Wine draws the windows' frames itself (there is
+# no window manager on a virtual display) and does not wait for one to take a closing window away.
 use_wine_prefix() {
+    use_utf8_locale
     export WINEPREFIX=$1 WINEDEBUG=-all WINEARCH=win64
     if [ ! -e "$WINEPREFIX/system.reg" ]; then
         echo "Making a Wine prefix in $WINEPREFIX" >&2

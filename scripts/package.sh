@@ -22,7 +22,7 @@ while [ $# -gt 0 ]; do
         *) echo "usage: scripts/package.sh [--build-dir DIR] [--dist DIR] [--no-deps]" >&2; exit 2 ;;
     esac
 done
-[ $install_deps -eq 1 ] && scripts/install-deps.sh
+[ $install_deps -eq 1 ] && scripts/install-deps.sh --package
 umask 022
 
 # The newest changelog entry's time stands for every date in the packages (manual pages, file

@@ -21,7 +21,7 @@ if [ -n "$windows" ]; then
 else
     out=$(realpath -m "${1:-$build/cadrelo-window.png}")
 fi
-scripts/install-deps.sh
+scripts/install-deps.sh --display
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCADRELO_BUILD_GUI=ON >/dev/null
 cmake --build "$build" --target cadrelo cadrelo_screengrab >&2
 

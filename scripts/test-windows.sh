@@ -14,7 +14,7 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 wine wineboot >/dev/null 2>&1
 
 # Each test program runs whole; one that hangs fails after five minutes instead of holding CI.
-ctest --test-dir build-windows --output-on-failure --timeout 300
+ctest --test-dir build-windows --output-on-failure --no-tests=error --timeout 300
 if [ ! -x build/cli/cadrelo-cli ]; then
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build build --target cadrelo-cli

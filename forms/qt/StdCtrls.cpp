@@ -96,6 +96,33 @@ protected:
     }
 };
 
+// A line of the memo shows as UTF-8 when its bytes are valid UTF-8 (a file's name in any
+// alphabet), else each byte as its Latin-1 character. Bytes of a line shown as UTF-8 start each
+// character with a lead byte: its length, and the UTF-16 units it shows as, come from that byte.
+bool IsUtf8(const char* bytes, std::size_t size) {
+    return QByteArrayView(bytes, qsizetype(size)).isValidUtf8();
+}
+
+QString Decoded(const char* bytes, std::size_t size, bool utf8) {
+    return utf8 ? QString::fromUtf8(bytes, qsizetype(size))
+                : QString::fromLatin1(bytes, qsizetype(size));
+}
+
+std::size_t CharBytes(char lead, bool utf8) {
+    const auto b = std::uint8_t(lead);
+    if (!utf8 || b < 0xC0)
+        return 1;
+    return b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+}
+
+std::size_t CharUnits(char lead, bool utf8) {
+    return CharBytes(lead, utf8) == 4 ? 2 : 1;
+}
+
+bool IsContinuationByte(char c) {
+    return (std::uint8_t(c) & 0xC0) == 0x80;
+}
+
 // The memo's widget: the bytes, and the part of them shown so far.
 class TMemoWidget : public QPlainTextEdit {
 public:
@@ -111,10 +138,16 @@ private:
     void ShowSlice(std::size_t bytes);
     void ShowRest();
     void TextEdited(int position, int removed, int added);
+    std::size_t LineStart(std::size_t line) const;
+    std::size_t LineEnd(std::size_t start) const;
+    bool LineIsUtf8(std::size_t start) const;
+    void ShowLinesAgain(std::size_t first, std::size_t last);
 
     std::size_t FShownBreaks = 0;
-    bool FUpdating = false; // the widget's text is changed by this class, not typed
-    bool FPumping = false;  // a slice is queued
+    std::size_t FLastLineStart = 0; // where the last line shown starts in FBytes
+    bool FLastLineUtf8 = true;      // and whether it shows as UTF-8
+    bool FUpdating = false;         // the widget's text is changed by this class, not typed
+    bool FPumping = false;          // a slice is queued
     QElapsedTimer FLastPaint;
 };
 
@@ -134,7 +167,8 @@ TMemoWidget::TMemoWidget(QWidget* parent) : QPlainTextEdit(parent) {
 void TMemoWidget::Clear() {
     FBytes.clear();
     FBreaks.clear();
-    FShown = FShownBreaks = 0;
+    FShown = FShownBreaks = FLastLineStart = 0;
+    FLastLineUtf8 = true;
     FUpdating = true;
     clear();
     FUpdating = false;
@@ -152,8 +186,10 @@ void TMemoWidget::AppendText(const std::string& bytes) {
             last = brLFCRLF;
             i = 2;
         }
-        if (FShown == FBytes.size())
+        if (FShown == FBytes.size()) {
             FShown += i;
+            FLastLineStart += i;
+        }
         FBytes.append(bytes, 0, i);
     }
     while (i < bytes.size()) {
@@ -178,27 +214,46 @@ void TMemoWidget::AppendText(const std::string& bytes) {
     QTimer::singleShot(0, this, [this] { ShowRest(); });
 }
 
-// Puts up to `bytes` more of the text into the widget, whole line breaks only, and keeps the end
-// in view.
+// Puts up to `bytes` more of the text into the widget, whole line breaks and whole UTF-8
+// characters only, and keeps the end in view. The last line shown goes on as UTF-8 while all its
+// bytes are; when they no longer are, or only now are, it is shown again whole.
 void TMemoWidget::ShowSlice(std::size_t bytes) {
-    const std::size_t stop = std::min(FBytes.size(), FShown + bytes);
+    std::size_t stop = std::min(FBytes.size(), FShown + bytes);
+    for (int k = 0;
+         k < 3 && stop > FShown + 1 && stop < FBytes.size() && IsContinuationByte(FBytes[stop]);
+         ++k)
+        --stop;
     QString shown;
-    shown.reserve(qsizetype(stop - FShown));
+    bool again = false; // the last line is replaced, not continued
     std::size_t i = FShown;
     while (i < stop) {
-        const char c = FBytes[i];
-        if (IsBreakByte(c)) {
+        std::size_t next = std::min(FBytes.find_first_of("\r\n", i), stop);
+        if (i == FShown) {
+            const bool utf8 = IsUtf8(FBytes.data() + FLastLineStart, next - FLastLineStart);
+            again = utf8 != FLastLineUtf8;
+            FLastLineUtf8 = utf8;
+            const std::size_t from = again ? FLastLineStart : i;
+            shown += Decoded(FBytes.data() + from, next - from, utf8);
+        } else {
+            FLastLineUtf8 = IsUtf8(FBytes.data() + i, next - i);
+            shown += Decoded(FBytes.data() + i, next - i, FLastLineUtf8);
+        }
+        i = next;
+        if (i < stop) {
             shown += QLatin1Char('\n');
             i += BreakLength[FBreaks[FShownBreaks++]];
-        } else {
-            shown += QLatin1Char(c);
-            ++i;
+            FLastLineStart = i;
+            FLastLineUtf8 = true;
+            if (i >= stop)
+                break;
         }
     }
     FShown = i;
     FUpdating = true;
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
+    if (again)
+        end.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
     end.insertText(shown);
     FUpdating = false;
     // The caret follows the end, which keeps the newest lines in view.
@@ -219,43 +274,128 @@ void TMemoWidget::ShowRest() {
         QTimer::singleShot(0, this, [this] { ShowRest(); });
 }
 
-// The user typed, deleted or pasted: the same change is made to the bytes. Positions count
-// characters, one a byte, and one for each line break however many bytes it has.
+// Where shown line `line` starts in FBytes, and where the line that starts at `start` ends.
+std::size_t TMemoWidget::LineStart(std::size_t line) const {
+    std::size_t i = 0;
+    for (std::size_t k = 0; k < line && k < FShownBreaks; ++k)
+        i = FBytes.find_first_of("\r\n", i) + BreakLength[FBreaks[k]];
+    return i;
+}
+
+std::size_t TMemoWidget::LineEnd(std::size_t start) const {
+    return std::min(FBytes.find_first_of("\r\n", start), FShown);
+}
+
+bool TMemoWidget::LineIsUtf8(std::size_t start) const {
+    return IsUtf8(FBytes.data() + start, LineEnd(start) - start);
+}
+
+// The user typed, deleted or pasted: the same change is made to the bytes. Typed characters take
+// the encoding of the line they go into: UTF-8, or Latin-1 with "?" for a character beyond it.
+// Positions count UTF-16 units, and one for each line break however many bytes it has.
 void TMemoWidget::TextEdited(int position, int removed, int added) {
     QTextDocument* doc = document();
     added = std::clamp(doc->characterCount() - 1 - position, 0, added);
-    const std::size_t firstBreak = std::size_t(doc->findBlock(position).blockNumber());
-    std::size_t start = std::size_t(position);
-    for (std::size_t k = 0; k < firstBreak && k < FBreaks.size(); ++k)
-        start += BreakLength[FBreaks[k]] - 1;
-    start = std::min(start, FShown);
+    const QTextBlock block = doc->findBlock(position);
+    const std::size_t firstBreak = std::size_t(block.blockNumber());
+    std::size_t start = std::min(LineStart(firstBreak), FShown);
+    const bool utf8 = LineIsUtf8(start);
+    for (int left = position - block.position();
+         left > 0 && start < FShown && !IsBreakByte(FBytes[start]);) {
+        left -= int(CharUnits(FBytes[start], utf8));
+        start += CharBytes(FBytes[start], utf8);
+    }
     // The bytes of the removed characters. A change that reports the document's closing
     // separator as removed stops at the end of what is shown.
     std::size_t end = start;
     std::size_t lastBreak = firstBreak;
-    for (int left = removed; left > 0 && end < FShown; --left)
-        end += IsBreakByte(FBytes[end]) ? BreakLength[FBreaks[lastBreak++]] : 1;
+    bool lineUtf8 = utf8;
+    for (int left = removed; left > 0 && end < FShown;) {
+        if (IsBreakByte(FBytes[end])) {
+            end += BreakLength[FBreaks[lastBreak++]];
+            lineUtf8 = LineIsUtf8(end);
+            --left;
+        } else {
+            left -= int(CharUnits(FBytes[end], lineUtf8));
+            end += CharBytes(FBytes[end], lineUtf8);
+        }
+    }
 
     QTextCursor cursor(doc);
     cursor.setPosition(position);
     cursor.setPosition(position + added, QTextCursor::KeepAnchor);
     std::string bytes;
     std::vector<std::uint8_t> breaks;
+    QString run;
+    const auto flush = [&] {
+        for (QChar& c : run)
+            if ((c.unicode() > 0xFF && !utf8) ||
+                (c.unicode() < 0x80 && IsBreakByte(char(c.unicode()))))
+                c = QLatin1Char('?');
+        bytes += utf8 ? run.toUtf8().toStdString() : run.toLatin1().toStdString();
+        run.clear();
+    };
     for (QChar c : cursor.selectedText()) {
         if (c == QChar::ParagraphSeparator) {
+            flush();
             bytes += BreakBytes[brCRLF];
             breaks.push_back(brCRLF);
         } else {
-            bytes +=
-                c.unicode() <= 0xFF && !IsBreakByte(char(c.unicode())) ? char(c.unicode()) : '?';
+            run += c;
         }
     }
+    flush();
     FBytes.replace(start, end - start, bytes);
     FShown = FShown - (end - start) + bytes.size();
     FBreaks.erase(FBreaks.begin() + std::ptrdiff_t(firstBreak),
                   FBreaks.begin() + std::ptrdiff_t(lastBreak));
     FBreaks.insert(FBreaks.begin() + std::ptrdiff_t(firstBreak), breaks.begin(), breaks.end());
     FShownBreaks = FShownBreaks - (lastBreak - firstBreak) + breaks.size();
+    FLastLineStart = LineStart(FShownBreaks);
+    FLastLineUtf8 = LineIsUtf8(FLastLineStart);
+
+    // A line that now joins bytes of both encodings, or lost the byte that was not UTF-8, is
+    // shown again as its bytes are, once the edit is over.
+    const std::size_t last = firstBreak + breaks.size();
+    QTextBlock line = doc->findBlockByNumber(int(firstBreak));
+    for (std::size_t k = firstBreak, i = LineStart(k); k <= last && line.isValid();
+         ++k, line = line.next()) {
+        const std::size_t stop = LineEnd(i);
+        if (line.text() !=
+            Decoded(FBytes.data() + i, stop - i, IsUtf8(FBytes.data() + i, stop - i))) {
+            QTimer::singleShot(0, this,
+                               [this, firstBreak, last] { ShowLinesAgain(firstBreak, last); });
+            break;
+        }
+        if (stop < FShown)
+            i = stop + BreakLength[FBreaks[k]];
+    }
+}
+
+// Shows lines first to last (those still there) as their bytes are; the caret stays where it was.
+void TMemoWidget::ShowLinesAgain(std::size_t first, std::size_t last) {
+    QTextDocument* doc = document();
+    const int caret = textCursor().position();
+    QTextBlock line = doc->findBlockByNumber(int(first));
+    for (std::size_t k = first; k <= last && k <= FShownBreaks && line.isValid();
+         ++k, line = line.next()) {
+        const std::size_t start = LineStart(k);
+        const std::size_t stop = LineEnd(start);
+        const QString text = Decoded(FBytes.data() + start, stop - start,
+                                     IsUtf8(FBytes.data() + start, stop - start));
+        if (line.text() == text)
+            continue;
+        QTextCursor cursor(line);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        FUpdating = true;
+        cursor.insertText(text);
+        FUpdating = false;
+        if (k == FShownBreaks)
+            FLastLineUtf8 = LineIsUtf8(start);
+    }
+    QTextCursor restored(doc);
+    restored.setPosition(std::min(caret, doc->characterCount() - 1));
+    setTextCursor(restored);
 }
 
 // A new control's widget, on the form's client area under the component's name.

@@ -1,8 +1,8 @@
 // The window classes: the memo as a log, the exception display and event handlers that throw.
 #include "forms/Forms.h"
-#include "platform/Exception.h"
 #include "forms/StdCtrls.h"
 #include "forms/qt/QtForms.h"
+#include "platform/Exception.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -65,8 +65,8 @@ private slots:
         QTest::newRow("deleting a line break deletes its bytes")
             << QStringList{"A:one\n\r\ntwo\r\n", "C:4", "B:"} << "onetwo\r\n"
             << 2;
-        QTest::newRow("a typed character beyond Latin-1")
-            << QStringList{"A:a\r\n", "T:\u20ac"} << "a\r\n?" << 2;
+        QTest::newRow("a typed character beyond Latin-1 in a Latin-1 line")
+            << QStringList{"A:caf\u00e9", "T:\u20ac"} << "caf\u00e9?" << 1;
     }
     void memoLog() {
         QFETCH(QStringList, steps);
@@ -104,6 +104,75 @@ private slots:
             QCOMPARE(edit->toPlainText(), shown);
     }
 
+    // A line of valid UTF-8 shows as UTF-8, any other line byte by byte in Latin-1, also when a
+    // later addition, typing or a deleted line break changes what the line holds. The bytes are
+    // always exactly what was added and typed: typing takes the encoding of its line.
+    void memoUtf8Lines_data() {
+        // Steps as in memoLog, with "A:" and "L:" adding UTF-8 and "X:" adding Latin-1 bytes, then
+        // the bytes and the text shown.
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a name in any alphabet, then a line that is not UTF-8")
+            << QStringList{"L:\u014csaka/0004F2A1B2C1.dat", "X:caf\u00e9 \u00c5\r\n"}
+            << QByteArray("\xc5\x8csaka/0004F2A1B2C1.dat\r\ncaf\xe9 \xc5\r\n")
+            << "\u014csaka/0004F2A1B2C1.dat\ncaf\u00e9 \u00c5\n";
+        QTest::newRow("a line that stops being UTF-8 is shown again in Latin-1")
+            << QStringList{"A:\u014csaka ", "X:\u00e9\r\n", "A:\u041a\r\n"}
+            << QByteArray("\xc5\x8csaka \xe9\r\n\xd0\x9a\r\n")
+            << "\u00c5\u008csaka \u00e9\n\u041a\n";
+        QTest::newRow("a character beyond the BMP")
+            << QStringList{"A:\U0001F4DE.dat\r\n"} << QByteArray("\xf0\x9f\x93\x9e.dat\r\n")
+            << "\U0001F4DE.dat\n";
+        QTest::newRow("typing after a UTF-8 name keeps UTF-8")
+            << QStringList{"A:\u014csaka", "T:\u00e9\u20ac"}
+            << QByteArray("\xc5\x8csaka\xc3\xa9\xe2\x82\xac") << "\u014csaka\u00e9\u20ac";
+        QTest::newRow("typing between UTF-8 characters")
+            << QStringList{"A:\u014c\u014c\r\n", "C:1", "T:x"}
+            << QByteArray("\xc5\x8cx\xc5\x8c\r\n") << "\u014cx\u014c\n";
+        QTest::newRow("deleting a UTF-8 character deletes its bytes")
+            << QStringList{"A:a\U0001F4DE\u014c\r\nb", "C:4", "B:", "B:"} << QByteArray("a\r\nb")
+            << "a\nb";
+        QTest::newRow("joining a Latin-1 line to a UTF-8 line shows it in Latin-1")
+            << QStringList{"A:\u014c\r\n", "X:\u00e9\r\n", "C:2", "B:"}
+            << QByteArray("\xc5\x8c\xe9\r\n") << "\u00c5\u008c\u00e9\n";
+        QTest::newRow("deleting the byte that was not UTF-8 shows the line in UTF-8")
+            << QStringList{"X:\u00c5\u008c\u00ff\r\n", "C:3", "B:"} << QByteArray("\xc5\x8c\r\n")
+            << "\u014c\n";
+    }
+    void memoUtf8Lines() {
+        QFETCH(QStringList, steps);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        TForm form;
+        TMemo memo(&form, "Memo1");
+        auto* edit = qobject_cast<QPlainTextEdit*>(QtWidget(memo));
+        for (const QString& step : steps) {
+            const QString arg = step.mid(2);
+            if (step.startsWith("T:")) {
+                edit->setFocus();
+                for (QChar c : arg)
+                    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c),
+                                        Qt::NoModifier);
+            } else if (step.startsWith("C:")) {
+                QTextCursor caret = edit->textCursor();
+                caret.setPosition(arg.toInt());
+                edit->setTextCursor(caret);
+            } else if (step.startsWith("B:")) {
+                QTest::keyClick(edit, Qt::Key_Backspace);
+            } else if (step.startsWith("A:")) {
+                memo.AppendText(arg.toStdString());
+            } else if (step.startsWith("L:")) {
+                memo.AddLine(arg.toStdString());
+            } else {
+                memo.AppendText(arg.toLatin1().toStdString());
+            }
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(QByteArray::fromStdString(memo.TextBytes()), bytes);
+        QCOMPARE(edit->toPlainText(), shown);
+    }
+
     // A large addition reaches the widget in slices, and the bytes stay exact.
     void memoLargeAddition() {
         TForm form;
@@ -119,6 +188,26 @@ private slots:
         QCOMPARE(edit->document()->blockCount(), 20001);
         QCOMPARE(edit->document()->lastBlock().previous().text(),
                  QString("Line parse error on line:19999 >>> x"));
+    }
+
+    // A slice never ends inside a UTF-8 character, and a line longer than a slice that turns out
+    // not to be UTF-8 at its end is shown again, whole, in Latin-1.
+    void memoLargeUtf8Addition() {
+        TForm form;
+        TMemo memo(&form, "Memo1");
+        std::string name = "x", other;
+        for (int i = 0; i < 150000; ++i) {
+            name += "\xc5\x8c";
+            other += "\xd0\x9a";
+        }
+        const std::string text = name + "\r\n" + other + "\xff";
+        memo.AppendText(text);
+        QTRY_VERIFY(!memo.Showing());
+        QCOMPARE(memo.TextBytes(), text);
+        auto* edit = qobject_cast<QPlainTextEdit*>(QtWidget(memo));
+        QCOMPARE(edit->document()->blockCount(), 2);
+        QCOMPARE(edit->document()->firstBlock().text(), "x" + QString(150000, QChar(0x14C)));
+        QCOMPARE(edit->document()->lastBlock().text(), QString::fromLatin1(other + "\xff"));
     }
 
     void exceptionText_data() {

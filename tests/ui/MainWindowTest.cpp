@@ -625,6 +625,18 @@ private slots:
                      Exists.chopped(2) + "\n# Done ! \n");
     }
 
+    // A line of the log that is valid UTF-8, as a file's name in any alphabet is, shows as UTF-8;
+    // a line of other bytes still shows each byte as its Latin-1 character.
+    void memoShowsNamesInAnyAlphabet() {
+        Form1->Memo1->AddLine("Line parse error on line:1 >>> Cannot create configuration file "
+                              "\xc5\x8csaka/0004F2A1B2C1.dat !!!");
+        Form1->Memo1->AddLine("Line parse error on line:2 >>> Caf\xe9 M\xfcller \xc5");
+        QCOMPARE(Find<QPlainTextEdit>("Memo1")->toPlainText(),
+                 QString("Line parse error on line:1 >>> Cannot create configuration file "
+                         "\u014csaka/0004F2A1B2C1.dat !!!\n"
+                         "Line parse error on line:2 >>> Caf\u00e9 M\u00fcller \u00c5\n"));
+    }
+
     // Exit during a run stops it after the phone it is writing: every file there is whole, and
     // the log gets nothing more.
     void exitDuringARun() {
