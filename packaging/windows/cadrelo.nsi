@@ -7,6 +7,7 @@
 ; uninstaller removes what was installed and leaves the user's settings file alone.
 ; scripts/build-windows.sh --package makes it with
 ;   makensis -DVERSION=1.2.3 -DSTAGE=folder-with-the-files -DOUTFILE=cadrelo-1.2.3-setup.exe
+; and, to sign, -DSIGN=COMMAND: COMMAND and a program's path sign that program in place.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -24,6 +25,11 @@ RequestExecutionLevel user
 
 Name "Cadrelo ${VERSION}"
 OutFile "${OUTFILE}"
+!ifdef SIGN
+    ; The uninstaller is made here and written as it is: signed here, it is signed on disk.
+    !uninstfinalize '${SIGN} "%1"' = 0
+    !finalize '${SIGN} "%1"' = 0
+!endif
 InstallDir "$LOCALAPPDATA\Programs\Cadrelo"
 BrandingText "Cadrelo ${VERSION}"
 VIProductVersion "${VERSION}.0"

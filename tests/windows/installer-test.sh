@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installer under Wine, silent and for the current user, as a deployment tool runs it: an older
-# version, then this one over it, then the uninstaller; then once more into a folder of its own.
-# Checks the files, the Apps & features entry, PATH, the installed command line, and that the
-# uninstaller takes everything away but the user's settings file.
+# version, then this one (signed) over it, then the uninstaller; then once more into a folder of its
+# own. Checks the files, the Apps & features entry, PATH, the installed command line, the
+# uninstaller's signature, and that the uninstaller takes everything away but the user's settings
+# file.
 # Usage: installer-test.sh BUILD_DIR      (with WINEPREFIX set; the prefix's user is changed)
 set -euo pipefail
 build=$(realpath "$1")
@@ -44,9 +45,12 @@ uninstall() {
     done
 }
 
-# An older version made from the same programs, and this one.
+# An older version made from the same programs, and this one, signed with a throw-away
+# certificate.
+export CADRELO_SIGN_PASSWORD="throw-away $RANDOM"
+make_test_signer "$scratch"
 scripts/pack-windows.sh "$build" "$scratch/old" 1.0.0 2>/dev/null
-scripts/pack-windows.sh "$build" "$scratch/new" "$version" 2>/dev/null
+scripts/pack-windows.sh --sign "$scratch/signer.pfx" "$build" "$scratch/new" "$version" 2>/dev/null
 
 local_app_data=$(win cmd /c echo %LOCALAPPDATA%)
 folder="$local_app_data\\Programs\\Cadrelo"
@@ -85,6 +89,9 @@ if win reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Cadre
 fi
 # The folder on the user's PATH once, after what was there; a new terminal finds the command line.
 [ "$(user_path)" = "C:\\Tools;$folder" ] || fail "PATH: $(user_path)"
+osslsigncode verify -CAfile "$scratch/cert.pem" -in "$unix_folder/uninstall.exe" >"$scratch/verify.txt" 2>&1 ||
+    fail "the installed uninstall.exe does not verify: $(tail -3 "$scratch/verify.txt")"
+grep -q "Cadrelo test signer" "$scratch/verify.txt" || fail "uninstall.exe: another signer"
 answer=$(cd "$scratch" && win cmd /c cadrelo-cli --version)
 [ "$answer" = "cadrelo $version" ] || fail "cadrelo-cli --version from PATH: $answer"
 [ -e "$(winepath -u "$(win cmd /c echo %APPDATA%)")/Microsoft/Windows/Start Menu/Programs/Cadrelo/Cadrelo.lnk" ] ||
