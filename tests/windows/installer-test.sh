@@ -145,18 +145,18 @@ uninstall "$folder"
 [ "$(cat "$settings")" = "DefaultKey=Abcde123" ] || fail "the settings file was not kept"
 rm -f "$settings"
 
-# /D= chooses the folder, one whose name has letters beyond ASCII; PATH is a plain string.
+# /D= chooses the folder, one whose name has letters beyond ASCII.
 chosen='C:\Tools\Cadrelo-Ōsaka'
 user_path=$(long_path 1800)
-wine reg add 'HKCU\Environment' /v Path /t REG_SZ /d "$user_path" /f >/dev/null 2>&1
+wine reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$user_path" /f >/dev/null 2>&1
 wine "$scratch/new/cadrelo-$version-setup.exe" /S "/D=$chosen" || fail "the installer with /D= failed"
 [ -f "$(winepath -u "$chosen")/cadrelo-cli.exe" ] || fail "not installed into $chosen"
 [ "$(entry_value InstallLocation)" = "$chosen" ] || fail "InstallLocation: $(entry_value InstallLocation)"
-[ "$(path_value 'HKCU\Environment')" = "REG_SZ:$user_path;$chosen" ] ||
+[ "$(path_value 'HKCU\Environment')" = "REG_EXPAND_SZ:$user_path;$chosen" ] ||
     fail "PATH after installing into $chosen: $(path_value 'HKCU\Environment' | tail -c 300)"
 uninstall "$chosen"
 [ ! -e "$(winepath -u "$chosen")" ] || fail "left after uninstalling from $chosen"
-[ "$(path_value 'HKCU\Environment')" = "REG_SZ:$user_path" ] ||
+[ "$(path_value 'HKCU\Environment')" = "REG_EXPAND_SZ:$user_path" ] ||
     fail "PATH after uninstalling from $chosen: $(path_value 'HKCU\Environment' | tail -c 300)"
 
 # A PATH that is no text is left as it was, and the installer says that it failed.
@@ -167,10 +167,14 @@ wine "$scratch/new/cadrelo-$version-setup.exe" /S || status=$?
 [ "$status" = 2 ] || fail "the installer over a PATH that is no text exited with $status, not 2"
 [ "$(path_value 'HKCU\Environment')" = "$odd_path" ] ||
     fail "a PATH that is no text was changed: $(path_value 'HKCU\Environment')"
-wine reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d 'C:\Tools' /f >/dev/null 2>&1
+# Made a plain string, it takes the folder, as a plain string still, when installed again.
+wine reg add 'HKCU\Environment' /v Path /t REG_SZ /d 'C:\Tools;%NOT_EXPANDED%' /f >/dev/null 2>&1
+wine "$scratch/new/cadrelo-$version-setup.exe" /S || fail "the installer failed once PATH was text"
+[ "$(path_value 'HKCU\Environment')" = "REG_SZ:C:\Tools;%NOT_EXPANDED%;$folder" ] ||
+    fail "a plain PATH after installing: $(path_value 'HKCU\Environment')"
 uninstall "$folder"
-[ "$(path_value 'HKCU\Environment')" = 'REG_EXPAND_SZ:C:\Tools' ] ||
-    fail "PATH after uninstalling what was not put on it: $(path_value 'HKCU\Environment')"
+[ "$(path_value 'HKCU\Environment')" = 'REG_SZ:C:\Tools;%NOT_EXPANDED%' ] ||
+    fail "a plain PATH after uninstalling: $(path_value 'HKCU\Environment')"
 wine reg delete 'HKCU\Environment' /v Path /f >/dev/null 2>&1 || true
 
 # For all users, as an administrator (Wine's user is one): the folder on the machine's PATH, whose
