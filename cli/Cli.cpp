@@ -147,6 +147,7 @@ int RunCli(int argc, const char* const* argv, TCliIO& io) {
     AddExportCommand(app, io, exitCode);
     AddEncryptCommand(app, io, exitCode);
     AddDecryptCommand(app, io, exitCode);
+    AddInstallPathCommand(app, io, exitCode);
 
     int status = ExitOk;
     try {

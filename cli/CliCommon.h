@@ -74,6 +74,7 @@ void AddRekeyCommand(CLI::App& app, TCliIO& io, int& exitCode);
 void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode);
 void AddEncryptCommand(CLI::App& app, TCliIO& io, int& exitCode);
 void AddDecryptCommand(CLI::App& app, TCliIO& io, int& exitCode);
+void AddInstallPathCommand(CLI::App& app, TCliIO& io, int& exitCode);
 
 // Parses the arguments and runs the command they name; returns the exit status.
 int RunCli(int argc, const char* const* argv, TCliIO& io);

@@ -6,8 +6,8 @@
 #   --package  then makes dist/cadrelo-VERSION-windows-x64.zip (the programs, README.txt for Windows
 #              users and the licence as text with CR LF, the example lists) and the 64-bit
 #              installer dist/cadrelo-VERSION-setup.exe (scripts/pack-windows.sh)
-#   --sign FILE.pfx   with --package: signs both programs and the installer with osslsigncode
-#              (the password in CADRELO_SIGN_PASSWORD; a time-stamp server in
+#   --sign FILE.pfx   with --package: signs both programs, the installer and its uninstaller with
+#              osslsigncode (the password in CADRELO_SIGN_PASSWORD; a time-stamp server in
 #              CADRELO_SIGN_TIMESTAMP, if any)
 set -euo pipefail
 cd "$(dirname "$0")/.."

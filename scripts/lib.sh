@@ -80,3 +80,12 @@ end_checks() {
     fi
     echo "$1"
 }
+
+# `make_test_signer DIR` makes a throw-away self-signed certificate for the signing tests:
+# DIR/cert.pem, and DIR/signer.pfx with its key under the password in CADRELO_SIGN_PASSWORD.
+make_test_signer() {
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout "$1/key.pem" -out "$1/cert.pem" \
+        -subj "/CN=Cadrelo test signer" -days 2 2>/dev/null
+    openssl pkcs12 -export -inkey "$1/key.pem" -in "$1/cert.pem" -out "$1/signer.pfx" \
+        -passout env:CADRELO_SIGN_PASSWORD
+}

@@ -4,10 +4,11 @@
 # installer OUT_DIR/cadrelo-VERSION-setup.exe:
 #   scripts/pack-windows.sh [--sign FILE.pfx] BUILD_DIR OUT_DIR [VERSION]
 # VERSION is the project's unless given. The zip is reproducible: its entries are sorted and carry
-# the newest changelog entry's time. With --sign, both programs and the installer are signed with
-# the certificate and key of that PKCS#12 file (its password in CADRELO_SIGN_PASSWORD, never an
-# argument that every user of the machine can read), time-stamped by the RFC 3161 server that
-# CADRELO_SIGN_TIMESTAMP names, if any.
+# the newest changelog entry's time. With --sign, both programs, the installer and the uninstaller
+# it installs are signed with the certificate and key of that PKCS#12 file (its password in
+# CADRELO_SIGN_PASSWORD, never an argument that every user of the machine can read), time-stamped
+# by the RFC 3161 server that CADRELO_SIGN_TIMESTAMP names, if any
+# (scripts/sign-windows-program.sh).
 set -euo pipefail
 usage="usage: pack-windows.sh [--sign FILE.pfx] BUILD_DIR OUT_DIR [VERSION]"
 pfx=""
@@ -28,17 +29,7 @@ copyright=$(grep -m1 '^Copyright' LICENSE)
 
 # Signs a program in place when --sign was given.
 sign_windows_program() {
-    [ -n "$pfx" ] || return 0
-    local signed=$1.signed
-    local timestamp=()
-    if [ -n "${CADRELO_SIGN_TIMESTAMP:-}" ]; then
-        timestamp=(-ts "$CADRELO_SIGN_TIMESTAMP")
-    fi
-    # The password through a pipe: osslsigncode reads it from a file.
-    printf '%s' "${CADRELO_SIGN_PASSWORD:-}" |
-        osslsigncode sign -pkcs12 "$pfx" -readpass /dev/stdin -h sha256 -n "Cadrelo" \
-            "${timestamp[@]}" -in "$1" -out "$signed" >/dev/null
-    mv "$signed" "$1"
+    [ -z "$pfx" ] || scripts/sign-windows-program.sh "$pfx" "$1"
 }
 
 work=$(mktemp -d)
@@ -57,7 +48,11 @@ find "$stage" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
 rm -f "$out/$name.zip"
 (cd "$work" && find "$name" -print | LC_ALL=C sort | TZ=UTC zip -qX -@ "$out/$name.zip")
 
-makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DCOPYRIGHT="$copyright" \
+# makensis signs the installer, and the uninstaller before it goes inside it.
+signing=()
+if [ -n "$pfx" ]; then
+    signing=(-DSIGN="$(printf '%q %q' "$PWD/scripts/sign-windows-program.sh" "$pfx")")
+fi
+makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DCOPYRIGHT="$copyright" "${signing[@]}" \
     -DOUTFILE="$out/cadrelo-$version-setup.exe" packaging/windows/cadrelo.nsi
-sign_windows_program "$out/cadrelo-$version-setup.exe"
 echo "Made $out/$name.zip and $out/cadrelo-$version-setup.exe" >&2

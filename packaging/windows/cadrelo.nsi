@@ -7,6 +7,7 @@
 ; uninstaller removes what was installed and leaves the user's settings file alone.
 ; scripts/build-windows.sh --package makes it with
 ;   makensis -DVERSION=1.2.3 -DSTAGE=folder-with-the-files -DOUTFILE=cadrelo-1.2.3-setup.exe
+; and, to sign, -DSIGN=COMMAND: COMMAND and a program's path sign that program in place.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -15,15 +16,17 @@ ManifestSupportedOS all
 RequestExecutionLevel user
 !include LogicLib.nsh
 !include FileFunc.nsh
-!include WinMessages.nsh
 
 !define KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Cadrelo"
 !define PUBLISHER "Cadrelo developers"
-!define USER_ENVIRONMENT "Environment"
-!define MACHINE_ENVIRONMENT "SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
 
 Name "Cadrelo ${VERSION}"
 OutFile "${OUTFILE}"
+!ifdef SIGN
+    ; The uninstaller is made here and written as it is: signed here, it is signed on disk.
+    !uninstfinalize '${SIGN} "%1"' = 0
+    !finalize '${SIGN} "%1"' = 0
+!endif
 InstallDir "$LOCALAPPDATA\Programs\Cadrelo"
 BrandingText "Cadrelo ${VERSION}"
 VIProductVersion "${VERSION}.0"
@@ -41,75 +44,18 @@ UninstPage instfiles
 
 Var AllUsers ; 1 when installed for all users
 
-; Text with every occurrence of a PATH entry taken out: Push path, Push entry; Pop result.
-!macro RemovePathEntry un
-Function ${un}RemovePathEntry
-    Exch $1 ; entry
-    Exch
-    Exch $0 ; path
-    Push $2
-    Push $3
-    Push $4
-    Push $5
-    StrCpy $2 "" ; the path rebuilt without the entry
-    ${Do}
-        ${If} $0 == ""
-            ${Break}
-        ${EndIf}
-        ; The next element, up to a semicolon.
-        StrCpy $3 0
-        ${Do}
-            StrCpy $4 $0 1 $3
-            ${If} $4 == ";"
-            ${OrIf} $4 == ""
-                ${Break}
-            ${EndIf}
-            IntOp $3 $3 + 1
-        ${Loop}
-        StrCpy $5 $0 $3
-        IntOp $3 $3 + 1
-        StrCpy $0 $0 "" $3
-        ${If} $5 != $1
-        ${AndIf} $5 != "$1\"
-        ${AndIf} $5 != ""
-            ${If} $2 == ""
-                StrCpy $2 $5
-            ${Else}
-                StrCpy $2 "$2;$5"
-            ${EndIf}
-        ${EndIf}
-    ${Loop}
-    StrCpy $0 $2
-    Pop $5
-    Pop $4
-    Pop $3
-    Pop $2
+; The installation folder put on the PATH of the installation's scope, or taken off it, by the
+; command line installed: $0 holds its exit status ("error" when it could not start), $1 what it
+; said. Done there because the installer's strings stop at 1,024 characters, and a PATH does not;
+; the command line reads the value whole and writes it back with only this entry changed.
+!macro ChangePath ACTION
+    ${If} $AllUsers == 1
+        nsExec::ExecToStack '"$INSTDIR\cadrelo-cli.exe" install-path ${ACTION} "$INSTDIR" --all-users'
+    ${Else}
+        nsExec::ExecToStack '"$INSTDIR\cadrelo-cli.exe" install-path ${ACTION} "$INSTDIR"'
+    ${EndIf}
+    Pop $0
     Pop $1
-    Exch $0
-FunctionEnd
-!macroend
-!insertmacro RemovePathEntry ""
-!insertmacro RemovePathEntry "un."
-
-; The PATH of the installation's scope, in $0.
-!macro ReadPath
-    ${If} $AllUsers == 1
-        ReadRegStr $0 HKLM "${MACHINE_ENVIRONMENT}" "Path"
-    ${Else}
-        ReadRegStr $0 HKCU "${USER_ENVIRONMENT}" "Path"
-    ${EndIf}
-!macroend
-
-; Writes $0 as the PATH of the installation's scope and tells the running programs.
-!macro WritePath
-    ${If} $AllUsers == 1
-        WriteRegExpandStr HKLM "${MACHINE_ENVIRONMENT}" "Path" $0
-    ${ElseIf} $0 == ""
-        DeleteRegValue HKCU "${USER_ENVIRONMENT}" "Path"
-    ${Else}
-        WriteRegExpandStr HKCU "${USER_ENVIRONMENT}" "Path" $0
-    ${EndIf}
-    SendMessage ${HWND_BROADCAST} ${WM_SETTINGCHANGE} 0 "STR:Environment" /TIMEOUT=500
 !macroend
 
 !macro UseScope
@@ -208,24 +154,20 @@ Section "Cadrelo"
     CreateShortcut "$SMPROGRAMS\Cadrelo\Uninstall Cadrelo.lnk" "$INSTDIR\uninstall.exe"
     SetOutPath "$INSTDIR"
 
-    ; The folder on PATH once, however often installed.
-    !insertmacro ReadPath
-    Push $0
-    Push $INSTDIR
-    Call RemovePathEntry
-    Pop $0
-    ${If} $0 == ""
-        StrCpy $0 $INSTDIR
-    ${Else}
-        StrCpy $0 "$0;$INSTDIR"
-    ${EndIf}
-    !insertmacro WritePath
-
     ${GetSize} "$INSTDIR" "/S=0K" $1 $2 $3
     ${If} $AllUsers == 1
         !insertmacro UninstallEntry HKLM
     ${Else}
         !insertmacro UninstallEntry HKCU
+    ${EndIf}
+
+    ; The folder on PATH once, however often installed. Last, so that when it fails what is
+    ; installed can still be uninstalled.
+    !insertmacro ChangePath --add
+    ${If} $0 != 0
+        MessageBox MB_ICONSTOP "Cadrelo's folder could not be put on PATH, left as it was.$\n$\n$1" /SD IDOK
+        SetErrorLevel 2
+        Abort
     ${EndIf}
 SectionEnd
 
@@ -244,6 +186,16 @@ FunctionEnd
 ; Only what the installer put there goes: files a user made in the folder stay, and so does the
 ; settings file in the user's application data.
 Section "Uninstall"
+    ; PATH first, while the command line is there; when it fails nothing is taken away, so that
+    ; uninstalling can be tried again. Without the command line (deleted by hand) the entry stays.
+    ${If} ${FileExists} "$INSTDIR\cadrelo-cli.exe"
+        !insertmacro ChangePath --remove
+        ${If} $0 != 0
+            MessageBox MB_ICONSTOP "Cadrelo was not uninstalled: its folder could not be taken off PATH, left as it was.$\n$\n$1" /SD IDOK
+            SetErrorLevel 2
+            Abort
+        ${EndIf}
+    ${EndIf}
     Delete "$INSTDIR\cadrelo-cli.exe"
     Delete "$INSTDIR\cadrelo.exe"
     Delete "$INSTDIR\README.txt"
@@ -258,13 +210,6 @@ Section "Uninstall"
     Delete "$SMPROGRAMS\Cadrelo\README.lnk"
     Delete "$SMPROGRAMS\Cadrelo\Uninstall Cadrelo.lnk"
     RMDir "$SMPROGRAMS\Cadrelo"
-
-    !insertmacro ReadPath
-    Push $0
-    Push $INSTDIR
-    Call un.RemovePathEntry
-    Pop $0
-    !insertmacro WritePath
 
     ${If} $AllUsers == 1
         DeleteRegKey HKLM "${KEY}"

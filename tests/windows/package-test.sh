@@ -50,10 +50,7 @@ fi
 
 # Signed with a certificate of our own, its password only in the environment.
 export CADRELO_SIGN_PASSWORD="throw-away $RANDOM"
-openssl req -x509 -newkey rsa:2048 -nodes -keyout "$scratch/key.pem" -out "$scratch/cert.pem" \
-    -subj "/CN=Cadrelo test signer" -days 2 2>/dev/null
-openssl pkcs12 -export -inkey "$scratch/key.pem" -in "$scratch/cert.pem" -out "$scratch/signer.pfx" \
-    -passout env:CADRELO_SIGN_PASSWORD
+make_test_signer "$scratch"
 scripts/pack-windows.sh --sign "$scratch/signer.pfx" "$build" "$scratch/signed" 2>/dev/null
 mkdir "$scratch/unpacked"
 unzip -q "$scratch/signed/$name.zip" -d "$scratch/unpacked"

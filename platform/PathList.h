@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cadrelo {
+
+// A PATH value as Windows keeps it: folders separated by ";". The value is UTF-16, as the system
+// stores it, so that a value that is no valid Unicode still comes back unchanged. Two entries name
+// the same folder when they differ only in the case of ASCII letters, in a trailing "\" or "/",
+// or in the quotes around them. Everything but the entry added or taken away (other entries,
+// empty ones, spaces, the order) is kept as it was, code unit for code unit.
+
+bool SamePathEntry(std::u16string_view a, std::u16string_view b);
+
+bool HasPathEntry(std::u16string_view value, std::u16string_view entry);
+
+// `value` with `entry` at its end, after one ";"; the value as it was when it already holds the
+// entry anywhere. Taking the entry away again gives back `value` itself.
+std::u16string WithPathEntry(std::u16string_view value, std::u16string_view entry);
+
+// `value` without any entry that names the same folder as `entry`, each taken away with the ";"
+// before it (after it, for the first).
+std::u16string WithoutPathEntry(std::u16string_view value, std::u16string_view entry);
+
+} // namespace cadrelo
