@@ -66,8 +66,8 @@ bool IsBlank(std::string_view line) {
 }
 
 // The lines of a MAC list whose phone an earlier line has already (the same MAC in any letter
-// case, as a run with Replace finds it), by line number, sorted; and the names of all the list's
-// phones as this host tells files apart, sorted, for finding the orphans.
+// case, as a run finds it), by line number, sorted; and the MACs of all the list's
+// phones, for finding the orphans.
 struct TListNames {
     std::vector<std::uint64_t> Repeated;
     std::vector<TMacCode> Phones;
@@ -85,7 +85,7 @@ TListNames ReadListNames(TTextReader& list) {
     TListNames names;
     names.Phones.reserve(seen.size());
     for (const auto& [code, n] : seen)
-        names.Phones.push_back(NameKey(code));
+        names.Phones.push_back(code);
     std::sort(names.Phones.begin(), names.Phones.end());
     for (auto& [code, n] : seen)
         code = FoldCase(code);
@@ -187,12 +187,9 @@ TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out) {
                 out << "same " << mac << '\n';
                 continue;
             }
-            if (settings.Encrypt) {
-                readable = DecryptsUnder(bytes, decryption, found);
+            readable = IsRunPhoneFile(bytes, settings.Encrypt, decryption, found);
+            if (settings.Encrypt)
                 PadStagedText(text);
-            } else {
-                found = bytes;
-            }
         }
         if (!readable) {
             ++result.Unreadable;

@@ -295,7 +295,7 @@ TEST_F(CliFolder, ReplaceOnlyRegularFiles) {
     Dir.Write("MACLIST.TXT", "0004F2A1B2C1,Anna,u,r,p1\n0004F2A1B2C2,Bruno,u,r,p2\n"
                              "0004F2A1B2C3,Carl,u,r,p3\n0004F2A1B2C4,Dora,u,r,p4\n"
                              "0004F2A1B2C5,Emil,u,r,p5\n0004F2A1B2C5,Fred,u,r,p6\n");
-    Dir.Write("0004F2A1B2C1.dat", "old");
+    Dir.Write("0004F2A1B2C1.dat", Plain("Anna", "p0"));
     fs::permissions(Dir.Path("0004F2A1B2C1.dat"),
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     Dir.Write("target", "keep");
