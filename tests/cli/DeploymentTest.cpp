@@ -629,8 +629,6 @@ TEST_F(Deployment, ReplaceLeavesWhatIsNotTheRunsFileAsPlanCallsItUnreadable) {
         EXPECT_EQ(Dir.Read("phones/0004F2A1B2C2.dat"),
                   Dir.Read("new/" + mode + "/0004F2A1B2C2.dat"));
     }
-    // The option that overwrites other keys' files goes with --replace only.
-    EXPECT_EQ(Generate(A, {"--replace-other-keys"}).Status, 2);
 }
 
 // A list that holds no phone is a doubt, not an order to remove every file: --prune removes

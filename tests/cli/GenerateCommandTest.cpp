@@ -191,6 +191,7 @@ const TUsageCase UsageCases[] = {
     {"PrefixWithAFolder", {"generate", "--plain", "--prefix", "sub/p"}},
     {"PrefixWithADrive", {"generate", "--plain", "--prefix", "C:"}},
     {"PrefixWithAColon", {"generate", "--plain", "--prefix", "site:"}},
+    {"OtherKeysWithoutReplace", {"generate", "--plain", "--replace-other-keys"}},
 };
 
 class GenerateUsage : public CliFolder, public testing::WithParamInterface<TUsageCase> {};
@@ -218,7 +219,7 @@ TEST_F(CliFolder, HelpGoesToStandardOutput) {
         {{"--help"}, {"generate", "check", "encrypt", "decrypt"}},
         {{"generate", "--help"},
          {"--maclist", "MACLIST.TXT", "--template", "Standardcfg.dat", "--plain", "--key-file",
-          "--prefix"}},
+          "--prefix", "--replace-other-keys"}},
         {{"check", "--help"}, {"--maclist", "MACLIST.TXT"}},
         {{"export", "--help"}, {"--plain", "not with --key-file"}},
         {{"rekey", "--help"}, {"FILES", "not with --output-dir"}},
