@@ -78,9 +78,10 @@ public:
           FDecryption(decryption),
           FGroups([this](auto& files, auto& events) { Settle(files, events); }) {}
 
-    // A phone's file made from its text, written to wait for its flush. A file it replaces is left
-    // as it is when it already holds the run's bytes (its time stamp too), and when it is not this
-    // run's phone's file or cannot be read: a phone that still reads it would lose its settings.
+    // A phone's file made from its text, written to wait for its flush. A file it would replace is
+    // left as it is when it already holds the run's bytes (its time stamp too), and when it cannot
+    // be read or is not this run's phone's file: under another key, say, whose phone could not
+    // read the new one.
     void Write(const TWaitingPhone& phone) {
         if (phone.Replacing) {
             std::string why = ReadPhoneFile(phone.Name, TEntryKind::Regular, FOld);

@@ -324,6 +324,29 @@ TEST_F(CliFolder, ReplaceOnlyRegularFiles) {
     // Nothing else: no temporary left beside the files.
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir.Root()), fs::directory_iterator()), 8);
 }
+#else
+// A read-only phone's file was made so on purpose: --replace names it with the reason and leaves
+// it, and replaces the other phones' files.
+TEST_F(CliFolder, ReplaceLeavesAReadOnlyFileAndReplacesTheOthers) {
+    namespace fs = std::filesystem;
+    Dir.Write("Standardcfg.dat", Tpl);
+    Dir.Write("MACLIST.TXT", "0004F2A1B2C1,Anna,u,r,p1\n0004F2A1B2C2,Bruno,u,r,p2\n");
+    Dir.Write("0004F2A1B2C1.dat", Plain("Anna", "p0"));
+    Dir.Write("0004F2A1B2C2.dat", Plain("Bruno", "p0"));
+    const fs::perms writable =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(Dir.Path("0004F2A1B2C1.dat"), writable, fs::perm_options::remove);
+
+    const TCliResult r = RunCliWith({"generate", "--plain", "--replace"});
+    fs::permissions(Dir.Path("0004F2A1B2C1.dat"), writable, fs::perm_options::add);
+    EXPECT_EQ(r.Out, "Line parse error on line:1 >>> Cannot create configuration file "
+                     "0004F2A1B2C1.dat !!!\n# Done ! \n");
+    EXPECT_EQ(r.Err, "cadrelo-cli: Cannot create file 0004F2A1B2C1.dat: the file is read-only\n"
+                     "1 written, 0 existing, 1 rejected, 0 comments\n");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(Dir.Read("0004F2A1B2C1.dat"), Plain("Anna", "p0"));
+    EXPECT_EQ(Dir.Read("0004F2A1B2C2.dat"), Plain("Bruno", "p2"));
+}
 #endif
 
 // Without --plain the files are encrypted under the key of the first source given; no key ever
