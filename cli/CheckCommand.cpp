@@ -71,8 +71,8 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
         return ExitFailure;
     }
 
-    // A MAC's first line, letter case ignored: a second one finds the first one's file existing,
-    // or, where names differ in case, writes a second file for the same phone.
+    // A MAC's first line, letter case ignored: a second one finds the phone's file existing, as
+    // generate does on every host.
     std::unordered_map<std::string, std::uint64_t> firstLine;
     std::string line;
     // An output that has failed takes no more: the check stops there.

@@ -23,6 +23,7 @@ struct TGenerateOptions {
     std::string Prefix;
     std::string OutputDir;
     bool Replace = false;
+    bool ReplaceOtherKeys = false;
     bool Prune = false;
     bool Quiet = false;
     bool Verbose = false;
@@ -69,13 +70,14 @@ public:
         if (!FOptions.Verbose)
             return;
         ClearBar();
-        FIO.Err << (replaced ? "replaced " : "wrote ") << fileName;
-        if (fileName == FNotUnderKey)
-            FIO.Err << " (it did not decrypt under the key)";
-        FIO.Err << '\n';
+        FIO.Err << (replaced ? "replaced " : "wrote ") << fileName << '\n';
     }
 
-    void FileNotUnderKey(const std::string& fileName) override { FNotUnderKey = fileName; }
+    // Said even without --verbose: a phone may still read the file the run did not replace.
+    void FileLeft(const std::string& fileName, const std::string& reason) override {
+        ClearBar();
+        FIO.Err << "cadrelo-cli: " << fileName << ": " << reason << "; left as it is\n";
+    }
 
     void FileUnchanged(const std::string& fileName) override {
         if (!FOptions.Verbose)
@@ -124,14 +126,15 @@ private:
     bool FAtLineStart = true;
     int FShownPercent = -1;
     std::set<std::string> FReasons;
-    std::string FNotUnderKey;
 };
 
-// "12 written, 0 existing, 1 rejected, 3 comments"; the files --replace left unchanged after the
-// written ones when there are any, and with --prune the orphans removed at the end.
+// "12 written, 0 existing, 1 rejected, 3 comments"; the files --replace left unchanged, and those
+// it left alone as not the run's, after the written ones when there are any, and with --prune the
+// orphans removed at the end.
 std::string Summary(const TRunResult& result, const TGenerateOptions& options) {
     return std::to_string(result.Written) + " written, " +
            (result.Unchanged > 0 ? std::to_string(result.Unchanged) + " unchanged, " : "") +
+           (result.Left > 0 ? std::to_string(result.Left) + " left alone, " : "") +
            std::to_string(result.Existing) + " existing, " + std::to_string(result.Rejected) +
            " rejected, " + std::to_string(result.Comments) +
            (result.Comments == 1 ? " comment" : " comments") +
@@ -143,6 +146,8 @@ int RunGenerate(const TGenerateOptions& options, TCliIO& io) {
         throw CLI::ValidationError("--quiet and --verbose cannot be given together");
     if (options.Prune && !options.Replace)
         throw CLI::ValidationError("--prune needs --replace");
+    if (options.ReplaceOtherKeys && !options.Replace)
+        throw CLI::ValidationError("--replace-other-keys needs --replace");
     RequireOneStandardInput({&options.MacList, &options.KeyFile});
     // Every phone's file would fail on its own; the folder is said once.
     if (!options.OutputDir.empty()) {
@@ -157,6 +162,7 @@ int RunGenerate(const TGenerateOptions& options, TCliIO& io) {
     settings.Encrypt = !options.Plain;
     settings.OutputFolder = options.OutputDir;
     settings.Replace = options.Replace;
+    settings.ReplaceOtherKeys = options.ReplaceOtherKeys;
     settings.Prune = options.Prune;
     TWipeGuard wipeKey(settings.KeyText);
     if (settings.Encrypt)
@@ -183,12 +189,18 @@ int RunGenerate(const TGenerateOptions& options, TCliIO& io) {
     // standard error names the file and says why, where the system said (else the same words).
     if (!result.Failure.empty())
         return Fail(io, result.FailureReason.empty() ? result.Failure : result.FailureReason);
-    if (options.Prune && result.Rejected > 0)
+    using TPruneHeld = TRunResult::TPruneHeld;
+    if (result.PruneHeld == TPruneHeld::RejectedLine)
         io.Err << "--prune removed nothing: a rejected line may hold a phone's damaged MAC, whose "
                   "file would look like an orphan (plan lists them)\n";
+    if (result.PruneHeld == TPruneHeld::NoPhone)
+        io.Err << "--prune removed nothing: the list holds no phone's line, and every phone's file "
+                  "would look like an orphan\n";
     if (!options.Quiet)
         io.Err << Summary(result, options) << '\n' << std::flush;
-    return result.Rejected + result.Existing > 0 ? ExitReported : ExitOk;
+    return result.Rejected + result.Existing + result.Left > 0 || result.PruneHeld != TPruneHeld::No
+               ? ExitReported
+               : ExitOk;
 }
 
 } // namespace
@@ -226,13 +238,21 @@ void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "--replace", options->Replace,
         "Replace a phone's existing file when it is a regular file whose content changes, "
         "renaming the new one over it (a link, folder, pipe or device at the name is still "
-        "reported); a file that already holds the run's bytes is left as it is");
+        "reported); a file that already holds the run's bytes is left as it is, and so is one "
+        "that is not under the key (with --plain: not a plain phone's file) or cannot be read, "
+        "named on standard error and counted as left alone");
+    cmd->add_flag("--replace-other-keys", options->ReplaceOtherKeys,
+                  "With --replace: also replace the phones' files that are not under the key "
+                  "(with --plain: not plain phones' files); a phone that holds the old key can "
+                  "no longer read its new file (rekey moves a deployment to a new key)");
     // Which options need or exclude which is said in their help and checked in RunGenerate: the
     // parser's own marks would run into the options' column.
     cmd->add_flag("--prune", options->Prune,
                   "With --replace: remove the regular files named like a phone's file (the "
                   "prefix, 12 hexadecimal digits, .dat) whose MAC the list does not hold, each "
-                  "said on standard error; none when the run rejects a line");
+                  "said on standard error; none when the run rejects a line or the list holds no "
+                  "phone's line (exit status 1). A file whose MAC the list holds in any letter "
+                  "case is never removed");
     cmd->add_flag("--quiet", options->Quiet,
                   "Print neither the progress bar nor the summary (not with --verbose)");
     cmd->add_flag("--verbose", options->Verbose,
@@ -241,10 +261,12 @@ void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     cmd->footer(
         "The run log goes to standard output; the summary (files written, files found existing,\n"
         "lines rejected, comments) to standard error. - as --maclist or --key-file is standard\n"
-        "input (one of them at most). Existing files are replaced only with --replace.\n"
+        "input (one of them at most). Existing files are replaced only with --replace. A MAC\n"
+        "given twice, in any letter case, is one phone: its second line finds its file existing.\n"
         "Exit status: 0 every line was a comment or wrote its file; 1 the run rejected\n"
-        "lines or found files existing; 2 a usage error, a MAC list, standard file or key\n"
-        "that cannot be read, or a run that was abandoned (its message on standard error).");
+        "lines, found files existing, left files alone, or --prune removed nothing for a\n"
+        "doubt; 2 a usage error, a MAC list, standard file or key that cannot be read, or a\n"
+        "run that was abandoned (its message on standard error).");
     cmd->callback([options, &io, &exitCode] { exitCode = RunGenerate(*options, io); });
 }
 

@@ -34,7 +34,7 @@ _cadrelo_cli() {
     case $command in
         "") options="--help --version" ;;
         generate) options="--maclist --template --plain --key-file --prefix --output-dir --replace
-                           --prune --quiet --verbose --help" ;;
+                           --replace-other-keys --prune --quiet --verbose --help" ;;
         check) options="--maclist --template --help" ;;
         plan) options="--maclist --template --plain --key-file --prefix --output-dir --help" ;;
         rekey) options="--old-key-file --key-file --output-dir --verbose --help" ;;

@@ -163,6 +163,9 @@ TRun Run(std::string_view macList, std::string_view standardFile, const std::str
     std::set<std::string> present;
     if (taken == TExisting::File || taken == TExisting::LinkToFile || taken == TExisting::Folder)
         present.insert(takenName);
+    // The phones so far, each its MAC in capitals: a phone's second line, in any letter case,
+    // finds its file existing, on every host.
+    std::set<std::string> phones;
     std::uint64_t n = 0;
     for (const std::string& line : SplitLines(list)) {
         ++n;
@@ -175,7 +178,11 @@ TRun Run(std::string_view macList, std::string_view standardFile, const std::str
         if (parsed.Kind == TLine::Comment)
             continue;
         const std::string name = folder + prefix + parsed.Mac + ".dat";
-        if (present.count(name)) {
+        std::string phone = parsed.Mac;
+        for (char& c : phone)
+            if (c >= 'a' && c <= 'f')
+                c = static_cast<char>(c - 'a' + 'A');
+        if (!phones.insert(phone).second || present.count(name)) {
             run.Log += at + " >>> New Configuration File exist, Maybe duplicate MAC address in the "
                             "input file !!!\r\n";
             continue;

@@ -50,20 +50,14 @@ bool TakenSince(const std::string& name, bool replacing, bool replace) {
     return NameExists(name) && !(replacing && IsRegularFile(name));
 }
 
-// A MAC in capitals: the same phone however its letters are written.
-std::string PhoneKey(const std::string& mac) {
-    std::string key = mac;
-    for (char& c : key)
-        if (c >= 'a' && c <= 'f')
-            c = static_cast<char>(c - 'a' + 'A');
-    return key;
-}
+// Why Replace leaves a phone's file that is not this run's.
+const std::string NotUnderKey = "not under this key; rekey moves a deployment to a new key";
+const std::string NotPlain = "not a plain phone's file; decrypt makes an encrypted one plain";
 
 // A phone whose text is made, waiting to be encrypted with others and written.
 struct TWaitingPhone {
     std::uint64_t N = 0; // its line
     std::string Name;    // its file
-    std::string Phone;   // its MAC in capitals
     bool Replacing = false;
     std::uint64_t Position = 0, Size = 0; // the list's progress after its line
     std::string Text;
@@ -79,30 +73,31 @@ public:
     // `decryption`, a schedule for decrypting under the run's key, must outlive the batch.
     TBatch(RunLog& log, TRunResult& result, const TRunSettings& settings,
            const TDESContext& decryption)
-        : FLog(log), FResult(result), FReplace(settings.Replace), FEncrypt(settings.Encrypt),
+        : FLog(log), FResult(result), FReplace(settings.Replace),
+          FReplaceOtherKeys(settings.ReplaceOtherKeys), FEncrypt(settings.Encrypt),
           FDecryption(decryption),
           FGroups([this](auto& files, auto& events) { Settle(files, events); }) {}
 
-    // Whether the run has written this phone's file (under Replace; a MAC in capitals).
-    bool Given(const std::string& phone) const { return FGiven.contains(phone); }
-
-    // A phone's file made from its text: left as it is when it already holds the run's bytes (its
-    // time stamp too; one that cannot be read is replaced), else written to wait for its flush.
+    // A phone's file made from its text, written to wait for its flush. A file it would replace is
+    // left as it is when it already holds the run's bytes (its time stamp too), and when it cannot
+    // be read or is not this run's phone's file: under another key, say, whose phone could not
+    // read the new one.
     void Write(const TWaitingPhone& phone) {
-        bool same = false, notUnderKey = false;
         if (phone.Replacing) {
-            try {
-                FOld = ReadRegularFile(phone.Name);
-                same = FOld == phone.Text;
-                notUnderKey = !same && FEncrypt && !DecryptsUnder(FOld, FDecryption, FOldText);
-            } catch (const EFileError&) {
+            std::string why = ReadPhoneFile(phone.Name, TEntryKind::Regular, FOld);
+            if (why.empty() && FOld == phone.Text) {
+                FGroups.Event({TEvent::Unchanged, phone.Name});
+                Progress(phone.Position, phone.Size);
+                return;
             }
-        }
-        if (same) {
-            FGiven.insert(phone.Phone);
-            FGroups.Event({TEvent::Unchanged, phone.Name});
-            Progress(phone.Position, phone.Size);
-            return;
+            if (why.empty() && !FReplaceOtherKeys &&
+                !IsRunPhoneFile(FOld, FEncrypt, FDecryption, FOldText))
+                why = FEncrypt ? NotUnderKey : NotPlain;
+            if (!why.empty()) {
+                FGroups.Event({TEvent::Left, phone.Name, 0, 0, std::move(why)});
+                Progress(phone.Position, phone.Size);
+                return;
+            }
         }
         std::unique_ptr<TNewFile> file;
         try {
@@ -120,11 +115,9 @@ public:
         }
         if (file) {
             file->WriteBuffer(phone.Text.data(), static_cast<std::int64_t>(phone.Text.size()));
-            if (FReplace)
-                FGiven.insert(phone.Phone);
             // Starts the group's flush when it is full.
             FGroups.Add(std::move(file),
-                        {TEvent::File, phone.Name, phone.N, 0, {}, phone.Replacing, notUnderKey},
+                        {TEvent::File, phone.Name, phone.N, 0, {}, phone.Replacing},
                         phone.Text.size());
         }
         Progress(phone.Position, phone.Size);
@@ -142,13 +135,12 @@ public:
 
 private:
     struct TEvent {
-        enum TKind { Message, ProgressMade, Refused, File, Unchanged } Kind;
+        enum TKind { Message, ProgressMade, Refused, File, Unchanged, Left } Kind;
         std::string Text;    // the message, or the file's name
         std::uint64_t N = 0; // the line, or the progress made
         std::uint64_t Total = 0;
         std::string Reason = {};
-        bool Replacing = false;   // the file is renamed over an older one
-        bool NotUnderKey = false; // the older one did not decrypt under the run's key
+        bool Replacing = false; // the file is renamed over an older one
     };
 
     // Names a flushed group's files and tells the log, in order.
@@ -169,17 +161,19 @@ private:
                 ++FResult.Unchanged;
                 FLog.FileUnchanged(event.Text);
                 break;
+            case TEvent::Left:
+                ++FResult.Left;
+                FLog.FileLeft(event.Text, event.Reason);
+                break;
             case TEvent::File:
                 try {
                     files[next++]->Publish();
                     ++FResult.Written;
                     FResult.Replaced += event.Replacing ? 1 : 0;
-                    if (event.NotUnderKey)
-                        FLog.FileNotUnderKey(event.Text);
                     FLog.FileWritten(event.Text, event.Replacing);
                 } catch (const ECreateError& e) {
-                    // The name was taken since the line was read (the same MAC twice in one
-                    // batch, or another program): reported as the existence test would have.
+                    // The name was taken since the line was read (by another program): reported
+                    // as the existence test would have.
                     if (TakenSince(event.Text, event.Replacing, FReplace)) {
                         ++FResult.Existing;
                         FLog.AppendText(LineParseError(event.N, ExistsDetail) + "\r\n");
@@ -201,11 +195,8 @@ private:
 
     RunLog& FLog;
     TRunResult& FResult;
-    bool FReplace, FEncrypt;
+    bool FReplace, FReplaceOtherKeys, FEncrypt;
     const TDESContext& FDecryption;
-    // Under Replace, the phones this run has written: a MAC twice in the list, in any letter
-    // case, finds its file existing the second time, as without Replace, on every host.
-    std::unordered_set<std::string> FGiven;
     std::string FOld, FOldText; // a replaced file's bytes and text, wiped
     TWipeGuard FWipeOld{FOld}, FWipeOldText{FOldText};
     TFileGroups<TEvent> FGroups;
@@ -224,11 +215,6 @@ public:
         if (FCount == FPhones.size())
             FPhones.emplace_back();
         return FPhones[FCount++];
-    }
-
-    bool Holds(const std::string& phone) const {
-        return std::any_of(FPhones.begin(), FPhones.begin() + FCount,
-                           [&](const TWaitingPhone& p) { return p.Phone == phone; });
     }
 
     // Sixteen phones' account blocks about fill one turn of the widest bulk cipher; the texts of a
@@ -256,12 +242,12 @@ private:
     std::vector<std::string*> FTexts;
 };
 
-// Removes the regular files of the output folder named like a phone's file of the run whose MAC is
-// not among `phones`, in the order of their names.
+// Removes the regular files of the output folder named like a phone's file of the run whose phone
+// is not among `phones`, in the order of their names.
 void Prune(const TRunSettings& settings, std::vector<TMacCode> phones, RunLog& log,
            TRunResult& result) {
-    std::sort(phones.begin(), phones.end());
-    for (TMacCode code : OrphanFiles(OutputFolder(settings), settings.FilePrefix, phones)) {
+    for (TMacCode code :
+         OrphanFiles(OutputFolder(settings), settings.FilePrefix, std::move(phones))) {
         const std::string name = OutputFileName(settings, DecodeMac(code));
         if (RemoveRegularFile(name)) {
             ++result.Removed;
@@ -338,8 +324,10 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     InitEncryptDES(key, decryption, false);
     // What a run of this tool killed in this folder left behind goes first.
     RemoveStaleTemporaries(JoinPath(OutputFolder(settings), settings.FilePrefix));
-    // Under Prune, every phone of the list, for finding the orphans once the run is done.
-    std::vector<TMacCode> phones;
+    // The phones of the list so far (FoldCase): a phone's second line, in any letter case, finds
+    // its file existing, on every host; and under Prune, a file whose phone is not among them
+    // once the run is done is an orphan.
+    std::unordered_set<TMacCode> phones;
 
     TBatch batch(log, result, settings, decryption);
     TTemplateCipher cipher(tpl, context);
@@ -363,13 +351,9 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
             TParseOutcome outcome = ParseMacLine(line);
             if (outcome.Kind == TParseOutcome::Record) {
                 const std::string name = OutputFileName(settings, outcome.Rec.Mac);
-                const std::string phone = PhoneKey(outcome.Rec.Mac);
-                if (TMacCode code; settings.Prune && EncodeMac(outcome.Rec.Mac, code))
-                    phones.push_back(NameKey(code));
-                // A phone's second line is looked at once its first has been written.
-                if (waiting.Holds(phone))
-                    writeWaiting();
-                const bool twice = settings.Replace && batch.Given(phone);
+                TMacCode code = 0;
+                const bool twice =
+                    EncodeMac(outcome.Rec.Mac, code) && !phones.insert(FoldCase(code)).second;
                 const bool replacing = settings.Replace && !twice && IsRegularFile(name);
                 // Looked at, never opened: a pipe at the name would hold the run for ever. Under
                 // Replace, any link at the name is existing, a dangling one too.
@@ -378,7 +362,6 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
                     TWaitingPhone& waiter = waiting.Add();
                     waiter.N = n;
                     waiter.Name = name;
-                    waiter.Phone = phone;
                     waiter.Replacing = replacing;
                     waiter.Position = list.Position();
                     waiter.Size = list.Size();
@@ -419,9 +402,15 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     if (log.Cancelled())
         return result;
     // A line the run rejected may be a phone's MAC that a spreadsheet damaged: its file is not an
-    // orphan, and is kept.
-    if (settings.Replace && settings.Prune && result.Rejected == 0)
-        Prune(settings, std::move(phones), log, result);
+    // orphan, and is kept. A list without a phone is a doubt, not an order to remove every file.
+    if (settings.Replace && settings.Prune) {
+        if (result.Rejected > 0)
+            result.PruneHeld = TRunResult::TPruneHeld::RejectedLine;
+        else if (phones.empty())
+            result.PruneHeld = TRunResult::TPruneHeld::NoPhone;
+        else
+            Prune(settings, std::vector<TMacCode>(phones.begin(), phones.end()), log, result);
+    }
     log.AddLine("# Done ! ");
     return result;
 }

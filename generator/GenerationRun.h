@@ -21,19 +21,23 @@ struct TRunSettings {
     std::istream* MacListStream = nullptr;
     // The folder the phones' files go to; empty for the standard file's folder.
     std::string OutputFolder;
-    // A regular file at a phone's name is replaced by the new one, renamed over it. A name taken by
-    // anything else, or by a file this run has written, is still reported as existing.
+    // A regular file at a phone's name is replaced by the new one, renamed over it, when it is this
+    // run's phone's file (IsRunPhoneFile: under the run's key, or plain for a plain run); any other
+    // file, or one that cannot be read, is left as it is. A name taken by anything else is still
+    // reported as existing.
     bool Replace = false;
+    // With Replace: a phone's file that is not this run's (under another key, say) is replaced too.
+    bool ReplaceOtherKeys = false;
     // With Replace: the regular files in the output folder named like a phone's file of this run
     // (the prefix, 12 hexadecimal digits, ".dat") whose MAC the list does not hold are removed
     // after the run. Never a link, a folder or any other kind of file.
-    bool Prune = false; // not when the run rejects a line
+    bool Prune = false; // not when the run rejects a line, nor when the list holds no phone
 };
 
 // Where a run's messages go. A run calls AppendText only for something it could not use (a line
 // it rejects, a file name it finds taken, an input it cannot read), each message ending with CR LF;
 // its only AddLine is the end marker "# Done ! ". So a log that got no AppendText tells of a run
-// where every line was a comment or wrote its file: the command line's exit status rests on this.
+// where every line was a comment or wrote its file, or under Replace left a file (FileLeft).
 class RunLog {
 public:
     virtual ~RunLog() = default;
@@ -58,9 +62,9 @@ public:
     // Under Replace: the phone's file already held what the run would write and was left as it
     // is, its time stamp too. Does nothing unless a log wants it.
     virtual void FileUnchanged(const std::string& /*fileName*/) {}
-    // Under Replace: the phone's file did not decrypt under the run's key; it is replaced all the
-    // same, and heard of before FileWritten. Does nothing unless a log wants it.
-    virtual void FileNotUnderKey(const std::string& /*fileName*/) {}
+    // Under Replace: the file at a phone's name is not this run's to replace, and was left as it
+    // is; `reason` says why ("not under this key; ..."). Does nothing unless a log wants it.
+    virtual void FileLeft(const std::string& /*fileName*/, const std::string& /*reason*/) {}
     // Under Prune: an orphan phone's file was removed. Does nothing unless a log wants it.
     virtual void FileRemoved(const std::string& /*fileName*/) {}
 };
@@ -71,9 +75,13 @@ struct TRunResult {
     std::uint64_t Replaced = 0;  // of those, the ones that replaced an older file
     std::uint64_t Existing = 0;  // phones whose file name was already taken
     std::uint64_t Unchanged = 0; // under Replace, phones' files that already held the bytes
+    std::uint64_t Left = 0;      // under Replace, files that were not the run's to replace
     std::uint64_t Removed = 0;   // under Prune, orphan files removed
     std::uint64_t Rejected = 0; // lines that did not parse, and phones whose file could not be made
     std::uint64_t Comments = 0;
+    // Under Prune, why the run looked for no orphan and removed nothing: a line it rejected (it may
+    // be a phone's damaged MAC), or a list without a phone (every file would look like an orphan).
+    enum class TPruneHeld { No, RejectedLine, NoPhone } PruneHeld = TPruneHeld::No;
     // When the run could not read the standard file or the MAC list: the message it logged,
     // without its line end. Nothing was written then and the counts are zero.
     std::string Failure;

@@ -46,14 +46,6 @@ TMacCode FoldCase(TMacCode code) {
     return folded;
 }
 
-TMacCode NameKey(TMacCode code) {
-#ifdef _WIN32
-    return FoldCase(code);
-#else
-    return code;
-#endif
-}
-
 bool IsPhoneFileName(std::string_view name, std::string_view prefix, TMacCode& code) {
     return name.size() == prefix.size() + MacLength + Extension.size() &&
            name.starts_with(prefix) && name.ends_with(Extension) &&
@@ -90,12 +82,15 @@ std::string TPhoneFileList::Name(const TEntry& entry) const {
 }
 
 std::vector<TMacCode> OrphanFiles(const std::string& folder, std::string_view prefix,
-                                  const std::vector<TMacCode>& phones) {
+                                  std::vector<TMacCode> phones) {
+    for (TMacCode& phone : phones)
+        phone = FoldCase(phone);
+    std::sort(phones.begin(), phones.end());
     std::vector<TMacCode> orphans;
     ForEachFolderEntry(folder, [&](const std::string& name) {
         TMacCode code;
         if (IsPhoneFileName(name, prefix, code) &&
-            !std::binary_search(phones.begin(), phones.end(), NameKey(code)) &&
+            !std::binary_search(phones.begin(), phones.end(), FoldCase(code)) &&
             EntryKind(JoinPath(folder, name)) == TEntryKind::Regular)
             orphans.push_back(code);
     });

@@ -21,22 +21,20 @@ using TMacCode = std::uint64_t;
 bool EncodeMac(std::string_view mac, TMacCode& code);
 std::string DecodeMac(TMacCode code);
 
-// The code with its letters in capitals: the same phone however its MAC is written.
+// The code with its letters in capitals: the phone, however its MAC is written. Generate, plan,
+// check and prune tell phones apart by this alone, on every host, whether or not its file names
+// differ in letter case.
 TMacCode FoldCase(TMacCode code);
-
-// What tells two phones' files apart on this host: the code itself, or with letter case folded
-// where file names ignore it (Windows).
-TMacCode NameKey(TMacCode code);
 
 // True when the file name `name` (no folder) is `prefix`, 12 hexadecimal digits and ".dat": a
 // phone's file of a run with that prefix. `code` is its MAC.
 bool IsPhoneFileName(std::string_view name, std::string_view prefix, TMacCode& code);
 
 // The orphans of `folder`: its regular files named like a phone's file (`prefix`, 12 hexadecimal
-// digits, ".dat") whose MAC is not among `phones` (NameKey codes, sorted), sorted by name. A link,
-// a folder or anything else at such a name is no orphan.
+// digits, ".dat") whose phone is not among `phones` (the list's MACs, in any order and letter
+// case), sorted by name. A link, a folder or anything else at such a name is no orphan.
 std::vector<TMacCode> OrphanFiles(const std::string& folder, std::string_view prefix,
-                                  const std::vector<TMacCode>& phones);
+                                  std::vector<TMacCode> phones);
 
 // Reads a phone's file, whose entry is of `kind` (EntryKind, looked at once by the caller), into
 // `bytes`: empty when it is read, else why it is left as it is ("not a regular file": a link, a

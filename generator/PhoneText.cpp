@@ -92,4 +92,14 @@ bool DecryptsUnder(std::string_view bytes, const TDESContext& decryption, std::s
     return DecryptAgrees(bytes, decryption, text) && text.find(AccountKey) != std::string::npos;
 }
 
+bool IsRunPhoneFile(std::string_view bytes, bool encrypted, const TDESContext& decryption,
+                    std::string& text) {
+    if (encrypted)
+        return DecryptsUnder(bytes, decryption, text);
+    if (bytes.find(AccountKey) == std::string_view::npos)
+        return false;
+    text = bytes;
+    return true;
+}
+
 } // namespace cadrelo

@@ -65,15 +65,14 @@ bool IsBlank(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-// The phones of a MAC list seen so far, as a run with Replace tells them apart (the same MAC in
-// any letter case is one phone), and the names of all the list's phones as this host tells files
-// apart, for finding the orphans. The list is read once, so that standard input serves as a file
+// The phones of a MAC list seen so far, as a run tells them apart (the same MAC in any letter
+// case is one phone), and the MACs of all the list's phones, for finding the orphans. The list is read once, so that standard input serves as a file
 // does: a line is known to repeat a phone as soon as it is read.
 class TListNames {
 public:
     // Notes the phone of a line; false when an earlier line had it already.
     bool Add(TMacCode code) {
-        FPhones.push_back(NameKey(code));
+        FPhones.push_back(code);
         return FSeen.Insert(FoldCase(code));
     }
     // The names, sorted, once the list is read.
@@ -216,12 +215,9 @@ TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out) {
                 out << "same " << mac << '\n';
                 continue;
             }
-            if (settings.Encrypt) {
-                readable = DecryptsUnder(bytes, decryption, found);
+            readable = IsRunPhoneFile(bytes, settings.Encrypt, decryption, found);
+            if (settings.Encrypt)
                 PadStagedText(text);
-            } else {
-                found = bytes;
-            }
         }
         if (!readable) {
             ++result.Unreadable;

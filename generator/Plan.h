@@ -16,8 +16,8 @@ struct TPlanResult {
     std::uint64_t New = 0;        // phones without a file
     std::uint64_t Changed = 0;    // phones whose file would get other bytes
     std::uint64_t Same = 0;       // phones whose file is already what the run would write
-    std::uint64_t Unreadable = 0; // a file that does not decrypt under the key, is not a regular
-                                  // file, or cannot be read
+    std::uint64_t Unreadable = 0; // a file that is not the run's (IsRunPhoneFile), is not a
+                                  // regular file, or cannot be read: Replace leaves them all
     std::uint64_t Orphans = 0;    // phones' files whose MAC the list does not hold
     std::uint64_t Errors = 0;     // lines the run would report
     // As TRunResult's: the standard file or the MAC list could not be read; nothing else was said.

@@ -45,8 +45,7 @@ const TCheckCase CheckCases[] = {
      "Duplicate MAC address 0004F2A1B2C1 on line:5, first on line:3\n"
      "Line parse error on line:6 >>> MAC address contain non digital character !!!\n"
      "2 records, 2 comments, 3 errors\n"},
-    // Names that differ in letter case only are one phone: two files on one file system, an
-    // existing file on another.
+    // MACs that differ in letter case only are one phone, as for generate, on every host.
     {"DuplicatesInEitherLetterCase",
      "0004f2a1b2c1,a,b,c,d\n0004F2A1B2C2,a,b,c,d\n0004F2A1B2C1,a,b,c,d\n0004f2a1b2c1,a,b,c,d\n",
      {"check"},

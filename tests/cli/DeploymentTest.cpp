@@ -821,7 +821,7 @@ TEST_F(Deployment, ExportLeavesOutWhatTheStandardFileDoesNotGiveBack) {
 }
 
 // --replace over each state a phone's file can be in: only what changes is written; a file that
-// already holds the run's bytes keeps them and its time stamp.
+// already holds the run's bytes keeps them and its time stamp, and one under another key is left.
 TEST_F(Deployment, ReplaceWritesOnlyWhatChangesAndLeavesTheRestUntouched) {
     ASSERT_EQ(Generate(A + B + D + E + F).Status, 0);
     ASSERT_EQ(GenerateInto("other", "other.key", D).Status, 0);
@@ -844,25 +844,28 @@ TEST_F(Deployment, ReplaceWritesOnlyWhatChangesAndLeavesTheRestUntouched) {
     EXPECT_EQ(r.Err, "unchanged phones/0004F2A1B2C1.dat\n"
                      "replaced phones/0004F2A1B2C2.dat\n"
                      "wrote phones/0004F2A1B2C3.dat\n"
-                     "replaced phones/0004F2A1B2C4.dat (it did not decrypt under the key)\n"
-                     "3 written, 1 unchanged, 2 existing, 0 rejected, 0 comments\n");
+                     "cadrelo-cli: phones/0004F2A1B2C4.dat: not under this key; rekey moves a "
+                     "deployment to a new key; left as it is\n"
+                     "2 written, 1 unchanged, 1 left alone, 2 existing, 0 rejected, 0 comments\n");
     EXPECT_EQ(r.Status, 1);
     auto after = Snapshot();
     EXPECT_EQ(after["phones/0004F2A1B2C1.dat"], before.at("phones/0004F2A1B2C1.dat"));
+    EXPECT_EQ(after["phones/0004F2A1B2C4.dat"], before.at("phones/0004F2A1B2C4.dat"));
     EXPECT_EQ(after["phones/0004F2A1B2C5.dat"], before.at("phones/0004F2A1B2C5.dat"));
     EXPECT_EQ(after["phones/0004F2A1B2C6.dat"], before.at("phones/0004F2A1B2C6.dat"));
     EXPECT_NE(after["phones/0004F2A1B2C2.dat"], before.at("phones/0004F2A1B2C2.dat"));
-    EXPECT_NE(after["phones/0004F2A1B2C4.dat"], before.at("phones/0004F2A1B2C4.dat"));
 
-    // Once more: nothing changes, and the summary counts the files left as they were.
+    // Once more, without the file under another key: nothing changes, and the summary counts the
+    // files left as they were.
+    fs::remove(Dir.Path("phones/0004F2A1B2C4.dat"));
     const auto settled = Snapshot();
-    Dir.Write("MACLIST.TXT", A + b2 + C + D);
+    Dir.Write("MACLIST.TXT", A + b2 + C);
     const TCliResult again =
         RunCliWith({"generate", "--key-file", "key", "--output-dir", "phones", "--replace"});
-    EXPECT_EQ(again.Err, "0 written, 4 unchanged, 0 existing, 0 rejected, 0 comments\n");
+    EXPECT_EQ(again.Err, "0 written, 3 unchanged, 0 existing, 0 rejected, 0 comments\n");
     EXPECT_EQ(again.Status, 0);
     EXPECT_EQ(Snapshot(), settled);
-    EXPECT_EQ(Plan(A + b2 + C + D).Status, 0);
+    EXPECT_EQ(Plan(A + b2 + C).Status, 0);
 }
 
 // --prune removes the regular files named like a phone's file whose MAC the list does not hold,
@@ -908,6 +911,161 @@ TEST_F(Deployment, PruneRemovesOnlyOrphanRegularFiles) {
     expected.erase("phones/0004F2A1B2C3.dat");
     expected.erase("phones/0004f2a1b2f8.dat");
     EXPECT_EQ(Dir.Contents(), expected);
+}
+
+// --replace replaces only this run's phones' files: under its key, or with --plain plain phones'
+// files. Any other file is named, counted and left, as plan calls it unreadable, unless
+// --replace-other-keys is given; the other phones' files are replaced all the same.
+TEST_F(Deployment, ReplaceLeavesWhatIsNotTheRunsFileAsPlanCallsItUnreadable) {
+    const std::string a2 = "0004F2A1B2C1,Ann,201,201,old-pass\n";
+    const std::string b2 = "0004F2A1B2C2,Bob,202,202,old-pass\n";
+    const auto make = [&](const std::string& folder, std::vector<std::string> how,
+                          const std::string& list) {
+        fs::create_directories(Dir.Path(folder));
+        std::vector<std::string> args{"generate",     "--maclist", "-",
+                                      "--output-dir", folder,      "--quiet"};
+        args.insert(args.end(), how.begin(), how.end());
+        ASSERT_EQ(RunCliWith(args, false, list).Status, 0) << folder;
+    };
+    make("old/key", {"--key-file", "key"}, a2 + b2);
+    make("old/other", {"--key-file", "other.key"}, a2);
+    make("old/plain", {"--plain"}, a2 + b2);
+    Dir.Write("old/none/0004F2A1B2C1.dat", "no phone's file\r\n");
+    make("new/key", {"--key-file", "key"}, A + B);
+    make("new/plain", {"--plain"}, A + B);
+
+    const std::string notUnderKey = "not under this key; rekey moves a deployment to a new key";
+    const std::string notPlain = "not a plain phone's file; decrypt makes an encrypted one plain";
+    struct TCase {
+        const char* Name;
+        const char* Old; // the folder A's file comes from
+        bool Plain;
+        std::vector<std::string> More;
+        std::string Left; // why A's file is left; empty: it is replaced
+    };
+    const TCase cases[] = {
+        {"UnderTheKey", "key", false, {}, ""},
+        {"UnderAnotherKey", "other", false, {}, notUnderKey},
+        {"PlainInAnEncryptedRun", "plain", false, {}, notUnderKey},
+        {"NoPhonesFile", "none", false, {}, notUnderKey},
+        {"AnotherKeyReplacedOnRequest", "other", false, {"--replace-other-keys"}, ""},
+        {"PlainInAPlainRun", "plain", true, {}, ""},
+        {"EncryptedInAPlainRun", "key", true, {}, notPlain},
+        {"NoPhonesFileInAPlainRun", "none", true, {}, notPlain},
+        {"EncryptedReplacedOnRequest", "key", true, {"--replace-other-keys"}, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::string mode = c.Plain ? "plain" : "key";
+        fs::remove_all(Dir.Path("phones"));
+        fs::create_directory(Dir.Path("phones"));
+        fs::copy_file(Dir.Path("old/" + std::string(c.Old) + "/0004F2A1B2C1.dat"),
+                      Dir.Path("phones/0004F2A1B2C1.dat"));
+        fs::copy_file(Dir.Path("old/" + mode + "/0004F2A1B2C2.dat"),
+                      Dir.Path("phones/0004F2A1B2C2.dat"));
+        const std::string oldA = Dir.Read("phones/0004F2A1B2C1.dat");
+        Dir.Write("MACLIST.TXT", A + B);
+        std::vector<std::string> how{"--key-file", "key"};
+        if (c.Plain)
+            how = {"--plain"};
+
+        if (c.More.empty()) {
+            std::vector<std::string> args{"plan", "--output-dir", "phones"};
+            args.insert(args.end(), how.begin(), how.end());
+            const TCliResult plan = RunCliWith(args);
+            EXPECT_EQ(plan.Out.substr(0, plan.Out.find('\n')),
+                      c.Left.empty() ? "changed 0004F2A1B2C1: ph1Realm1RegisterPass"
+                                     : "unreadable 0004F2A1B2C1");
+        }
+        std::vector<std::string> args{"generate", "--output-dir", "phones", "--replace", "--prune"};
+        args.insert(args.end(), how.begin(), how.end());
+        args.insert(args.end(), c.More.begin(), c.More.end());
+        const TCliResult r = RunCliWith(args);
+        EXPECT_EQ(r.Out, "# Done ! \n");
+        if (c.Left.empty()) {
+            EXPECT_EQ(r.Err, "2 written, 0 existing, 0 rejected, 0 comments, 0 removed\n");
+            EXPECT_EQ(r.Status, 0);
+            EXPECT_EQ(Dir.Read("phones/0004F2A1B2C1.dat"),
+                      Dir.Read("new/" + mode + "/0004F2A1B2C1.dat"));
+        } else {
+            EXPECT_EQ(r.Err, "cadrelo-cli: phones/0004F2A1B2C1.dat: " + c.Left +
+                                 "; left as it is\n"
+                                 "1 written, 1 left alone, 0 existing, 0 rejected, 0 comments, 0 "
+                                 "removed\n");
+            EXPECT_EQ(r.Status, 1);
+            EXPECT_EQ(Dir.Read("phones/0004F2A1B2C1.dat"), oldA);
+        }
+        EXPECT_EQ(Dir.Read("phones/0004F2A1B2C2.dat"),
+                  Dir.Read("new/" + mode + "/0004F2A1B2C2.dat"));
+    }
+}
+
+// A list that holds no phone is a doubt, not an order to remove every file: --prune removes
+// nothing, says why on standard error, and the status is 1.
+TEST_F(Deployment, PruneRemovesNothingWhenTheListHoldsNoPhone) {
+    ASSERT_EQ(Generate(A + B + C).Status, 0);
+    const auto before = Snapshot();
+    const std::string noPhone =
+        "--prune removed nothing: the list holds no phone's line, and every "
+        "phone's file would look like an orphan\n";
+    const std::string rejected = "--prune removed nothing: a rejected line may hold a phone's "
+                                 "damaged MAC, whose file would look like an orphan (plan lists "
+                                 "them)\n";
+    const struct {
+        const char* Name;
+        std::string List;
+        std::string Err;
+    } cases[] = {
+        {"Empty", "", noPhone + "0 written, 0 existing, 0 rejected, 0 comments, 0 removed\n"},
+        {"CommentsOnly", "# phones\n$ none yet\n",
+         noPhone + "0 written, 0 existing, 0 rejected, 2 comments, 0 removed\n"},
+        {"RejectedLinesOnly", "4F2A1B2C3,Damaged,1,1,p\n",
+         rejected + "0 written, 0 existing, 1 rejected, 0 comments, 0 removed\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TCliResult r = RunCliWith({"generate", "--maclist", "-", "--key-file", "key",
+                                         "--output-dir", "phones", "--replace", "--prune"},
+                                        false, c.List);
+        EXPECT_EQ(r.Err, c.Err);
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(Snapshot(), before);
+    }
+}
+
+// One phone, whatever the letter case of its MAC: a file whose MAC the list holds in any letter
+// case is no orphan, for plan and for --prune alike; the true orphan beside it is.
+TEST_F(Deployment, AFileIsNoOrphanWhileTheListHoldsItsMacInAnyLetterCase) {
+    ASSERT_EQ(GenerateInto("made", "key", A).Status, 0);
+    const struct {
+        const char* Name;
+        std::string File; // A's file's name in the folder
+        std::string List;
+    } cases[] = {
+        {"SmallLettersInTheFolder", "0004f2a1b2c1.dat", A},
+        {"SmallLettersInTheList", "0004F2A1B2C1.dat", "0004f2a1b2c1,Ann,201,201,pa55word\n"},
+        {"MixedLetters", "0004f2A1b2C1.dat", "0004F2a1B2c1,Ann,201,201,pa55word\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(Dir.Path("phones"));
+        fs::create_directory(Dir.Path("phones"));
+        fs::copy_file(Dir.Path("made/0004F2A1B2C1.dat"), Dir.Path("phones/" + c.File));
+        Dir.Write("phones/0004F2A1B2F0.dat", "an orphan");
+
+        const TCliResult plan = Plan(c.List);
+        std::string orphans;
+        for (std::size_t at = plan.Out.find("orphan "); at != std::string::npos;
+             at = plan.Out.find("orphan ", at + 1))
+            orphans += plan.Out.substr(at, plan.Out.find('\n', at) + 1 - at);
+        EXPECT_EQ(orphans, "orphan phones/0004F2A1B2F0.dat\n");
+
+        const TCliResult r = Generate(c.List, {"--replace", "--prune"});
+        EXPECT_EQ(r.Err, "removed phones/0004F2A1B2F0.dat\n");
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_TRUE(fs::exists(Dir.Path("phones/" + c.File)));
+        EXPECT_FALSE(fs::exists(Dir.Path("phones/0004F2A1B2F0.dat")));
+    }
 }
 
 } // namespace

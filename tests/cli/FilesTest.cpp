@@ -17,11 +17,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <linux/fs.h>
 #include <map>
 #include <random>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -199,14 +201,34 @@ TEST_F(CliFiles, OutputsThatNameADescriptorAreWrittenThrough) {
     EXPECT_EQ(RunCliWith({"decrypt", "sealed.dat", "/dev/null"}).Status, 0);
 }
 
+// Sets or clears the file's immutable flag, which even root cannot rename over; false when the file
+// system or the process's capabilities do not allow it.
+bool MakeImmutable(const std::string& name, bool immutable) {
+    const int handle = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    bool done = handle >= 0 && ::ioctl(handle, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(handle, FS_IOC_SETFLAGS, &flags) == 0;
+    if (handle >= 0)
+        ::close(handle);
+    return done;
+}
+
 // --replace replaces the regular file it looked at, keeping what a server needs to read it, and
-// says plainly what it cannot replace: a MAC given twice in any letter case, a link (dangling
-// too), a file whose owner it may not keep, a folder it may not write.
+// says plainly what it cannot replace, and replaces the others: a MAC given twice in any letter
+// case, a link (dangling too), a file whose owner it may not keep, a file the system will not let
+// it rename over, a folder it may not write.
 TEST_F(CliFiles, ReplaceSaysWhatItCannotReplace) {
-    const std::string anna = "[line1]\r\nph1Realm1Active=1\r\nph1Realm1DisplayName=Anna\r\n"
-                             "ph1Realm1UserName=u\r\nph1Realm1RegisterName=r\r\n"
-                             "ph1Realm1RegisterPass=p1\r\n";
+    const auto phone = [](const std::string& name, const std::string& pass) {
+        return "[line1]\r\nph1Realm1Active=1\r\nph1Realm1DisplayName=" + name +
+               "\r\nph1Realm1UserName=u\r\nph1Realm1RegisterName=r\r\nph1Realm1RegisterPass=" +
+               pass + "\r\n";
+    };
+    const std::string anna = phone("Anna", "p1");
+    // An older phone's file of a plain run, which --plain --replace replaces.
+    const std::string old = phone("Old", "p0");
     const std::string twoCases = "0004F2A1B2C1,Anna,u,r,p1\n0004f2a1b2c1,Bruno,u,r,p2\n";
+    const std::string twoPhones = "0004F2A1B2C1,Anna,u,r,p1\n0004F2A1B2C2,Bruno,u,r,p2\n";
     const std::string cannot = "Line parse error on line:1 >>> Cannot create configuration file "
                                "0004F2A1B2C1.dat !!!\n";
     const struct {
@@ -215,11 +237,12 @@ TEST_F(CliFiles, ReplaceSaysWhatItCannotReplace) {
         std::function<void()> Prepare;
         bool OtherUser; // run as another user than the folder's and the file's owner
         std::string Result;
-        TFiles Files; // besides MACLIST.TXT and Standardcfg.dat
+        TFiles Files;           // besides MACLIST.TXT and Standardcfg.dat
+        bool Immutable = false; // the first phone's file made immutable
     } cases[] = {
         {"SameMacInTwoLetterCases",
          twoCases,
-         [] { WriteHere("0004F2A1B2C1.dat", "old"); },
+         [&] { WriteHere("0004F2A1B2C1.dat", old); },
          false,
          "1\nLine parse error on line:2" + Exists + Done + "\x1f" +
              "1 written, 1 existing, 0 rejected, 0 comments\n",
@@ -239,21 +262,34 @@ TEST_F(CliFiles, ReplaceSaysWhatItCannotReplace) {
              "0 written, 1 existing, 0 rejected, 0 comments\n",
          {{"0004F2A1B2C1.dat", "<link>"}}},
         {"OwnerCannotBeKept",
-         "0004F2A1B2C1,Anna,u,r,p1\n",
-         [] {
-             WriteHere("0004F2A1B2C1.dat", "the server's");
+         twoPhones,
+         [&] {
+             WriteHere("0004F2A1B2C1.dat", old);
              fs::permissions("0004F2A1B2C1.dat", fs::perms::all);
+             WriteHere("0004F2A1B2C2.dat", old);
+             ::chown("0004F2A1B2C2.dat", 65534, 65534);
          },
          true,
          "1\n" + cannot + Done + "\x1f" +
              "cadrelo-cli: Cannot create file 0004F2A1B2C1.dat: its owner and group (user 0, "
              "group 0) cannot be kept: " +
-             SystemReason(EPERM) + "\n0 written, 0 existing, 1 rejected, 0 comments\n",
-         {{"0004F2A1B2C1.dat", "the server's"}}},
+             SystemReason(EPERM) + "\n1 written, 0 existing, 1 rejected, 0 comments\n",
+         {{"0004F2A1B2C1.dat", old}, {"0004F2A1B2C2.dat", phone("Bruno", "p2")}}},
+        {"ImmutableFile",
+         twoPhones,
+         [&] {
+             WriteHere("0004F2A1B2C1.dat", old);
+             WriteHere("0004F2A1B2C2.dat", old);
+         },
+         false,
+         "1\n" + cannot + Done + "\x1f" + "cadrelo-cli: Cannot create file 0004F2A1B2C1.dat: " +
+             SystemReason(EPERM) + "\n1 written, 0 existing, 1 rejected, 0 comments\n",
+         {{"0004F2A1B2C1.dat", old}, {"0004F2A1B2C2.dat", phone("Bruno", "p2")}},
+         true},
         {"FolderNotWritable",
          "0004F2A1B2C1,Anna,u,r,p1\n",
-         [] {
-             WriteHere("0004F2A1B2C1.dat", "the server's");
+         [&] {
+             WriteHere("0004F2A1B2C1.dat", old);
              ::chown("0004F2A1B2C1.dat", 65534, 65534);
              fs::permissions(".", fs::perms::owner_all | fs::perms::group_read |
                                       fs::perms::group_exec | fs::perms::others_read |
@@ -262,7 +298,7 @@ TEST_F(CliFiles, ReplaceSaysWhatItCannotReplace) {
          true,
          "1\n" + cannot + Done + "\x1f" + "cadrelo-cli: Cannot create file 0004F2A1B2C1.dat: " +
              SystemReason(EACCES) + "\n0 written, 0 existing, 1 rejected, 0 comments\n",
-         {{"0004F2A1B2C1.dat", "the server's"}}},
+         {{"0004F2A1B2C1.dat", old}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -274,10 +310,13 @@ TEST_F(CliFiles, ReplaceSaysWhatItCannotReplace) {
         dir.Write("MACLIST.TXT", c.List);
         dir.Write("Standardcfg.dat", Tpl);
         c.Prepare();
+        if (c.Immutable && !MakeImmutable("0004F2A1B2C1.dat", true))
+            continue; // the file system or the process's capabilities do not allow it here
         const std::vector<std::string> args{"generate", "--plain", "--replace"};
         const std::string result =
             c.OtherUser ? RunInChild({.Unprivileged = true}, [&] { return Pack(RunCliWith(args)); })
                         : Pack(RunCliWith(args));
+        MakeImmutable("0004F2A1B2C1.dat", false);
         EXPECT_EQ(result, c.Result);
         TFiles expected = c.Files;
         expected["MACLIST.TXT"] = c.List;

@@ -191,6 +191,7 @@ const TUsageCase UsageCases[] = {
     {"PrefixWithAFolder", {"generate", "--plain", "--prefix", "sub/p"}},
     {"PrefixWithADrive", {"generate", "--plain", "--prefix", "C:"}},
     {"PrefixWithAColon", {"generate", "--plain", "--prefix", "site:"}},
+    {"OtherKeysWithoutReplace", {"generate", "--plain", "--replace-other-keys"}},
 };
 
 class GenerateUsage : public CliFolder, public testing::WithParamInterface<TUsageCase> {};
@@ -218,7 +219,7 @@ TEST_F(CliFolder, HelpGoesToStandardOutput) {
         {{"--help"}, {"generate", "check", "encrypt", "decrypt"}},
         {{"generate", "--help"},
          {"--maclist", "MACLIST.TXT", "--template", "Standardcfg.dat", "--plain", "--key-file",
-          "--prefix"}},
+          "--prefix", "--replace-other-keys"}},
         {{"check", "--help"}, {"--maclist", "MACLIST.TXT"}},
         {{"export", "--help"}, {"--plain", "not with --key-file"}},
         {{"rekey", "--help"}, {"FILES", "not with --output-dir"}},
@@ -312,7 +313,7 @@ TEST_F(CliFolder, ReplaceOnlyRegularFiles) {
     Dir.Write("MACLIST.TXT", "0004F2A1B2C1,Anna,u,r,p1\n0004F2A1B2C2,Bruno,u,r,p2\n"
                              "0004F2A1B2C3,Carl,u,r,p3\n0004F2A1B2C4,Dora,u,r,p4\n"
                              "0004F2A1B2C5,Emil,u,r,p5\n0004F2A1B2C5,Fred,u,r,p6\n");
-    Dir.Write("0004F2A1B2C1.dat", "old");
+    Dir.Write("0004F2A1B2C1.dat", Plain("Anna", "p0"));
     fs::permissions(Dir.Path("0004F2A1B2C1.dat"),
                     fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     Dir.Write("target", "keep");
@@ -339,6 +340,29 @@ TEST_F(CliFolder, ReplaceOnlyRegularFiles) {
     EXPECT_EQ(Dir.Read("0004F2A1B2C5.dat"), Plain("Emil", "p5"));
     // Nothing else: no temporary left beside the files.
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir.Root()), fs::directory_iterator()), 8);
+}
+#else
+// A read-only phone's file was made so on purpose: --replace names it with the reason and leaves
+// it, and replaces the other phones' files.
+TEST_F(CliFolder, ReplaceLeavesAReadOnlyFileAndReplacesTheOthers) {
+    namespace fs = std::filesystem;
+    Dir.Write("Standardcfg.dat", Tpl);
+    Dir.Write("MACLIST.TXT", "0004F2A1B2C1,Anna,u,r,p1\n0004F2A1B2C2,Bruno,u,r,p2\n");
+    Dir.Write("0004F2A1B2C1.dat", Plain("Anna", "p0"));
+    Dir.Write("0004F2A1B2C2.dat", Plain("Bruno", "p0"));
+    const fs::perms writable =
+        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    fs::permissions(Dir.Path("0004F2A1B2C1.dat"), writable, fs::perm_options::remove);
+
+    const TCliResult r = RunCliWith({"generate", "--plain", "--replace"});
+    fs::permissions(Dir.Path("0004F2A1B2C1.dat"), writable, fs::perm_options::add);
+    EXPECT_EQ(r.Out, "Line parse error on line:1 >>> Cannot create configuration file "
+                     "0004F2A1B2C1.dat !!!\n# Done ! \n");
+    EXPECT_EQ(r.Err, "cadrelo-cli: Cannot create file 0004F2A1B2C1.dat: the file is read-only\n"
+                     "1 written, 0 existing, 1 rejected, 0 comments\n");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(Dir.Read("0004F2A1B2C1.dat"), Plain("Anna", "p0"));
+    EXPECT_EQ(Dir.Read("0004F2A1B2C2.dat"), Plain("Bruno", "p2"));
 }
 #endif
 

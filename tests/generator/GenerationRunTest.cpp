@@ -110,20 +110,20 @@ const TRunCase RunCases[] = {
      {{"0004F2A1B2C1.dat", Head + Block1("first", "b", "c", "d") + Tail},
       {"0004F2A1B2C2.dat", Head + Block1("a", "b", "c", "d") + Tail}}},
 
-#ifdef _WIN32
-    // Windows's file names ignore letter case: the second MAC finds its name taken.
-    {"MacCaseNamesOneFile",
-     {{"MACLIST.TXT", "0004F2A1B2CA,a,b,c,d\n0004f2a1b2ca,e,f,g,h\n"}, {"Standardcfg.dat", Tpl}},
-     "Line parse error on line:2" + Exists + Done,
+    // One phone, one file, whether or not the host's file names differ in letter case: the second
+    // line finds the phone's file existing, the first one's name already taken or not.
+    {"MacInTwoLetterCasesIsOnePhone",
+     {{"MACLIST.TXT", "0004F2A1B2CA,a,b,c,d\n0004f2a1b2ca,e,f,g,h\n0004f2A1b2Ca,i,j,k,l\n"},
+      {"Standardcfg.dat", Tpl}},
+     "Line parse error on line:2" + Exists + "Line parse error on line:3" + Exists + Done,
      {{"0004F2A1B2CA.dat", Head + Block1("a", "b", "c", "d") + Tail}}},
-#else
-    // Letter case makes two names on this host's file systems.
-    {"MacCaseNamesTwoFiles",
-     {{"MACLIST.TXT", "0004F2A1B2CA,a,b,c,d\n0004f2a1b2ca,e,f,g,h\n"}, {"Standardcfg.dat", Tpl}},
-     Done,
-     {{"0004F2A1B2CA.dat", Head + Block1("a", "b", "c", "d") + Tail},
-      {"0004f2a1b2ca.dat", Head + Block1("e", "f", "g", "h") + Tail}}},
-#endif
+
+    {"MacInTwoLetterCasesWhoseFileExists",
+     {{"MACLIST.TXT", "0004f2a1b2cb,a,b,c,d\n0004F2A1B2CB,e,f,g,h\n"},
+      {"Standardcfg.dat", Tpl},
+      {"0004f2a1b2cb.dat", "old\n"}},
+     "Line parse error on line:1" + Exists + "Line parse error on line:2" + Exists + Done,
+     {}},
 
     {"ExistingFileIsKept",
      {{"MACLIST.TXT", "0004F2A1B2C1,a,b,c,d\n0004F2A1B2C2,a,b,c,d\n"},
