@@ -20,7 +20,8 @@ struct TRekeyOptions {
     bool Verbose = false;
 };
 
-// Each file on the error stream: what was done under --verbose, what was left alone always.
+// Each file on the error stream: what was done under --verbose; what was left alone, and what a
+// killed run left, always.
 class TStreamRekeyLog : public RekeyLog {
 public:
     TStreamRekeyLog(TCliIO& io, bool verbose) : FIO(io), FVerbose(verbose) {}
@@ -35,6 +36,9 @@ public:
     }
     void LeftAlone(const std::string& file, const std::string& why) override {
         FIO.Err << "cadrelo-cli: " << file << ": " << why << "; left as it is\n";
+    }
+    void LeftOverSettled(const TLeftOver& settled) override {
+        FIO.Err << LeftOverMessage(settled) << '\n';
     }
 
 private:

@@ -337,7 +337,9 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     InitEncryptDES(key, context, true);
     InitEncryptDES(key, decryption, false);
     // What a run of this tool killed in this folder left behind goes first.
-    RemoveStaleTemporaries(JoinPath(OutputFolder(settings), settings.FilePrefix));
+    for (const TLeftOver& settled :
+         RemoveStaleTemporaries(JoinPath(OutputFolder(settings), settings.FilePrefix)))
+        log.LeftOverSettled(settled);
     // Under Prune, every phone of the list, for finding the orphans once the run is done.
     std::vector<TMacCode> phones;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/NewFile.h"
+
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -63,6 +65,9 @@ public:
     virtual void FileNotUnderKey(const std::string& /*fileName*/) {}
     // Under Prune: an orphan phone's file was removed. Does nothing unless a log wants it.
     virtual void FileRemoved(const std::string& /*fileName*/) {}
+    // A file that a killed run left in the output folder was settled before this run began
+    // (platform/NewFile.h, RemoveStaleTemporaries). Does nothing unless a log wants it.
+    virtual void LeftOverSettled(const TLeftOver& /*settled*/) {}
 };
 
 // What a run did, counted as it logged it.

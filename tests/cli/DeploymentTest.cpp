@@ -406,6 +406,45 @@ TEST_P(KilledReplace, LeavesEveryPhonesFileWholeAndFinishesWhenRunAgain) {
     EXPECT_GT(kills, 0);
 }
 
+// What a killed run left in the folder is settled before rekey or generate looks at the phones'
+// files, and each file settled is told: a phone's file out of its place is back at its name, and
+// then rekeyed or replaced with the others; a temporary file is gone.
+TEST_F(Deployment, WhatAKilledRunLeftIsSettledAndTold) {
+    ASSERT_EQ(GenerateInto("expect", "other.key", A + B).Status, 0);
+    for (const bool rekey : {true, false}) {
+        SCOPED_TRACE(rekey ? "rekey" : "generate --replace");
+        fs::remove_all(Dir.Path("phones"));
+        ASSERT_EQ(GenerateInto("phones", "key", A + B).Status, 0);
+        fs::rename(Dir.Path("phones/0004F2A1B2C1.dat"),
+                   Dir.Path("phones/.cadrelo-00000000000000a1.0004F2A1B2C1.dat.old"));
+        Dir.Write("phones/.cadrelo-0123456789abcdef.tmp", "never named");
+
+        const TCliResult r =
+            rekey ? RunCliWith({"rekey", "--old-key-file", "key", "--key-file", "other.key",
+                                "--output-dir", "phones"})
+                  : RunCliWith({"generate", "--key-file", "other.key", "--output-dir", "phones",
+                                "--maclist", "-", "--replace", "--quiet"},
+                               false, A + B);
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        for (const std::string line :
+             {"cadrelo-cli: put back phones/0004F2A1B2C1.dat, left aside by an interrupted run\n",
+              "cadrelo-cli: removed phones/.cadrelo-0123456789abcdef.tmp, left by an interrupted "
+              "run\n"})
+            EXPECT_NE(r.Err.find(line), std::string::npos) << r.Err;
+        if (rekey) {
+            EXPECT_TRUE(r.Err.ends_with("2 rekeyed, 0 already on the new key, 0 left alone\n"));
+        }
+        std::map<std::string, std::string> phones, expected;
+        for (const auto& [name, bytes] : Dir.Contents()) {
+            if (name.starts_with("phones/"))
+                phones[name.substr(7)] = bytes;
+            if (name.starts_with("expect/"))
+                expected[name.substr(7)] = bytes;
+        }
+        EXPECT_EQ(phones, expected);
+    }
+}
+
 // What generate wrote, export gives back as a list that makes the same files again, byte for byte;
 // sorted by file name, whatever the list's order.
 TEST_F(Deployment, ExportThenGenerateGivesTheSameFiles) {
