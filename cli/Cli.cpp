@@ -1,6 +1,7 @@
 #include "cli/CliCommon.h"
 
 #include "platform/Exception.h"
+#include "platform/NewFile.h"
 #include "platform/Version.h"
 
 #include <cerrno>
@@ -16,6 +17,19 @@ namespace cadrelo {
 int Fail(TCliIO& io, const std::string& message) {
     io.Err << "cadrelo-cli: " << message << '\n' << std::flush;
     return ExitFailure;
+}
+
+std::string LeftOverMessage(const TLeftOver& settled) {
+    switch (settled.Action) {
+    case TLeftOver::PutBack:
+        return "cadrelo-cli: put back " + settled.Name + ", left aside by an interrupted run";
+    case TLeftOver::Kept:
+        return "cadrelo-cli: kept " + settled.File +
+               ", left aside by an interrupted run without the name it belongs at";
+    case TLeftOver::Removed:
+        break;
+    }
+    return "cadrelo-cli: removed " + settled.File + ", left by an interrupted run";
 }
 
 std::string ReadStandardInput(TCliIO& io) {

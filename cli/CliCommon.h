@@ -9,6 +9,8 @@
 
 namespace cadrelo {
 
+struct TLeftOver;
+
 // The streams a command talks through, passed in so that tests can capture them.
 struct TCliIO {
     std::ostream& Out;
@@ -27,6 +29,9 @@ constexpr int ExitFailure = 2;
 
 // Prints "cadrelo-cli: " + message on the error stream and returns ExitFailure.
 int Fail(TCliIO& io, const std::string& message);
+
+// The line (no line end) that tells what was done with a file a killed run left, before a run.
+std::string LeftOverMessage(const TLeftOver& settled);
 
 // What "-" names: standard input for an input, standard output for OUT.
 constexpr const char* StandardStream = "-";

@@ -92,6 +92,12 @@ public:
         FIO.Err << "removed " << fileName << '\n';
     }
 
+    // Said even without --verbose: a file a killed run left was put back or removed.
+    void LeftOverSettled(const TLeftOver& settled) override {
+        ClearBar();
+        FIO.Err << LeftOverMessage(settled) << '\n';
+    }
+
     void Finish() { ClearBar(); }
 
 private:

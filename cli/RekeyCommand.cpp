@@ -23,7 +23,8 @@ struct TRekeyOptions {
     bool Verbose = false;
 };
 
-// Each file on the error stream: what was done under --verbose, what was left alone always.
+// Each file on the error stream: what was done under --verbose; what was left alone, and what a
+// killed run left, always.
 class TStreamRekeyLog : public RekeyLog {
 public:
     TStreamRekeyLog(TCliIO& io, bool verbose) : FIO(io), FVerbose(verbose) {}
@@ -39,6 +40,9 @@ public:
     }
     void LeftAlone(const std::string& file, const std::string& why) override {
         FIO.Err << "cadrelo-cli: " << file << ": " << why << "; left as it is\n";
+    }
+    void LeftOverSettled(const TLeftOver& settled) override {
+        FIO.Err << LeftOverMessage(settled) << '\n';
     }
 
     std::uint64_t RekeyedSoFar() const { return FRekeyed; }

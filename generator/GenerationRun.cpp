@@ -323,7 +323,9 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     InitEncryptDES(key, context, true);
     InitEncryptDES(key, decryption, false);
     // What a run of this tool killed in this folder left behind goes first.
-    RemoveStaleTemporaries(JoinPath(OutputFolder(settings), settings.FilePrefix));
+    for (const TLeftOver& settled :
+         RemoveStaleTemporaries(JoinPath(OutputFolder(settings), settings.FilePrefix)))
+        log.LeftOverSettled(settled);
     // The phones of the list so far (FoldCase): a phone's second line, in any letter case, finds
     // its file existing, on every host; and under Prune, a file whose phone is not among them
     // once the run is done is an orphan.

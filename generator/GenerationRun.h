@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/NewFile.h"
+
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -67,6 +69,9 @@ public:
     virtual void FileLeft(const std::string& /*fileName*/, const std::string& /*reason*/) {}
     // Under Prune: an orphan phone's file was removed. Does nothing unless a log wants it.
     virtual void FileRemoved(const std::string& /*fileName*/) {}
+    // A file that a killed run left in the output folder was settled before this run began
+    // (platform/NewFile.h, RemoveStaleTemporaries). Does nothing unless a log wants it.
+    virtual void LeftOverSettled(const TLeftOver& /*settled*/) {}
 };
 
 // What a run did, counted as it logged it.

@@ -19,6 +19,7 @@
 #include <memory>
 #include <system_error>
 #include <unordered_map>
+#include <optional>
 
 namespace cadrelo {
 
@@ -122,8 +123,16 @@ bool ConcernsTheRun(const std::error_code& code) {
     return false;
 }
 
+// Settles what a killed run left in the folder of `path`, before its files are looked at.
+void SettleLeftOvers(const std::string& path, RekeyLog& log) {
+    for (const TLeftOver& settled : RemoveStaleTemporaries(path))
+        log.LeftOverSettled(settled);
+}
+
+// `cleared`: the folder settled already, if any.
 TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_t)>& fileName,
-                   const std::string& oldKeyText, const std::string& newKeyText, RekeyLog& log) {
+                   const std::string& oldKeyText, const std::string& newKeyText, RekeyLog& log,
+                   std::optional<std::string> cleared = std::nullopt) {
     const TRekeyKeys keys(oldKeyText, newKeyText);
     TRekeyResult result;
     std::string found, foundText;
@@ -139,12 +148,11 @@ TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_
     };
     std::string bytes, text;
     TWipeGuard wipeText(text);
-    std::string cleared; // the folder whose stale temporary files are gone
     for (std::size_t i = 0; i < count; ++i) {
         const std::string file = fileName(i);
         // What a killed rekey left behind in this folder goes first.
-        if (const std::string folder = FolderOf(file); i == 0 || folder != cleared) {
-            RemoveStaleTemporaries(file);
+        if (const std::string folder = FolderOf(file); folder != cleared) {
+            SettleLeftOvers(file, log);
             cleared = folder;
         }
         if (const std::string why = ReadPhoneFile(file, EntryKind(file), bytes); !why.empty()) {
@@ -220,13 +228,15 @@ TRekeyResult RekeyFiles(const std::vector<std::string>& files, const std::string
 TRekeyResult RekeyFolder(const std::string& folder, const std::string& oldKeyText,
                          const std::string& newKeyText, RekeyLog& log) {
     // Named first and worked on after: a name renamed over while the folder is read could be
-    // met twice.
+    // met twice. A file a killed run left out of its place is back before the names are read.
+    const std::string anyFile = JoinPath(folder, "-");
+    SettleLeftOvers(anyFile, log);
     TPhoneFileList names;
     ForEachFolderEntry(folder, [&](const std::string& name) { names.Add(name); });
     names.Sort();
     return Rekey(
         names.Size(), [&](std::size_t i) { return JoinPath(folder, names.Name(i)); }, oldKeyText,
-        newKeyText, log);
+        newKeyText, log, FolderOf(anyFile));
 }
 
 } // namespace cadrelo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/NewFile.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +21,9 @@ public:
     virtual void Already(const std::string& /*file*/) {}
     // The file was left as it is: `why` says so in a few words.
     virtual void LeftAlone(const std::string& file, const std::string& why) = 0;
+    // A file that a killed run left in a folder of the files was settled before the folder's
+    // files were looked at (platform/NewFile.h, RemoveStaleTemporaries).
+    virtual void LeftOverSettled(const TLeftOver& /*settled*/) {}
 };
 
 struct TRekeyResult {

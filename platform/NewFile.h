@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cadrelo {
 
@@ -15,7 +16,10 @@ namespace cadrelo {
 //
 // A new file has no name while it is written where the file system allows that; elsewhere it has a
 // temporary name beside its final one (".cadrelo-" + 16 hexadecimal digits + ".tmp"), locked for
-// as long as its maker lives, which RemoveStaleTemporaries clears once the maker is gone.
+// as long as its maker lives, which RemoveStaleTemporaries clears once the maker is gone. A file
+// that a replacement found changed under it may have to wait out of its place under a name that
+// says where it belongs (".cadrelo-" + 16 digits + "." + its name + ".old"), which
+// RemoveStaleTemporaries puts back.
 
 enum class TNewFileMode {
     // A file that must not exist: it never replaces anything and never writes through a link, not
@@ -35,7 +39,10 @@ enum class TNewFileMode {
     // not keep is a create error that says so, and the old file stays. Only the file found at the
     // start is replaced: the names are exchanged in one step and anything else found there then
     // is put back. Anything else at the name (a link, a folder, a pipe, a device) is never
-    // replaced nor written through: "File exists".
+    // replaced nor written through: "File exists". The name is never missing, not even for a
+    // moment: where the file system cannot exchange two names (exFAT, NFS, CIFS), the new file is
+    // renamed over the old one, in one step, once the name is seen to hold still the file found
+    // at the start; what might come in the instant between the look and the rename is replaced.
     ReplaceRegular,
 };
 
@@ -99,9 +106,23 @@ void WriteNewFile(const std::string& path, std::string_view bytes);
 // an open descriptor, a device, a pipe (links followed).
 bool WritesThrough(const std::string& path);
 
-// Removes, from the folder of `path`, the temporary files a killed process of this tool left
-// there. One still in use by a living process is locked and kept. Never fails.
-void RemoveStaleTemporaries(const std::string& path);
+// A file that a process of this tool, killed, left in a folder, and what was done with it.
+struct TLeftOver {
+    enum TAction {
+        Removed, // a file never named, or an old file whose name is taken (by its successor)
+        PutBack, // an old file out of its place, whose name was free: it has its name again
+        Kept,    // an old file out of its place, whose name does not say where it belongs: kept
+    };
+    TAction Action;
+    std::string File; // the file left, named as the folder of the path given names it
+    std::string Name; // the name put back
+};
+
+// Settles what killed processes of this tool left in the folder of `path`: temporary files are
+// removed, and an old file out of its place is put back at its name when that is free, else
+// removed. One still in use by a living process is locked and kept. Never fails: returns what it
+// did, in the folder's order.
+std::vector<TLeftOver> RemoveStaleTemporaries(const std::string& path);
 
 // Seams for the tests: they make a path of this unit happen on any file system, and watch its
 // steps in their order.

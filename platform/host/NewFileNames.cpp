@@ -5,8 +5,8 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <random>
+#include <string_view>
 
 namespace cadrelo {
 
@@ -23,33 +23,58 @@ namespace {
 
 constexpr char TemporaryPrefix[] = ".cadrelo-";
 constexpr char TemporarySuffix[] = ".tmp";
+constexpr char AsideSuffix[] = ".old";
 constexpr std::size_t TemporaryDigits = 16;
+// The longest name a file system takes, less the prefix, the digits, the dot and the suffix.
+constexpr std::size_t LongestAsideOf =
+    255 - (sizeof TemporaryPrefix - 1) - TemporaryDigits - 1 - (sizeof AsideSuffix - 1);
+
+// ".cadrelo-" + 16 fresh hexadecimal digits.
+std::string FreshTag() {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    char tag[40];
+    std::snprintf(tag, sizeof tag, "%s%016llx", TemporaryPrefix,
+                  static_cast<unsigned long long>(random()));
+    return tag;
+}
 
 } // namespace
 
 std::string TemporaryNameBeside(const std::string& path) {
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    char tag[40];
-    std::snprintf(tag, sizeof tag, "%s%016llx%s", TemporaryPrefix,
-                  static_cast<unsigned long long>(random()), TemporarySuffix);
-    return FolderOf(path) + tag;
+    return FolderOf(path) + FreshTag() + TemporarySuffix;
 }
 
-std::string TemporaryNamePatternBeside(const std::string& path) {
-    return FolderOf(path) + TemporaryPrefix + "*" + TemporarySuffix;
+std::string AsideNameBeside(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    const std::string name = path.substr(folder.size());
+    return folder + FreshTag() + (name.size() <= LongestAsideOf ? "." + name : "") + AsideSuffix;
 }
 
-bool IsTemporaryName(const char* name) {
+std::string LeftOverPatternBeside(const std::string& path) {
+    return FolderOf(path) + TemporaryPrefix + "*";
+}
+
+TLeftOverName ParseLeftOverName(const char* name) {
+    const std::string_view text = name;
     const std::size_t prefix = sizeof TemporaryPrefix - 1;
-    const std::size_t suffix = sizeof TemporarySuffix - 1;
-    if (std::strlen(name) != prefix + TemporaryDigits + suffix ||
-        std::strncmp(name, TemporaryPrefix, prefix) != 0 ||
-        std::strcmp(name + prefix + TemporaryDigits, TemporarySuffix) != 0)
-        return false;
+    if (!text.starts_with(TemporaryPrefix) || text.size() < prefix + TemporaryDigits)
+        return {};
     for (std::size_t i = prefix; i < prefix + TemporaryDigits; ++i)
-        if (!std::isxdigit(static_cast<unsigned char>(name[i])))
-            return false;
-    return true;
+        if (!std::isxdigit(static_cast<unsigned char>(text[i])))
+            return {};
+    const std::string_view rest = text.substr(prefix + TemporaryDigits);
+    if (rest == TemporarySuffix)
+        return {TLeftOverName::Temporary, {}};
+    if (rest == AsideSuffix)
+        return {TLeftOverName::Aside, {}};
+    // "." + the name it belongs at + ".old"
+    const std::size_t suffix = sizeof AsideSuffix - 1;
+    if (rest.size() > 1 + suffix && rest[0] == '.' && rest.ends_with(AsideSuffix)) {
+        const std::string_view of = rest.substr(1, rest.size() - 1 - suffix);
+        if (of != "." && of != ".." && of.find_first_of("/\\") == std::string_view::npos)
+            return {TLeftOverName::Aside, std::string(of)};
+    }
+    return {};
 }
 
 void NewFileStep(const char* step, const std::string& path) {

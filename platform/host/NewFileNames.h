@@ -10,12 +10,23 @@ namespace cadrelo {
 // A fresh temporary name in the folder of `path`: ".cadrelo-" + 16 hexadecimal digits + ".tmp".
 std::string TemporaryNameBeside(const std::string& path);
 
-// The pattern every such name in the folder of `path` matches, for a search of the folder:
-// ".cadrelo-*.tmp" after the folder.
-std::string TemporaryNamePatternBeside(const std::string& path);
+// A fresh name in the folder of `path` for the file found at `path` while it is out of its place:
+// ".cadrelo-" + 16 hexadecimal digits + "." + the name of `path` + ".old", so that whoever finds
+// it later knows where it belongs. A name too long for that says nothing more than the digits.
+std::string AsideNameBeside(const std::string& path);
 
-// True when the file name `name` (no folder) is one TemporaryNameBeside makes.
-bool IsTemporaryName(const char* name);
+// The pattern every name these make in the folder of `path` matches, for a search of the folder:
+// ".cadrelo-*" after the folder.
+std::string LeftOverPatternBeside(const std::string& path);
+
+// What the file name `name` (no folder) says: one of the temporary names, one of the names of a
+// file out of its place (with the name it belongs at: empty when the name does not say), or
+// neither.
+struct TLeftOverName {
+    enum TKind { None, Temporary, Aside } Kind = None;
+    std::string Of;
+};
+TLeftOverName ParseLeftOverName(const char* name);
 
 // Tells newfileseams::OnStep, when set, of a step that reaches the disk.
 void NewFileStep(const char* step, const std::string& path);

@@ -269,35 +269,37 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Gives back to `path` what was moved aside to `aside`, without replacing what may stand there.
-void PutBack(const std::string& aside, const std::string& path) {
-    if (::link(aside.c_str(), path.c_str()) == 0)
-        ::unlink(aside.c_str());
-    else if (::renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0 &&
-             (errno == EINVAL || errno == ENOSYS) && ::access(path.c_str(), F_OK) != 0)
-        ::rename(aside.c_str(), path.c_str());
+// Gives back to `name` what waits out of its place under `aside` (both in `folder`), never over
+// what may stand there. 0, or the errno value of the failure: EEXIST when the name is taken.
+int PutBack(int folder, const char* aside, const char* name) {
+    if (::linkat(folder, aside, folder, name, 0) == 0) {
+        ::unlinkat(folder, aside, 0);
+        return 0;
+    }
+    if (errno == EEXIST)
+        return EEXIST;
+    if (::renameat2(folder, aside, folder, name, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    struct stat status;
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return ::renameat(folder, aside, folder, name) == 0 ? 0 : errno;
 }
 
-// Where the file system cannot exchange two names: what stands at `path` is moved aside (under a
-// name no clean-up removes), looked at, and the new file named exclusively in its place; anything
-// but the file that was checked goes back. The name is missing for a moment, never wrong.
-int ReplaceAside(int handle, const std::string& temporary, const std::string& path,
-                 const struct stat& checked) {
-    std::string aside = TemporaryNameBeside(path);
-    aside.replace(aside.size() - 4, 4, ".old");
-    if (::rename(path.c_str(), aside.c_str()) != 0)
+// Where the file system cannot exchange two names: the new file is renamed over the name while
+// the name holds still the regular file that was checked. A rename replaces in one step, so the
+// name is never missing; only what comes in the instant between the look and the rename is not
+// seen.
+int ReplaceOver(int handle, const std::string& temporary, const std::string& path,
+                const struct stat& checked) {
+    struct stat now;
+    if (::lstat(path.c_str(), &now) != 0)
         return errno == ENOENT ? NameExclusively(handle, temporary, path) : errno;
-    struct stat out;
-    if (::lstat(aside.c_str(), &out) != 0 || !S_ISREG(out.st_mode) || !SameFile(out, checked)) {
-        PutBack(aside, path);
+    if (!S_ISREG(now.st_mode) || !SameFile(now, checked))
         return EEXIST;
-    }
-    if (int err = NameExclusively(handle, temporary, path); err != 0) {
-        PutBack(aside, path);
-        return err;
-    }
-    ::unlink(aside.c_str());
-    return 0;
+    return ::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
 }
 
 // Puts the file under the name `temporary` at `path` in place of the regular file that was
@@ -314,7 +316,7 @@ int ReplaceChecked(int handle, std::string& temporary, const std::string& path,
             return NameExclusively(handle, temporary, path);
         if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
             return err;
-        return ReplaceAside(handle, temporary, path, checked);
+        return ReplaceOver(handle, temporary, path, checked);
     }
     struct stat out;
     if (::lstat(temporary.c_str(), &out) == 0 && S_ISREG(out.st_mode) && SameFile(out, checked)) {
@@ -323,10 +325,10 @@ int ReplaceChecked(int handle, std::string& temporary, const std::string& path,
         return 0;
     }
     if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
-        // Changed again meanwhile: what came out keeps a name of its own rather than be lost.
-        std::string kept = temporary;
-        kept.replace(kept.size() - 4, 4, ".old");
-        ::rename(temporary.c_str(), kept.c_str());
+        // Changed again meanwhile: what came out goes back to the name when it is free, else keeps
+        // a name that says where it belongs, rather than be lost.
+        if (PutBack(AT_FDCWD, temporary.c_str(), path.c_str()) != 0)
+            ::rename(temporary.c_str(), AsideNameBeside(path).c_str());
         temporary.clear();
     }
     return EEXIST;
@@ -586,13 +588,16 @@ std::size_t RaiseOpenFileLimit() {
     return OpenFileLimit();
 }
 
-void RemoveStaleTemporaries(const std::string& path) {
+std::vector<TLeftOver> RemoveStaleTemporaries(const std::string& path) {
+    std::vector<TLeftOver> settled;
     DIR* folder = ::opendir(FolderOrCurrent(path).c_str());
     if (folder == nullptr)
-        return;
+        return settled;
+    const std::string prefix = FolderOf(path);
     const int folderHandle = ::dirfd(folder);
     while (const dirent* entry = ::readdir(folder)) {
-        if (!IsTemporaryName(entry->d_name))
+        const TLeftOverName left = ParseLeftOverName(entry->d_name);
+        if (left.Kind == TLeftOverName::None)
             continue;
         int handle =
             ::openat(folderHandle, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -604,11 +609,27 @@ void RemoveStaleTemporaries(const std::string& path) {
         if (::fstat(handle, &opened) == 0 && S_ISREG(opened.st_mode) &&
             ::flock(handle, LOCK_EX | LOCK_NB) == 0 &&
             ::fstatat(folderHandle, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
-            ::unlinkat(folderHandle, entry->d_name, 0);
+            SameFile(named, opened)) {
+            const std::string file = prefix + entry->d_name;
+            if (left.Kind == TLeftOverName::Aside && left.Of.empty()) {
+                // Where it belongs is not known: the user is told of it, and it stays.
+                settled.push_back({TLeftOver::Kept, file, {}});
+            } else {
+                // An old file goes back to its name when that is free; one whose name is taken,
+                // and a temporary file, go.
+                const int put = left.Kind == TLeftOverName::Aside
+                                    ? PutBack(folderHandle, entry->d_name, left.Of.c_str())
+                                    : EEXIST;
+                if (put == 0)
+                    settled.push_back({TLeftOver::PutBack, file, prefix + left.Of});
+                else if (put == EEXIST && ::unlinkat(folderHandle, entry->d_name, 0) == 0)
+                    settled.push_back({TLeftOver::Removed, file, {}});
+            }
+        }
         ::close(handle);
     }
     ::closedir(folder);
+    return settled;
 }
 
 } // namespace cadrelo

@@ -272,27 +272,50 @@ bool WritesThrough(const std::string& path) {
     return device;
 }
 
-// A temporary file whose maker lives is open with nothing shared, so deleting it fails and it is
-// kept; one whose maker is gone is deleted. (A maker has its file closed only for the moment of
-// the move to its name.)
 // The table does not grow: 2048 is all there is.
 std::size_t RaiseOpenFileLimit() {
     return OpenFileLimit();
 }
 
-void RemoveStaleTemporaries(const std::string& path) {
+// A temporary file whose maker lives is open with nothing shared, so deleting it fails and it is
+// kept; one whose maker is gone is deleted. (A maker has its file closed only for the moment of
+// the move to its name.) This host never takes an old file out of its place, a replacement being
+// one move, but settles one it finds all the same.
+std::vector<TLeftOver> RemoveStaleTemporaries(const std::string& path) {
+    std::vector<TLeftOver> settled;
     const std::string folder = FolderOf(path);
     WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileW(SystemName(TemporaryNamePatternBeside(path)).c_str(), &found);
+    HANDLE search = ::FindFirstFileW(SystemName(LeftOverPatternBeside(path)).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
-        return;
+        return settled;
     do {
         const std::string name = Utf8FromWide(found.cFileName);
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-            IsTemporaryName(name.c_str()))
-            ::DeleteFileW(SystemName(folder + name).c_str());
+        const TLeftOverName left = ParseLeftOverName(name.c_str());
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+            left.Kind == TLeftOverName::None)
+            continue;
+        const std::string file = folder + name;
+        if (left.Kind == TLeftOverName::Aside && left.Of.empty()) {
+            settled.push_back({TLeftOver::Kept, file, {}});
+            continue;
+        }
+        // An old file goes back to its name when that is free (a move that replaces nothing);
+        // one whose name is taken, and a temporary file, go.
+        bool taken = left.Kind == TLeftOverName::Temporary;
+        if (!taken) {
+            if (::MoveFileExW(SystemName(file).c_str(), SystemName(folder + left.Of).c_str(),
+                              MOVEFILE_WRITE_THROUGH)) {
+                settled.push_back({TLeftOver::PutBack, file, folder + left.Of});
+                continue;
+            }
+            const DWORD error = ::GetLastError();
+            taken = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+        }
+        if (taken && ::DeleteFileW(SystemName(file).c_str()))
+            settled.push_back({TLeftOver::Removed, file, {}});
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
+    return settled;
 }
 
 } // namespace cadrelo

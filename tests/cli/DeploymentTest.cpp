@@ -539,10 +539,60 @@ TEST_F(Deployment, RekeyCountsEachFileOnceAndOneRekeyedBesideItAsAlready) {
     }
 }
 
-// The program rekeying a folder killed at random moments, then run again until it finishes: at
-// every kill each file is whole under one key or the other, and at the end all are under the new
-// key, byte for byte what generate writes under it.
-TEST_F(Deployment, RekeyKilledAtAnyMomentLeavesEveryFileWholeAndFinishesWhenRunAgain) {
+// A command that replaces the phones' files of a folder (rekey, generate --replace under another
+// key), killed at random moments, then run again until it finishes: at every kill each phone's
+// name holds its file whole, old or new, and at the end all are new, byte for byte what generate
+// writes under the new key, with nothing else left in the folder. Both where the file system
+// exchanges two names in one step and where it cannot (a preloaded library refuses the exchange,
+// as exFAT, NFS and CIFS do).
+struct TKilledCase {
+    const char* Name;
+    bool Rekey;
+    bool Exchange;
+};
+
+class KilledReplace : public Deployment, public testing::WithParamInterface<TKilledCase> {
+protected:
+    // The program's arguments for replacing the files of `folder`.
+    std::vector<std::string> Args(const std::string& folder) const {
+        if (GetParam().Rekey)
+            return {CADRELO_CLI_PATH, "rekey",     "--old-key-file", "key",
+                    "--key-file",     "other.key", "--output-dir",   folder};
+        return {CADRELO_CLI_PATH, "generate", "--key-file", "other.key",
+                "--output-dir",   folder,     "--replace",  "--quiet"};
+    }
+
+    // Starts the program on `folder`, its error stream thrown away.
+    pid_t Start(const std::string& folder) const {
+        const std::vector<std::string> args = Args(folder);
+        std::vector<char*> argv;
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::freopen("/dev/null", "w", stderr);
+            if (!GetParam().Exchange)
+                ::setenv("LD_PRELOAD", CADRELO_NO_EXCHANGE_SHIM, 1);
+            ::execv(CADRELO_CLI_PATH, argv.data());
+            ::_exit(127);
+        }
+        return child;
+    }
+};
+
+void PrintTo(const TKilledCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, KilledReplace,
+                         testing::Values(TKilledCase{"Rekey", true, true},
+                                         TKilledCase{"RekeyNoExchange", true, false},
+                                         TKilledCase{"Generate", false, true},
+                                         TKilledCase{"GenerateNoExchange", false, false}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_P(KilledReplace, LeavesEveryPhonesFileWholeAndFinishesWhenRunAgain) {
     std::string list;
     for (int i = 0; i < 300; ++i) {
         char mac[13];
@@ -550,6 +600,7 @@ TEST_F(Deployment, RekeyKilledAtAnyMomentLeavesEveryFileWholeAndFinishesWhenRunA
         list += std::string(mac) + ",Phone " + std::to_string(i) + ",u" + std::to_string(i) +
                 ",r,pass-" + std::to_string(i * 7919) + "\n";
     }
+    Dir.Write("MACLIST.TXT", list);
     ASSERT_EQ(GenerateInto("phones", "key", list).Status, 0);
     ASSERT_EQ(GenerateInto("expect", "other.key", list).Status, 0);
     ASSERT_EQ(GenerateInto("before", "key", list).Status, 0);
@@ -561,54 +612,95 @@ TEST_F(Deployment, RekeyKilledAtAnyMomentLeavesEveryFileWholeAndFinishesWhenRunA
         return files;
     }();
 
+    // The kills fall anywhere in the time a whole run takes here, measured on a copy.
+    fs::copy(Dir.Path("before"), Dir.Path("timed"));
+    const auto started = std::chrono::steady_clock::now();
+    int status = 0;
+    const pid_t timed = Start("timed");
+    ASSERT_EQ(::waitpid(timed, &status, 0), timed);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - started);
+
     std::mt19937 random{std::random_device{}()};
-    const char* const argv[] = {CADRELO_CLI_PATH, "rekey",     "--old-key-file", "key",
-                                "--key-file",     "other.key", "--output-dir",   "phones",
-                                nullptr};
+    std::uniform_int_distribution<long> moment(0, static_cast<long>(whole.count()));
     int kills = 0;
     for (int attempt = 0;; ++attempt) {
-        ASSERT_LT(attempt, 200) << "the rekey never finished";
-        const pid_t child = ::fork();
+        ASSERT_LT(attempt, 200) << "the command never finished";
+        const pid_t child = Start("phones");
         ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::freopen("/dev/null", "w", stderr);
-            ::execv(CADRELO_CLI_PATH, const_cast<char* const*>(argv));
-            ::_exit(127);
-        }
         // The later attempts are left to finish.
         if (attempt < 20) {
-            std::this_thread::sleep_for(
-                std::chrono::microseconds(std::uniform_int_distribution<int>(0, 40000)(random)));
+            std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
             ::kill(child, SIGKILL);
         }
-        int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         if (WIFSIGNALED(status))
             ++kills;
         int onNewKey = 0;
         for (const auto& [name, bytes] : expected) {
+            ASSERT_TRUE(Dir.Exists("phones/" + name)) << name << " is missing, attempt " << attempt;
             const std::string now = Dir.Read("phones/" + name);
             ASSERT_TRUE(now == bytes || now == Dir.Read("before/" + name)) << name;
             onNewKey += now == bytes ? 1 : 0;
         }
         if (WIFEXITED(status)) {
+            // A run that outran its kill, or was left to finish, has done the work, and settled
+            // what the killed ones before it left: only the phones' files are in the folder.
             ASSERT_EQ(WEXITSTATUS(status), 0);
-        }
-        // A rekey that outran its kill has done the work; the later ones, killed or not, find
-        // every file done already.
-        if (WIFEXITED(status) && attempt >= 20) {
             EXPECT_EQ(onNewKey, static_cast<int>(expected.size()));
-            break;
+            std::vector<std::string> strays;
+            for (const auto& entry : fs::directory_iterator(Dir.Path("phones")))
+                if (!expected.contains(entry.path().filename().string()))
+                    strays.push_back(entry.path().filename().string());
+            EXPECT_EQ(strays, std::vector<std::string>{});
+            if (attempt >= 20)
+                break;
+            // The next kill finds the old files again.
+            fs::remove_all(Dir.Path("phones"));
+            fs::copy(Dir.Path("before"), Dir.Path("phones"));
         }
     }
     EXPECT_GT(kills, 0);
-    // Nothing but the phones' files is left in the folder: no temporary file of a killed run.
-    std::size_t entries = 0;
-    for (const auto& entry : fs::directory_iterator(Dir.Path("phones"))) {
-        (void)entry;
-        ++entries;
+}
+
+// What a killed run left in the folder is settled before rekey or generate looks at the phones'
+// files, and each file settled is told: a phone's file out of its place is back at its name, and
+// then rekeyed or replaced with the others; a temporary file is gone.
+TEST_F(Deployment, WhatAKilledRunLeftIsSettledAndTold) {
+    ASSERT_EQ(GenerateInto("expect", "other.key", A + B).Status, 0);
+    for (const bool rekey : {true, false}) {
+        SCOPED_TRACE(rekey ? "rekey" : "generate --replace");
+        fs::remove_all(Dir.Path("phones"));
+        ASSERT_EQ(GenerateInto("phones", "key", A + B).Status, 0);
+        fs::rename(Dir.Path("phones/0004F2A1B2C1.dat"),
+                   Dir.Path("phones/.cadrelo-00000000000000a1.0004F2A1B2C1.dat.old"));
+        Dir.Write("phones/.cadrelo-0123456789abcdef.tmp", "never named");
+
+        const TCliResult r =
+            rekey ? RunCliWith({"rekey", "--old-key-file", "key", "--key-file", "other.key",
+                                "--output-dir", "phones"})
+                  : RunCliWith({"generate", "--key-file", "other.key", "--output-dir", "phones",
+                                "--maclist", "-", "--replace", "--quiet"},
+                               false, A + B);
+        EXPECT_EQ(r.Status, 0) << r.Err;
+        for (const std::string line :
+             {"cadrelo-cli: put back phones/0004F2A1B2C1.dat, left aside by an interrupted run\n",
+              "cadrelo-cli: removed phones/.cadrelo-0123456789abcdef.tmp, left by an interrupted "
+              "run\n"})
+            EXPECT_NE(r.Err.find(line), std::string::npos) << r.Err;
+        if (rekey) {
+            EXPECT_TRUE(r.Err.ends_with("2 rekeyed, 0 already on the new key, 0 left alone\n"));
+        }
+        std::map<std::string, std::string> phones, expected;
+        for (const auto& [name, bytes] : Dir.Contents()) {
+            if (name.starts_with("phones/"))
+                phones[name.substr(7)] = bytes;
+            if (name.starts_with("expect/"))
+                expected[name.substr(7)] = bytes;
+        }
+        EXPECT_EQ(phones, expected);
     }
-    EXPECT_EQ(entries, expected.size());
 }
 
 // What generate wrote, export gives back as a list that makes the same files again, byte for byte;

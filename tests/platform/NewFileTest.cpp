@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
@@ -379,6 +380,66 @@ TEST(RemoveStaleTemporaries, RemovesOnlyWhatNoLivingMakerHolds) {
     EXPECT_TRUE(dir.Exists(held));
     EXPECT_TRUE(dir.Exists(".cadrelo-short.tmp"));
     EXPECT_TRUE(dir.Exists("0004F2A1B2C1.dat"));
+}
+
+// What killed runs left is settled and told: a temporary file goes; an old file out of its place
+// goes back to its name when that is free, and goes when it is taken; one that does not say where
+// it belongs stays. A file a living process holds stays, and so does anything not of this tool.
+TEST(RemoveStaleTemporaries, SettlesWhatKilledRunsLeftAndSaysWhat) {
+    TTempDir dir;
+    const std::string stale = ".cadrelo-0123456789abcdef.tmp";
+    const std::string held = ".cadrelo-fedcba9876543210.tmp";
+    const std::string missing = ".cadrelo-00000000000000a1.0004F2A1B2C1.dat.old";
+    const std::string taken = ".cadrelo-00000000000000a2.0004F2A1B2C2.dat.old";
+    const std::string heldAside = ".cadrelo-00000000000000a3.0004F2A1B2C3.dat.old";
+    const std::string unknown = ".cadrelo-00000000000000a4.old";
+    dir.Write(stale, "never named");
+    dir.Write(held, "in use");
+    dir.Write(missing, "C1's old file");
+    dir.Write(taken, "C2's old file");
+    dir.Write("0004F2A1B2C2.dat", "C2's new file");
+    dir.Write(heldAside, "C3's old file, in use");
+    dir.Write(unknown, "whose?");
+    dir.Write(".cadrelo-short.tmp", "not one of ours");
+    ::chmod(dir.Path(missing).c_str(), 0640);
+    std::vector<int> holders;
+    for (const std::string& name : {held, heldAside}) {
+        holders.push_back(::open(dir.Path(name).c_str(), O_RDONLY));
+        ASSERT_EQ(::flock(holders.back(), LOCK_EX), 0);
+    }
+    const auto before = dir.Contents();
+
+    const auto told = [&] {
+        std::vector<std::string> lines;
+        for (const TLeftOver& settled : RemoveStaleTemporaries(dir.Path("out.dat")))
+            lines.push_back(std::array{"removed ", "put back ", "kept "}[settled.Action] +
+                            settled.File + (settled.Name.empty() ? "" : " at " + settled.Name));
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    EXPECT_EQ(told(), (std::vector<std::string>{
+                          "kept " + dir.Path(unknown),
+                          "put back " + dir.Path(missing) + " at " + dir.Path("0004F2A1B2C1.dat"),
+                          "removed " + dir.Path(taken),
+                          "removed " + dir.Path(stale),
+                      }));
+    auto after = before;
+    after.erase(stale);
+    after.erase(taken);
+    after.erase(missing);
+    after["0004F2A1B2C1.dat"] = "C1's old file";
+    EXPECT_EQ(dir.Contents(), after);
+    EXPECT_EQ(PermsOf(dir.Path("0004F2A1B2C1.dat")), fs::perms(0640));
+
+    // Once their holders are gone, the files they held are settled too.
+    for (int holder : holders)
+        ::close(holder);
+    EXPECT_EQ(told(), (std::vector<std::string>{
+                          "kept " + dir.Path(unknown),
+                          "put back " + dir.Path(heldAside) + " at " + dir.Path("0004F2A1B2C3.dat"),
+                          "removed " + dir.Path(held),
+                      }));
+    EXPECT_EQ(dir.Read("0004F2A1B2C3.dat"), "C3's old file, in use");
 }
 
 // What stands at a name is looked at, never opened: a pipe with no writer does not hold the test.

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <iterator>
 #include <latch>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -145,6 +146,31 @@ TEST(Win32NewFile, StaleTemporariesGoAndLivingOnesStay) {
               2);
     living.Publish();
     EXPECT_EQ(dir.Read("phone.dat"), "x");
+}
+
+// An old file a killed run left out of its place goes back to its name when that is free, and goes
+// when it is taken; each is told. One that does not say where it belongs stays.
+TEST(Win32NewFile, AnOldFileOutOfItsPlaceGoesBackOrGoes) {
+    TTempDir dir;
+    dir.Write(".cadrelo-00000000000000a1.phone1.dat.old", "old 1");
+    dir.Write(".cadrelo-00000000000000a2.phone2.dat.old", "old 2");
+    dir.Write(".cadrelo-00000000000000a3.old", "whose?");
+    dir.Write("phone2.dat", "new 2");
+    std::map<std::string, std::string> told;
+    for (const TLeftOver& settled : RemoveStaleTemporaries(dir.Path("phone.dat")))
+        told[settled.File] = std::to_string(settled.Action) + " " + settled.Name;
+    EXPECT_EQ(told, (std::map<std::string, std::string>{
+                        {dir.Path(".cadrelo-00000000000000a1.phone1.dat.old"),
+                         std::to_string(TLeftOver::PutBack) + " " + dir.Path("phone1.dat")},
+                        {dir.Path(".cadrelo-00000000000000a2.phone2.dat.old"),
+                         std::to_string(TLeftOver::Removed) + " "},
+                        {dir.Path(".cadrelo-00000000000000a3.old"),
+                         std::to_string(TLeftOver::Kept) + " "},
+                    }));
+    EXPECT_EQ(dir.Contents(),
+              (std::map<std::string, std::string>{{".cadrelo-00000000000000a3.old", "whose?"},
+                                                  {"phone1.dat", "old 1"},
+                                                  {"phone2.dat", "new 2"}}));
 }
 
 // A new file goes to its folder whichever separator names it.
