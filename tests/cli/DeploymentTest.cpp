@@ -558,8 +558,9 @@ protected:
         if (GetParam().Rekey)
             return {CADRELO_CLI_PATH, "rekey",     "--old-key-file", "key",
                     "--key-file",     "other.key", "--output-dir",   folder};
-        return {CADRELO_CLI_PATH, "generate", "--key-file", "other.key",
-                "--output-dir",   folder,     "--replace",  "--quiet"};
+        // Files under another key are replaced only when told so.
+        return {CADRELO_CLI_PATH, "generate",  "--key-file",           "other.key", "--output-dir",
+                folder,           "--replace", "--replace-other-keys", "--quiet"};
     }
 
     // Starts the program on `folder`, its error stream thrown away.
@@ -681,7 +682,7 @@ TEST_F(Deployment, WhatAKilledRunLeftIsSettledAndTold) {
             rekey ? RunCliWith({"rekey", "--old-key-file", "key", "--key-file", "other.key",
                                 "--output-dir", "phones"})
                   : RunCliWith({"generate", "--key-file", "other.key", "--output-dir", "phones",
-                                "--maclist", "-", "--replace", "--quiet"},
+                                "--maclist", "-", "--replace", "--replace-other-keys", "--quiet"},
                                false, A + B);
         EXPECT_EQ(r.Status, 0) << r.Err;
         for (const std::string line :
