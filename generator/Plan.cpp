@@ -66,8 +66,9 @@ bool IsBlank(std::string_view line) {
 }
 
 // The phones of a MAC list seen so far, as a run tells them apart (the same MAC in any letter
-// case is one phone), and the MACs of all the list's phones, for finding the orphans. The list is read once, so that standard input serves as a file
-// does: a line is known to repeat a phone as soon as it is read.
+// case is one phone), and the MACs of all the list's phones, for finding the orphans. The list is
+// read once, so that standard input serves as a file does: a line is known to repeat a phone as
+// soon as it is read.
 class TListNames {
 public:
     // Notes the phone of a line; false when an earlier line had it already.

@@ -17,9 +17,9 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <unordered_map>
-#include <optional>
 
 namespace cadrelo {
 
