@@ -83,6 +83,15 @@ protected:
         return state;
     }
 
+    // Every entry of the folder `folder` by its name there, with its bytes (as Contents gives).
+    std::map<std::string, std::string> Files(const std::string& folder) const {
+        std::map<std::string, std::string> files;
+        for (const auto& [name, bytes] : Dir.Contents())
+            if (name.starts_with(folder + "/"))
+                files[name.substr(folder.size() + 1)] = bytes;
+        return files;
+    }
+
     void Age(const std::string& name) const {
         fs::last_write_time(Dir.Path(name),
                             fs::last_write_time(Dir.Path(name)) - std::chrono::hours(24));
@@ -605,13 +614,7 @@ TEST_P(KilledReplace, LeavesEveryPhonesFileWholeAndFinishesWhenRunAgain) {
     ASSERT_EQ(GenerateInto("phones", "key", list).Status, 0);
     ASSERT_EQ(GenerateInto("expect", "other.key", list).Status, 0);
     ASSERT_EQ(GenerateInto("before", "key", list).Status, 0);
-    const auto expected = [&] {
-        std::map<std::string, std::string> files;
-        for (const auto& [name, bytes] : Dir.Contents())
-            if (name.starts_with("expect/"))
-                files[name.substr(7)] = bytes;
-        return files;
-    }();
+    const auto expected = Files("expect");
 
     // The kills fall anywhere in the time a whole run takes here, measured on a copy.
     fs::copy(Dir.Path("before"), Dir.Path("timed"));
@@ -693,13 +696,7 @@ TEST_F(Deployment, WhatAKilledRunLeftIsSettledAndTold) {
         if (rekey) {
             EXPECT_TRUE(r.Err.ends_with("2 rekeyed, 0 already on the new key, 0 left alone\n"));
         }
-        std::map<std::string, std::string> phones, expected;
-        for (const auto& [name, bytes] : Dir.Contents()) {
-            if (name.starts_with("phones/"))
-                phones[name.substr(7)] = bytes;
-            if (name.starts_with("expect/"))
-                expected[name.substr(7)] = bytes;
-        }
+        const auto phones = Files("phones"), expected = Files("expect");
         EXPECT_EQ(phones, expected);
     }
 }
@@ -736,13 +733,7 @@ TEST_F(Deployment, ExportThenGenerateGivesTheSameFiles) {
 
         args[4] = "again";
         ASSERT_EQ(RunCliWith(args, false, exported.Out).Status, 0);
-        std::map<std::string, std::string> first, second;
-        for (const auto& [name, bytes] : Dir.Contents()) {
-            if (name.starts_with("phones/"))
-                first[name.substr(7)] = bytes;
-            if (name.starts_with("again/"))
-                second[name.substr(6)] = bytes;
-        }
+        const auto first = Files("phones"), second = Files("again");
         EXPECT_EQ(first.size(), 4u);
         EXPECT_EQ(first, second);
     }
@@ -851,13 +842,7 @@ TEST_F(Deployment, ExportTakesOnlyWhatTheRunPutBetweenTheStandardFilesPieces) {
             EXPECT_EQ(exported.Status, 0);
 
             ASSERT_EQ(generate("again", exported.Out), 0);
-            std::map<std::string, std::string> first, second;
-            for (const auto& [name, bytes] : Dir.Contents()) {
-                if (name.starts_with("phones/"))
-                    first[name.substr(7)] = bytes;
-                if (name.starts_with("again/"))
-                    second[name.substr(6)] = bytes;
-            }
+            const auto first = Files("phones"), second = Files("again");
             EXPECT_EQ(first.size(), 10u);
             EXPECT_EQ(first, second);
         }

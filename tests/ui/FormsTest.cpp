@@ -19,6 +19,42 @@
 
 namespace cadrelo {
 
+namespace {
+
+// Plays a memo test's steps: "T:" typed, "A:" AppendText, "L:" AddLine (in UTF-8 when `utf8`, else
+// Latin-1), "X:" AppendText in Latin-1, "C:" the caret to a position, "B:" backspace.
+void PlayMemoSteps(TMemo& memo, QPlainTextEdit* edit, const QStringList& steps, bool utf8) {
+    const auto bytes = [utf8](const QString& text) {
+        return utf8 ? text.toStdString() : text.toLatin1().toStdString();
+    };
+    for (const QString& step : steps) {
+        const QString arg = step.mid(2);
+        if (step.startsWith("T:")) {
+            edit->setFocus();
+            for (QChar c : arg)
+                QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c),
+                                    Qt::NoModifier);
+        } else if (step.startsWith("C:")) {
+            QTextCursor caret = edit->textCursor();
+            caret.setPosition(arg.toInt());
+            edit->setTextCursor(caret);
+        } else if (step.startsWith("B:")) {
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        } else if (step.startsWith("A:")) {
+            memo.AppendText(bytes(arg));
+        } else if (step.startsWith("L:")) {
+            memo.AddLine(bytes(arg));
+        } else if (step.startsWith("X:")) {
+            memo.AppendText(arg.toLatin1().toStdString());
+        } else {
+            QFAIL(qPrintable("an unknown step " + step));
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
 class TFormsTest : public QObject {
     Q_OBJECT
 
@@ -35,8 +71,7 @@ private slots:
     void init() { FBoxes.clear(); }
 
     void memoLog_data() {
-        // "T:" typed, "A:" AppendText, "L:" AddLine (Latin-1 bytes), "C:" caret to a position,
-        // "B:" backspace
+        // Steps in Latin-1 (PlayMemoSteps), then the bytes and the lines shown.
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("lines");
@@ -75,25 +110,7 @@ private slots:
         TForm form;
         TMemo memo(&form, "Memo1");
         auto* edit = qobject_cast<QPlainTextEdit*>(QtWidget(memo));
-        for (const QString& step : steps) {
-            const QString arg = step.mid(2);
-            if (step.startsWith("T:")) {
-                edit->setFocus();
-                for (QChar c : arg)
-                    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c),
-                                        Qt::NoModifier);
-            } else if (step.startsWith("C:")) {
-                QTextCursor caret = edit->textCursor();
-                caret.setPosition(arg.toInt());
-                edit->setTextCursor(caret);
-            } else if (step.startsWith("B:")) {
-                QTest::keyClick(edit, Qt::Key_Backspace);
-            } else if (step.startsWith("A:")) {
-                memo.AppendText(arg.toLatin1().toStdString());
-            } else {
-                memo.AddLine(arg.toLatin1().toStdString());
-            }
-        }
+        PlayMemoSteps(memo, edit, steps, false);
         QCOMPARE(memo.TextBytes(), text.toLatin1().toStdString());
         // CR LF shows as a line break, never as characters of its own.
         QCOMPARE(edit->document()->blockCount(), lines);
@@ -147,28 +164,7 @@ private slots:
         TForm form;
         TMemo memo(&form, "Memo1");
         auto* edit = qobject_cast<QPlainTextEdit*>(QtWidget(memo));
-        for (const QString& step : steps) {
-            const QString arg = step.mid(2);
-            if (step.startsWith("T:")) {
-                edit->setFocus();
-                for (QChar c : arg)
-                    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c),
-                                        Qt::NoModifier);
-            } else if (step.startsWith("C:")) {
-                QTextCursor caret = edit->textCursor();
-                caret.setPosition(arg.toInt());
-                edit->setTextCursor(caret);
-            } else if (step.startsWith("B:")) {
-                QTest::keyClick(edit, Qt::Key_Backspace);
-            } else if (step.startsWith("A:")) {
-                memo.AppendText(arg.toStdString());
-            } else if (step.startsWith("L:")) {
-                memo.AddLine(arg.toStdString());
-            } else {
-                memo.AppendText(arg.toLatin1().toStdString());
-            }
-            QCoreApplication::processEvents();
-        }
+        PlayMemoSteps(memo, edit, steps, true);
         QCOMPARE(QByteArray::fromStdString(memo.TextBytes()), bytes);
         QCOMPARE(edit->toPlainText(), shown);
     }
