@@ -47,6 +47,12 @@ bool CheckTemplate(const std::string& path, TCliIO& io, std::ostream& out, std::
     return true;
 }
 
+std::string WithoutLineEnd(std::string line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    return line;
+}
+
 int RunCheck(const TCheckOptions& options, TCliIO& io) {
     std::uint64_t n = 0, records = 0, comments = 0, errors = 0, warnings = 0;
     TWatchedOut out(io);
@@ -74,6 +80,7 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
     // A MAC's first line, letter case ignored: a second one finds the phone's file existing, as
     // generate does on every host.
     std::unordered_map<std::string, std::uint64_t> firstLine;
+    TListWarnings listWarnings;
     std::string line;
     // An output that has failed takes no more: the check stops there.
     while (out && list.ReadLine(line)) {
@@ -91,15 +98,13 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
                 out << "Duplicate MAC address " << outcome.Rec.Mac << " on line:" << n
                     << ", first on line:" << first->second << '\n';
             }
-            // Taken, but split where the spreadsheet did not mean it to be.
-            const std::vector<std::string> hints = SpreadsheetHints(line);
-            if (!hints.empty()) {
+            // Taken, but perhaps not as the spreadsheet held it.
+            for (const TListWarning& warning : listWarnings.Next(n, line, outcome.Rec.Mac)) {
                 ++warnings;
-                out << "Warning on line:" << n
-                    << " >>> the run takes the line, but splits its values in other places\n";
+                out << warning.Text << '\n';
+                for (const std::string& hint : warning.Hints)
+                    out << hint << '\n';
             }
-            for (const std::string& hint : hints)
-                out << hint << '\n';
             break;
         }
         case TParseOutcome::Error: {
@@ -109,6 +114,9 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
             // What a spreadsheet did to the line, after the run's own words for it.
             for (const std::string& hint : SpreadsheetHints(line))
                 out << hint << '\n';
+            // The log's message tells nothing of the line then: show it.
+            if (outcome.Detail == " >>> ")
+                out << "The line reads >>> " << WithoutLineEnd(line) << '\n';
             break;
         }
         }
@@ -123,7 +131,8 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
         out << ", " << warnings << (warnings == 1 ? " warning" : " warnings");
     out << '\n';
     FlushOut(io);
-    return errors + warnings > 0 ? ExitReported : ExitOk;
+    // Warnings leave the status alone: the run takes those lines.
+    return errors > 0 ? ExitReported : ExitOk;
 }
 
 } // namespace
@@ -136,14 +145,17 @@ void AddCheckCommand(CLI::App& app, TCliIO& io, int& exitCode) {
                  "then count records, comments and errors. A line a spreadsheet program damaged "
                  "(a MAC in exponent form, with separators or without its leading zeros, fields "
                  "separated by semicolons or tabs, UTF-16 text, a value in quotes because it "
-                 "holds a comma) gets a hint on what to do there. A line the run takes but splits "
-                 "in other places than the spreadsheet meant (a value in quotes holding a comma) "
-                 "gets a warning with its hint, counted after the errors. Writes no file.");
+                 "holds a comma, a comment line in quotes, a line ending in empty fields) gets a "
+                 "hint on what to do there; a line refused with no detail is shown. A line the "
+                 "run takes but perhaps not as the spreadsheet held it (a value in quotes holding "
+                 "a comma, which the run splits; a MAC of digits only that ends in six or more "
+                 "zeros or stands on an earlier line too, as a spreadsheet makes of a MAC with "
+                 "an E) gets a warning with its hint, counted after the errors. Writes no file.");
     cmd->add_option("--maclist", options->MacList, "The MAC list, or - for standard input")
         ->capture_default_str();
     cmd->add_option("--template", options->Template,
                     "Also say whether this standard configuration file holds ph1Realm1Active");
-    cmd->footer("Exit status: 0 no errors nor warnings, 1 errors or warnings found, 2 usage "
+    cmd->footer("Exit status: 0 no errors (warnings alone leave it 0), 1 errors found, 2 usage "
                 "error, unreadable input, or standard output that cannot be written.");
     cmd->callback([options, &io, &exitCode] { exitCode = RunCheck(*options, io); });
 }

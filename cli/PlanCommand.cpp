@@ -66,7 +66,7 @@ int RunPlan(const TPlanOptions& options, TCliIO& io) {
     }
 
     TWatchedOut out(io);
-    const TPlanResult result = PlanDeployment(settings, out);
+    const TPlanResult result = PlanDeployment(settings, out, &io.Err);
     if (!result.Failure.empty()) {
         FlushOut(io);
         return Fail(io, result.Failure);
@@ -106,6 +106,8 @@ void AddPlanCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "phone's file whose MAC the list does not hold (generate --replace --prune removes them);\n"
         "then a count of each. A file decrypts under the key only when its length block agrees\n"
         "and its text holds a ph1Realm1Active line.\n"
+        "A line the run takes but perhaps not as the spreadsheet held it gets check's warning\n"
+        "and hints on standard error, before that phone's line; warnings leave the status alone.\n"
         "Exit status: 0 nothing would change; 1 something would; 2 a usage error, or a MAC\n"
         "list, standard file, key or folder that cannot be read.");
     cmd->callback([options, &io, &exitCode] { exitCode = RunPlan(*options, io); });

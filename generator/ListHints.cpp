@@ -120,6 +120,32 @@ void AddQuotedValueHint(const std::string& line, std::vector<std::string>& hints
 const std::string TextColumn =
     "in the spreadsheet, format the MAC column as Text before typing or pasting the MACs";
 
+// A comment line holding a separator is written in quotes, which hide its "#" or "$".
+bool IsQuotedComment(const std::string& line) {
+    std::size_t i = 0;
+    while (i < line.size() && static_cast<unsigned char>(line[i]) <= 32)
+        ++i;
+    return i + 1 < line.size() && line[i] == '"' && (line[i + 1] == '#' || line[i + 1] == '$');
+}
+
+// A spreadsheet writes as many fields on each row as its longest row has: a five-field line of a
+// list with nine-field lines ends in four empty ones.
+bool EndsInEmptyFields(const std::string& line) {
+    return line.ends_with(",,");
+}
+
+// How many zeros end a MAC of digits only: a number in exponent form read back ends in its zeros.
+std::size_t TrailingZeros(const std::string& mac) {
+    const std::size_t last = mac.find_last_not_of('0');
+    return last == std::string::npos ? mac.size() : mac.size() - 1 - last;
+}
+
+const std::string ExponentHint =
+    "Hint: a spreadsheet reads a MAC such as 805E00000009 as a number in exponent form, 805 "
+    "times ten to the 9th, and writes 805000000000, so that different MACs may come out the "
+    "same; check this MAC against the phone's label and, if it differs, " +
+    TextColumn + ", enter the MAC again, and save the list again.";
+
 } // namespace
 
 std::vector<std::string> SpreadsheetHints(const std::string& rawLine) {
@@ -131,9 +157,13 @@ std::vector<std::string> SpreadsheetHints(const std::string& rawLine) {
         line.pop_back();
 
     std::vector<std::string> hints;
-    // A line the run takes may still be split in other places than the spreadsheet meant.
-    if (kind == TParseOutcome::Record) {
-        AddQuotedValueHint(line, hints);
+    // A line the run takes gets warnings, not hints.
+    if (kind == TParseOutcome::Record)
+        return hints;
+    if (IsQuotedComment(line)) {
+        hints.push_back("Hint: the spreadsheet put this comment line in quotes because it holds a "
+                        "separator, and the quotes hide its \"#\" or \"$\"; remove the quotes "
+                        "around the line so that it starts with the \"#\" or \"$\" again.");
         return hints;
     }
     // UTF-16 without a byte order mark: a NUL byte beside each character.
@@ -173,13 +203,56 @@ std::vector<std::string> SpreadsheetHints(const std::string& rawLine) {
                         "the MAC column (find and replace them with nothing) so that 12 "
                         "hexadecimal digits remain.");
     else if (LostLeadingZeros(mac))
+        // Few digits are left of a MAC with an "E" read as a number: 000E00000001 is 0.
         hints.push_back("Hint: the MAC address " + mac + " has " + std::to_string(mac.size()) +
                         (mac.size() == 1 ? " digit" : " digits") +
-                        ": the spreadsheet took it for a number and dropped its leading zeros; " +
-                        TextColumn + ", and write each MAC with all its 12 digits.");
-    if (separator == ',')
+                        ": the spreadsheet took it for a number and dropped its leading zeros" +
+                        (mac.size() <= 2 ? ", or read an \"E\" in the MAC as an exponent "
+                                           "(000E00000001 becomes 0, as other MACs may)"
+                                         : "") +
+                        "; " + TextColumn + ", and write each MAC with all its 12 digits.");
+    if (separator == ',') {
         AddQuotedValueHint(line, hints);
+        if (EndsInEmptyFields(line))
+            hints.push_back("Hint: the line ends in empty fields, as a spreadsheet writes when "
+                            "other rows have nine columns: remove the trailing commas, or save "
+                            "only the columns used.");
+    }
     return hints;
+}
+
+std::vector<TListWarning> TListWarnings::Next(std::uint64_t n, const std::string& line,
+                                              const std::string& mac) {
+    std::vector<TListWarning> warnings;
+    // Said only when there is a warning: most lines have none.
+    const auto at = [n] { return "Warning on line:" + std::to_string(n) + " >>> "; };
+    if (AllOf(mac, IsDigit)) {
+        const auto [first, added] = FNumberLike.try_emplace(std::stoull(mac), n);
+        const std::size_t zeros = TrailingZeros(mac);
+        if (!added)
+            warnings.push_back({at() + "the MAC address " + mac +
+                                    " stands on line:" + std::to_string(first->second) +
+                                    " too: a spreadsheet may have read an \"E\" in a MAC as an "
+                                    "exponent, and this may not be the phone's MAC",
+                                {ExponentHint}});
+        else if (zeros >= 6)
+            warnings.push_back({at() + "the MAC address " + mac + " ends in " +
+                                    std::to_string(zeros) +
+                                    " zeros: a spreadsheet may have read an \"E\" in it as an "
+                                    "exponent, and this may not be the phone's MAC",
+                                {ExponentHint}});
+    }
+    if (line.find('"') == std::string::npos)
+        return warnings;
+    std::string text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    std::vector<std::string> hints;
+    AddQuotedValueHint(text, hints);
+    if (!hints.empty())
+        warnings.push_back(
+            {at() + "the run takes the line, but splits its values in other places", hints});
+    return warnings;
 }
 
 } // namespace cadrelo

@@ -1,17 +1,42 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace cadrelo {
 
-// What a spreadsheet program did to a MAC list line, and what to do about it there: a MAC turned
-// into a number (exponent form, or leading zeros lost), a MAC written with separators between its
-// digit pairs, fields separated by semicolons or tabs, text saved as UTF-16, a value put in quotes
-// because it holds a comma. One sentence per damage found, in the order the line shows them; none
-// for a line whose fault is of another kind. Of a line the run takes, only the quoted value, which
-// the run splits at its commas without a word. `line` is the line as read, its LF included.
+// What a spreadsheet program did to a MAC list line the run refuses, and what to do about it
+// there: a MAC turned into a number (exponent form, or leading zeros lost), a MAC written with
+// separators between its digit pairs, fields separated by semicolons or tabs, text saved as
+// UTF-16, a value put in quotes because it holds a comma, a comment line put in quotes, a line
+// padded with empty fields. One sentence per damage found, in the order the line shows them; none
+// for a line whose fault is of another kind, nor for a line the run takes (TListWarnings).
+// `line` is the line as read, its LF included.
 std::vector<std::string> SpreadsheetHints(const std::string& line);
+
+// A line the run takes whose values may not be what the spreadsheet held: the warning
+// ("Warning on line:N >>> ...", no line end), then a hint per damage.
+struct TListWarning {
+    std::string Text;
+    std::vector<std::string> Hints;
+};
+
+// The warnings of a MAC list's lines that the run takes, found as the lines are read, each line
+// once and in order, so that a list read as it comes needs no second reading: a value in quotes
+// that the run splits at its commas; a MAC of digits only that a spreadsheet may have made from a
+// number in exponent form (it ends in six or more zeros, or an earlier line has it too).
+class TListWarnings {
+public:
+    // `n` is the line's number, `line` the line as read, `mac` the MAC the run takes from it.
+    std::vector<TListWarning> Next(std::uint64_t n, const std::string& line,
+                                   const std::string& mac);
+
+private:
+    // The first line of each MAC of digits only, by its value.
+    std::unordered_map<std::uint64_t, std::uint64_t> FNumberLike;
+};
 
 // The hint for a list refused as UTF-16 text.
 inline constexpr char Utf16ListHint[] =

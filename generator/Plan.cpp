@@ -1,6 +1,7 @@
 #include "generator/Plan.h"
 
 #include "generator/KeyText.h"
+#include "generator/ListHints.h"
 #include "generator/MacList.h"
 #include "generator/PhoneNames.h"
 #include "generator/PhoneText.h"
@@ -158,7 +159,8 @@ std::vector<std::string> ChangedSettings(std::string_view expected, std::string_
     return names;
 }
 
-TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out) {
+TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out,
+                           std::ostream* warnings) {
     TPlanResult result;
     TTemplate tpl;
     if (const TTemplateLoad load = LoadTemplate(settings.TemplatePath, tpl);
@@ -182,6 +184,7 @@ TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out) {
 
     const std::string folder = OutputFolder(settings);
     TListNames names;
+    TListWarnings listWarnings;
     std::string line, text, expected, bytes, found;
     TWipeGuard wipeText(text), wipeExpected(expected), wipeBytes(bytes), wipeFound(found);
     // An output that has failed takes no more: the plan stops there.
@@ -189,6 +192,13 @@ TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out) {
         TParseOutcome outcome = ParseMacLine(line);
         if (outcome.Kind == TParseOutcome::Comment)
             continue;
+        if (warnings && outcome.Kind == TParseOutcome::Record)
+            for (const TListWarning& warning : listWarnings.Next(n, line, outcome.Rec.Mac)) {
+                out.flush();
+                *warnings << warning.Text << '\n';
+                for (const std::string& hint : warning.Hints)
+                    *warnings << hint << '\n';
+            }
         TMacCode code;
         const bool repeated = outcome.Kind == TParseOutcome::Record &&
                               EncodeMac(outcome.Rec.Mac, code) && !names.Add(code);

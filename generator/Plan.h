@@ -31,8 +31,10 @@ struct TPlanResult {
 // like a phone's file of the run (the prefix, 12 hexadecimal digits, ".dat") whose MAC the list
 // does not hold, sorted by name. The list is read once, a line at a time, so that a stream serves
 // as a file does. Stops at the first line `out` does not take. Raises a file error when the output
-// folder cannot be read.
-TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out);
+// folder cannot be read. Each warning on a line the run takes (TListWarnings), with its hints,
+// goes to `warnings` when given, as its line is read, `out` flushed before it.
+TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out,
+                           std::ostream* warnings = nullptr);
 
 // The names of the settings whose lines differ between two texts of a phone: the text before a
 // line's "=", each once, in the order of the lines; "line N" for a line without "=". Blank lines,

@@ -36,7 +36,8 @@ const TCheckCase CheckCases[] = {
      "# c\r\n0004F2A1B2C1,a,b,c,d\r\n0004F2A1B2C2,a,b,c,\r\n",
      {"check"},
      1,
-     "Line parse error on line:3 >>> \n1 record, 1 comment, 1 error\n"},
+     "Line parse error on line:3 >>> \nThe line reads >>> 0004F2A1B2C2,a,b,c,\n"
+     "1 record, 1 comment, 1 error\n"},
     {"Plural",
      "# c\n$ d\n0004F2A1B2C1,a,b,c,d\nbad\n0004F2A1B2C1,a,b,c,d,e,f,g,h\n0004F2A1B2CG,a,b,c,d\n",
      {"check"},
@@ -128,14 +129,16 @@ TEST_P(CheckCommand, ReportsErrorsAndCounts) {
 INSTANTIATE_TEST_SUITE_P(Lists, CheckCommand, testing::ValuesIn(CheckCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// A line a spreadsheet damaged: the run log's line as it stands, then one hint per damage, each
-// naming what happened and what to do in the spreadsheet.
+// A line a spreadsheet damaged: the run log's line as it stands (or check's warning), then one
+// hint per damage, each naming what happened and what to do in the spreadsheet.
 struct THintCase {
     const char* Name;
     std::string Line;
     std::string LogLine;            // the run log's own line, LF line end
     std::vector<std::string> Hints; // a word each hint must hold, one per hint
     std::string Summary = "0 records, 0 comments, 1 error\n";
+    int Status = 1;
+    std::string After = {}; // what check shows after the hints
 };
 
 std::ostream& operator<<(std::ostream& os, const THintCase& c) {
@@ -195,13 +198,67 @@ const THintCase HintCases[] = {
      "0004F2A1B2C1,Ann,201,201,pw,\"Sales, North\",\"a,b,c\",2951,x\n",
      "Warning on line:1 >>> the run takes the line, but splits its values in other places\n",
      {"columns 6 and 7"},
-     "1 record, 0 comments, 0 errors, 1 warning\n"},
+     "1 record, 0 comments, 0 errors, 1 warning\n",
+     0},
+    // Rows padded to the nine fields of other rows: the log's message is bare, so the line shows.
+    {"PaddedToNineFields",
+     "0004F2A1B2C2,Ben Ode,2102,2102,x9Lp!2aa,Ben Ode,2202,2202,k3Vv$8qq\n"
+     "0004F2A1B2C1,Anna Berg,2101,2101,qT7#wz91,,,,\r\n",
+     "Line parse error on line:2 >>> \n",
+     {"ends in empty fields"},
+     "1 record, 0 comments, 1 error\n",
+     1,
+     "The line reads >>> 0004F2A1B2C1,Anna Berg,2101,2101,qT7#wz91,,,,\n"},
+    // An "E" in a MAC read as an exponent: 805E00000009 and 123456E00006 as numbers, 12 digits
+    // still, which the run takes; a MAC of digits only given twice; MACs collapsed to 0.
+    {"ExponentKeptTwelveDigits",
+     "805000000000,Anna Berg,2101,2101,qT7#wz91\n",
+     "Warning on line:1 >>> the MAC address 805000000000 ends in 9 zeros: a spreadsheet may have "
+     "read an \"E\" in it as an exponent, and this may not be the phone's MAC\n",
+     {"check this MAC against the phone's label"},
+     "1 record, 0 comments, 0 errors, 1 warning\n",
+     0},
+    {"ExponentEndingInSixZeros",
+     "123456000000,Anna Berg,2101,2101,qT7#wz91\n",
+     "Warning on line:1 >>> the MAC address 123456000000 ends in 6 zeros: a spreadsheet may have "
+     "read an \"E\" in it as an exponent, and this may not be the phone's MAC\n",
+     {"exponent"},
+     "1 record, 0 comments, 0 errors, 1 warning\n",
+     0},
+    {"NumberLikeMacTwice",
+     "123456700000,Anna Berg,2101,2101,qT7#wz91\n123456700000,Ben Ode,2102,2102,x9Lp!2aa\n",
+     "Duplicate MAC address 123456700000 on line:2, first on line:1\n"
+     "Warning on line:2 >>> the MAC address 123456700000 stands on line:1 too: a spreadsheet may "
+     "have read an \"E\" in a MAC as an exponent, and this may not be the phone's MAC\n",
+     {"check this MAC against the phone's label"},
+     "2 records, 0 comments, 1 error, 1 warning\n"},
+    {"CollapsedToZero",
+     "0,Anna Berg,2101,2101,qT7#wz91\n",
+     "Line parse error on line:1 >>> 0,Anna Berg,2101,2101,qT7#wz91\n\n",
+     {"1 digit: the spreadsheet took it for a number and dropped its leading zeros, or read an "
+      "\"E\" in the MAC as an exponent"}},
+    {"QuotedCommentWithASemicolon",
+     "\"$ Updated by the IT desk; 12 phones moved\"\n",
+     "Line parse error on line:1 >>> \"$ Updated by the IT desk; 12 phones moved\"\n\n",
+     {"comment line in quotes"}},
     // Faults of other kinds get no hint; nor does a good line.
     {"NotDamage",
      "0004F2A1B2CG,a,b,c,d\n",
      "Line parse error on line:1 >>> MAC address contain non digital character !!!\n",
      {}},
-    {"EmptyPassword", "0004F2A1B2C1,a,b,c,\n", "Line parse error on line:1 >>> \n", {}},
+    {"EmptyPassword",
+     "0004F2A1B2C1,a,b,c,\n",
+     "Line parse error on line:1 >>> \n",
+     {},
+     "0 records, 0 comments, 1 error\n",
+     1,
+     "The line reads >>> 0004F2A1B2C1,a,b,c,\n"},
+    {"NumberLikeMacWithFewZeros",
+     "000413100000,Anna Berg,2101,2101,qT7#wz91\n",
+     "",
+     {},
+     "1 record, 0 comments, 0 errors\n",
+     0},
 };
 
 class CheckHints : public testing::TestWithParam<THintCase> {};
@@ -212,7 +269,7 @@ TEST_P(CheckHints, FollowTheRunLogsLine) {
     dir.Write("MACLIST.TXT", c.Line);
     TCurrentDir inside(dir.Root());
     const TCliResult r = RunCliWith({"check"});
-    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Status, c.Status);
     ASSERT_TRUE(r.Out.starts_with(c.LogLine)) << r.Out;
     std::string rest = r.Out.substr(c.LogLine.size());
     for (const std::string& word : c.Hints) {
@@ -224,7 +281,7 @@ TEST_P(CheckHints, FollowTheRunLogsLine) {
         EXPECT_NE(hint.find("spreadsheet"), std::string::npos) << hint;
         rest = rest.substr(end + 1);
     }
-    EXPECT_EQ(rest, c.Summary);
+    EXPECT_EQ(rest, c.After + c.Summary);
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, CheckHints, testing::ValuesIn(HintCases),

@@ -235,6 +235,21 @@ TEST_F(Deployment, PlanReadsTheListOnceFromAFileOrStandardInput) {
               "3,001 new, 0 changed, 0 same, 0 unreadable, 3 orphans\n");
 }
 
+// A line the run takes but a spreadsheet may have damaged: check's warning and hints on standard
+// error, the phone's line and the count on standard output as they are.
+TEST_F(Deployment, PlanWarnsOfAMacASpreadsheetMayHaveMadeANumber) {
+    const std::string list = A + "805000000000,Anna Berg,2101,2101,qT7#wz91\n";
+    const TCliResult r = Plan(list);
+    EXPECT_EQ(r.Out, "new 0004F2A1B2C1\nnew 805000000000\n"
+                     "2 new, 0 changed, 0 same, 0 unreadable, 0 orphans\n");
+    EXPECT_EQ(r.Status, 1);
+    const TCliResult check = RunCliWith({"check"});
+    EXPECT_EQ(check.Status, 0);
+    ASSERT_TRUE(check.Out.starts_with("Warning on line:2 >>> the MAC address 805000000000"))
+        << check.Out;
+    EXPECT_EQ(r.Err, check.Out.substr(0, check.Out.find("2 records")));
+}
+
 // What plan cannot work with ends it with status 2 and the reason.
 TEST_F(Deployment, PlanStopsOnInputsItCannotRead) {
     struct TCase {
