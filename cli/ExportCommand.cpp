@@ -1,6 +1,7 @@
 #include "cli/CliCommon.h"
 
 #include "cli/KeySource.h"
+#include "cli/ProgressBar.h"
 #include "generator/Export.h"
 #include "generator/PhoneText.h"
 #include "platform/FileKind.h"
@@ -19,15 +20,22 @@ struct TExportOptions {
     bool Plain = false;
 };
 
+// Each file left out on the error stream, and a progress bar on a terminal, cleared before each
+// line of either stream.
 class TStreamExportLog : public ExportLog {
 public:
-    explicit TStreamExportLog(TCliIO& io) : FIO(io) {}
+    explicit TStreamExportLog(TCliIO& io) : FIO(io), FBar(io, true) {}
     void LeftOut(const std::string& file, const std::string& why) override {
+        FBar.Clear();
         FIO.Err << "cadrelo-cli: " << file << ": " << why << "; left out\n";
     }
+    void Progress(std::uint64_t done, std::uint64_t total) override { FBar.Show(done, total); }
+
+    TProgressBar& Bar() { return FBar; }
 
 private:
     TCliIO& FIO;
+    TProgressBar FBar;
 };
 
 int RunExport(const TExportOptions& options, TCliIO& io) {
@@ -45,8 +53,9 @@ int RunExport(const TExportOptions& options, TCliIO& io) {
     if (!options.Plain)
         key = ResolveKeyText(options.KeyFile, io.Err, io.In);
     TStreamExportLog log(io);
-    TWatchedOut out(io);
+    TWatchedOut out(io, &log.Bar());
     const TExportResult result = ExportList(options.OutputDir, tpl, !options.Plain, key, out, log);
+    log.Bar().Clear();
     // An export cut short has no summary; the failed write is said at the end, with its reason.
     if (!FlushOut(io))
         return ExitFailure;

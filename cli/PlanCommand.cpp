@@ -1,6 +1,7 @@
 #include "cli/CliCommon.h"
 
 #include "cli/KeySource.h"
+#include "cli/ProgressBar.h"
 #include "generator/MacList.h"
 #include "generator/Plan.h"
 #include "platform/FileKind.h"
@@ -65,8 +66,12 @@ int RunPlan(const TPlanOptions& options, TCliIO& io) {
         settings.MacListPath = "standard input";
     }
 
-    TWatchedOut out(io);
-    const TPlanResult result = PlanDeployment(settings, out);
+    // The bar leaves the line before each line of the plan, and for good at the end.
+    TProgressBar bar(io, true);
+    TWatchedOut out(io, &bar);
+    const TPlanResult result = PlanDeployment(
+        settings, out, [&bar](std::uint64_t done, std::uint64_t total) { bar.Show(done, total); });
+    bar.Clear();
     if (!result.Failure.empty()) {
         FlushOut(io);
         return Fail(io, result.Failure);

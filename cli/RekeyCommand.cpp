@@ -1,6 +1,7 @@
 #include "cli/CliCommon.h"
 
 #include "cli/KeySource.h"
+#include "cli/ProgressBar.h"
 #include "generator/KeyText.h"
 #include "generator/Rekey.h"
 #include "platform/Exception.h"
@@ -24,25 +25,32 @@ struct TRekeyOptions {
 };
 
 // Each file on the error stream: what was done under --verbose; what was left alone, and what a
-// killed run left, always.
+// killed run left, always; and a progress bar on a terminal, cleared before each of them.
 class TStreamRekeyLog : public RekeyLog {
 public:
-    TStreamRekeyLog(TCliIO& io, bool verbose) : FIO(io), FVerbose(verbose) {}
+    TStreamRekeyLog(TCliIO& io, bool verbose) : FIO(io), FVerbose(verbose), FBar(io, true) {}
 
     void Rekeyed(const std::string& file) override {
         ++FRekeyed;
         if (FVerbose)
-            FIO.Err << "rekeyed " << file << '\n';
+            Say() << "rekeyed " << file << '\n';
     }
     void Already(const std::string& file) override {
         if (FVerbose)
-            FIO.Err << "already " << file << '\n';
+            Say() << "already " << file << '\n';
     }
     void LeftAlone(const std::string& file, const std::string& why) override {
-        FIO.Err << "cadrelo-cli: " << file << ": " << why << "; left as it is\n";
+        Say() << "cadrelo-cli: " << file << ": " << why << "; left as it is\n";
     }
     void LeftOverSettled(const TLeftOver& settled) override {
-        FIO.Err << LeftOverMessage(settled) << '\n';
+        Say() << LeftOverMessage(settled) << '\n';
+    }
+    void Progress(std::uint64_t done, std::uint64_t total) override { FBar.Show(done, total); }
+
+    // The error stream with the bar off its line.
+    std::ostream& Say() {
+        FBar.Clear();
+        return FIO.Err;
     }
 
     std::uint64_t RekeyedSoFar() const { return FRekeyed; }
@@ -50,6 +58,7 @@ public:
 private:
     TCliIO& FIO;
     bool FVerbose;
+    TProgressBar FBar;
     std::uint64_t FRekeyed = 0;
 };
 
@@ -92,6 +101,7 @@ int RunRekey(const TRekeyOptions& options, TCliIO& io) {
             result = RekeyFolder(options.OutputDir, oldKey, newKey, log);
         }
     } catch (const Exception& e) {
+        log.Say();
         // The files named before the failure are whole on the new key, and stay so.
         Fail(io, e.Describe());
         if (log.RekeyedSoFar() > 0)
@@ -99,7 +109,7 @@ int RunRekey(const TRekeyOptions& options, TCliIO& io) {
                          " files rekeyed before stay on the new key; run it again to finish");
         return ExitFailure;
     }
-    io.Err << Summary(result) << '\n' << std::flush;
+    log.Say() << Summary(result) << '\n' << std::flush;
     return result.LeftAlone > 0 ? ExitReported : ExitOk;
 }
 

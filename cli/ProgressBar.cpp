@@ -1,0 +1,34 @@
+#include "cli/ProgressBar.h"
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+
+namespace cadrelo {
+
+TProgressBar::TProgressBar(TCliIO& io, bool wanted)
+    : FIO(io), FWanted(wanted && io.ErrIsTerminal) {}
+
+void TProgressBar::Show(std::uint64_t done, std::uint64_t total) {
+    if (!FWanted || total == 0)
+        return;
+    const int percent = static_cast<int>(std::min(done, total) * 100 / total);
+    if (percent == FShownPercent)
+        return;
+    // Lines written since the bar was last cleared go out before it is drawn again.
+    if (FShownPercent < 0)
+        FlushOut(FIO);
+    FShownPercent = percent;
+    constexpr int Width = 40;
+    const int filled = percent * Width / 100;
+    FIO.Err << "\r[" << std::string(filled, '#') << std::string(Width - filled, '-') << "] "
+            << percent << "%" << std::flush;
+}
+
+void TProgressBar::Clear() {
+    if (FShownPercent >= 0)
+        FIO.Err << "\r\033[K" << std::flush;
+    FShownPercent = -1;
+}
+
+} // namespace cadrelo

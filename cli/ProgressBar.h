@@ -1,0 +1,33 @@
+#pragma once
+
+#include "cli/CliCommon.h"
+
+#include <cstdint>
+
+namespace cadrelo {
+
+// How far a long command has come, as a bar on the error stream: "[####------] 40%" redrawn in
+// place. Drawn only when the error stream is a terminal and the bar is wanted; a file or a pipe
+// never sees it.
+class TProgressBar {
+public:
+    TProgressBar(TCliIO& io, bool wanted);
+    // A command cut short by an exception leaves no bar before its message.
+    ~TProgressBar() { Clear(); }
+    TProgressBar(const TProgressBar&) = delete;
+    TProgressBar& operator=(const TProgressBar&) = delete;
+
+    // Draws the bar at `done` out of `total`, unless it shows that already. What waits for
+    // standard output is written first: the bar never sits in the middle of a line of it.
+    void Show(std::uint64_t done, std::uint64_t total);
+    // Takes the bar off the terminal's line, when it is there: before any other line goes to the
+    // error stream or standard output, and at the end.
+    void Clear();
+
+private:
+    TCliIO& FIO;
+    bool FWanted;
+    int FShownPercent = -1; // -1 when no bar is on the line
+};
+
+} // namespace cadrelo
