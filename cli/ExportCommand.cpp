@@ -18,13 +18,14 @@ struct TExportOptions {
     std::string OutputDir;
     std::string KeyFile;
     bool Plain = false;
+    bool Quiet = false;
 };
 
 // Each file left out on the error stream, and a progress bar on a terminal, cleared before each
 // line of either stream.
 class TStreamExportLog : public ExportLog {
 public:
-    explicit TStreamExportLog(TCliIO& io) : FIO(io), FBar(io, true) {}
+    TStreamExportLog(TCliIO& io, bool quiet) : FIO(io), FBar(io, !quiet) {}
     void LeftOut(const std::string& file, const std::string& why) override {
         FBar.Clear();
         FIO.Err << "cadrelo-cli: " << file << ": " << why << "; left out\n";
@@ -52,16 +53,17 @@ int RunExport(const TExportOptions& options, TCliIO& io) {
     TWipeGuard wipeKey(key);
     if (!options.Plain)
         key = ResolveKeyText(options.KeyFile, io.Err, io.In);
-    TStreamExportLog log(io);
+    TStreamExportLog log(io, options.Quiet);
     TWatchedOut out(io, &log.Bar());
     const TExportResult result = ExportList(options.OutputDir, tpl, !options.Plain, key, out, log);
     log.Bar().Clear();
     // An export cut short has no summary; the failed write is said at the end, with its reason.
     if (!FlushOut(io))
         return ExitFailure;
-    io.Err << result.Exported << (result.Exported == 1 ? " line" : " lines") << ", "
-           << result.LeftOut << (result.LeftOut == 1 ? " file" : " files") << " left out\n"
-           << std::flush;
+    if (!options.Quiet)
+        io.Err << result.Exported << (result.Exported == 1 ? " line" : " lines") << ", "
+               << result.LeftOut << (result.LeftOut == 1 ? " file" : " files") << " left out\n"
+               << std::flush;
     return result.LeftOut > 0 ? ExitReported : ExitOk;
 }
 
@@ -84,6 +86,7 @@ void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     cmd->add_flag("--plain", options->Plain,
                   "The phones' files are plain text, not encrypted (not with --key-file)")
         ->excludes(keyFile);
+    cmd->add_flag("--quiet", options->Quiet, "Print neither the progress bar nor the count");
     cmd->footer(
         "One line per phone's file (a name ending in 12 hexadecimal digits and .dat; the MAC is\n"
         "taken from it), sorted by file name, with the values of the account block the run put\n"

@@ -21,6 +21,7 @@ struct TRekeyOptions {
     std::string KeyFile;
     std::string OutputDir;
     std::vector<std::string> Files;
+    bool Quiet = false;
     bool Verbose = false;
 };
 
@@ -28,7 +29,8 @@ struct TRekeyOptions {
 // killed run left, always; and a progress bar on a terminal, cleared before each of them.
 class TStreamRekeyLog : public RekeyLog {
 public:
-    TStreamRekeyLog(TCliIO& io, bool verbose) : FIO(io), FVerbose(verbose), FBar(io, true) {}
+    TStreamRekeyLog(TCliIO& io, const TRekeyOptions& options)
+        : FIO(io), FVerbose(options.Verbose), FBar(io, !options.Quiet) {}
 
     void Rekeyed(const std::string& file) override {
         ++FRekeyed;
@@ -69,6 +71,8 @@ std::string Summary(const TRekeyResult& result) {
 }
 
 int RunRekey(const TRekeyOptions& options, TCliIO& io) {
+    if (options.Quiet && options.Verbose)
+        throw CLI::ValidationError("--quiet and --verbose cannot be given together");
     RequireOneStandardInput({&options.OldKeyFile, &options.KeyFile});
     if (!options.OutputDir.empty()) {
         if (const std::error_code problem = FolderProblem(options.OutputDir); problem)
@@ -92,7 +96,7 @@ int RunRekey(const TRekeyOptions& options, TCliIO& io) {
         throw CLI::ValidationError("The new key is the old key (their first 8 characters "
                                    "count): give the key the files are to move to");
 
-    TStreamRekeyLog log(io, options.Verbose);
+    TStreamRekeyLog log(io, options);
     TRekeyResult result;
     try {
         if (!options.Files.empty()) {
@@ -109,7 +113,9 @@ int RunRekey(const TRekeyOptions& options, TCliIO& io) {
                          " files rekeyed before stay on the new key; run it again to finish");
         return ExitFailure;
     }
-    log.Say() << Summary(result) << '\n' << std::flush;
+    log.Say();
+    if (!options.Quiet)
+        io.Err << Summary(result) << '\n' << std::flush;
     return result.LeftAlone > 0 ? ExitReported : ExitOk;
 }
 
@@ -134,7 +140,10 @@ void AddRekeyCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     cmd->add_option("FILES", options->Files,
                     "The files to re-encrypt, instead of a folder's (not with --output-dir)")
         ->excludes(dir);
-    cmd->add_flag("--verbose", options->Verbose, "List each file re-encrypted on standard error");
+    cmd->add_flag("--quiet", options->Quiet,
+                  "Print neither the progress bar nor the summary (not with --verbose)");
+    cmd->add_flag("--verbose", options->Verbose,
+                  "List each file re-encrypted on standard error (not with --quiet)");
     cmd->footer(
         "A file counts as decrypting under a key only when its length block agrees and its text\n"
         "holds a ph1Realm1Active line. A file that decrypts under the new key and not the old one\n"

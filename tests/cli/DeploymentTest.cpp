@@ -1237,10 +1237,29 @@ TEST_F(Deployment, LongCommandsShowAProgressBarOnATerminalOnly) {
         EXPECT_EQ(on.Out, off.Out) << c.Name;
         EXPECT_EQ(on.Status, off.Status) << c.Name;
     }
-    // --quiet leaves the bar out on a terminal too.
-    const TCliResult quiet = RunCliWith(
-        {"generate", "--key-file", "key", "--output-dir", "phones", "--replace", "--quiet"}, true);
-    EXPECT_EQ(quiet.Err.find('\r'), std::string::npos) << quiet.Err;
+    // --quiet leaves out the bar on a terminal too, and the summary; what was left is still said.
+    const std::string rejected = "cadrelo-cli: phones/0004F2A1B2C4.dat: ";
+    const struct {
+        std::vector<std::string> Args;
+        std::string Err;
+    } quiet[] = {
+        {{"generate", "--key-file", "key", "--output-dir", "phones", "--replace", "--quiet"},
+         rejected + "not under this key; rekey moves a deployment to a new key; left as it is\n"},
+        {{"rekey", "--old-key-file", "key", "--key-file", "other.key", "--output-dir", "phones",
+          "--quiet"},
+         rejected + "decrypts under neither the old key nor the new one; left as it is\n"},
+        {{"export", "--key-file", "other.key", "--output-dir", "phones", "--quiet"},
+         rejected + "does not decrypt under the key; left out\n"},
+    };
+    for (const auto& c : quiet) {
+        const TCliResult r = RunCliWith(c.Args, true);
+        EXPECT_EQ(r.Err, c.Err) << c.Args[0];
+        EXPECT_EQ(r.Status, 1) << c.Args[0];
+    }
+    EXPECT_EQ(RunCliWith({"rekey", "--old-key-file", "other.key", "--key-file", "key",
+                          "--output-dir", "phones", "--quiet", "--verbose"})
+                  .Status,
+              2);
 }
 
 } // namespace
