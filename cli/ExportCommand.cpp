@@ -82,7 +82,7 @@ void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     CLI::Option* keyFile = cmd->add_option(
         "--key-file", options->KeyFile,
         "A file whose first line is the key of the files (its first 8 bytes are used), or - "
-        "for standard input");
+        "for standard input, read up to its first line end");
     cmd->add_flag("--plain", options->Plain,
                   "The phones' files are plain text, not encrypted (not with --key-file)")
         ->excludes(keyFile);
@@ -97,6 +97,7 @@ void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "line), does not match the standard file, has no account block, holds values the list\n"
         "cannot (a comma in a value, a value starting with a blank, an empty last value) or would\n"
         "not come back byte for byte is named on standard error with the reason and left out.\n"
+        "A progress bar goes to standard error when it is a terminal (not with --quiet).\n"
         "Exit status: 0 every file is in the list; 1 files were left out; 2 a usage error, a\n"
         "standard file, key or folder that cannot be read, or standard output that cannot be\n"
         "written.");

@@ -211,7 +211,7 @@ void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     cmd->add_flag("--plain", options->Plain, "Write plain text files instead of encrypted ones");
     cmd->add_option("--key-file", options->KeyFile,
                     "A file whose first line is the encryption key (its first 8 bytes are used), "
-                    "or - for standard input");
+                    "or - for standard input, read up to its first line end");
     // A prefix names files; it never moves them to another folder or drive (nor, on Windows, to
     // a stream of another file).
     cmd->add_option("--prefix", options->Prefix, "Text put before the MAC in each file name")

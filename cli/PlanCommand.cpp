@@ -99,7 +99,7 @@ void AddPlanCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     cmd->add_flag("--plain", options->Plain, "The phones' files are plain text, not encrypted");
     cmd->add_option("--key-file", options->KeyFile,
                     "A file whose first line is the encryption key (its first 8 bytes are used), "
-                    "or - for standard input");
+                    "or - for standard input, read up to its first line end");
     cmd->add_option("--prefix", options->Prefix, "Text put before the MAC in each file name");
     cmd->add_option("--output-dir", options->OutputDir,
                     "The folder of the phones' files (default: the standard file's folder)");
@@ -110,7 +110,8 @@ void AddPlanCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "read); each line the run would reject, in the run log's words; orphan FILE for each\n"
         "phone's file whose MAC the list does not hold (generate --replace --prune removes them);\n"
         "then a count of each. A file decrypts under the key only when its length block agrees\n"
-        "and its text holds a ph1Realm1Active line.\n"
+        "and its text holds a ph1Realm1Active line. A progress bar goes to standard error when it\n"
+        "is a terminal.\n"
         "Exit status: 0 nothing would change; 1 something would; 2 a usage error, or a MAC\n"
         "list, standard file, key or folder that cannot be read.");
     cmd->callback([options, &io, &exitCode] { exitCode = RunPlan(*options, io); });

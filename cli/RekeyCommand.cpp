@@ -151,7 +151,9 @@ void AddRekeyCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "or cannot be replaced keeping its owner, group and permissions (or, on Windows, is\n"
         "read-only) is reported and left alone, and the others are rekeyed. A file named twice\n"
         "is rekeyed once. The new key is given with --key-file or CADRELO_KEY: without either,\n"
-        "rekey stops. Keys never come from the arguments.\n"
+        "rekey stops. Keys never come from the arguments. - as a key file is the first line of\n"
+        "standard input. A progress bar goes to standard error when it is a terminal (not with\n"
+        "--quiet).\n"
         "Exit status: 0 every file is under the new key; 1 files were left alone; 2 a usage\n"
         "error (no new key given, or the same key twice), a key or folder that cannot be read,\n"
         "or a write that failed (the files rekeyed before it stay on the new key).");
