@@ -31,7 +31,7 @@ void AddCipherOptions(CLI::App& command, TCipherOptions& options, const std::str
     command.add_option("OUT", options.Out, outHelp)->required();
     command.add_option("--key-file", options.KeyFile,
                        "A file whose first line is the key (its first 8 bytes are used), or - for "
-                       "standard input");
+                       "standard input, read up to its first line end");
 }
 
 int RunCipherCommand(const TCipherOptions& options, TCliIO& io, bool encrypt) {

@@ -1,5 +1,6 @@
 #include "cli/CliCommon.h"
 
+#include "cli/ProgressBar.h"
 #include "platform/Exception.h"
 #include "platform/NewFile.h"
 #include "platform/Version.h"
@@ -66,7 +67,7 @@ bool FlushOut(TCliIO& io) {
     return false;
 }
 
-TWatchedOut::TWatchedOut(TCliIO& io) : std::ostream(nullptr), FBuffer(io) {
+TWatchedOut::TWatchedOut(TCliIO& io, TProgressBar* bar) : std::ostream(nullptr), FBuffer(io, bar) {
     rdbuf(&FBuffer);
 }
 
@@ -81,6 +82,8 @@ TWatchedOut::TBuffer::int_type TWatchedOut::TBuffer::overflow(int_type c) {
 std::streamsize TWatchedOut::TBuffer::xsputn(const char* text, std::streamsize count) {
     if (!FIO.Out)
         return 0;
+    if (FBar)
+        FBar->Clear();
     errno = 0;
     const std::streamsize written = FIO.Out.rdbuf()->sputn(text, count);
     if (written < count)

@@ -10,6 +10,7 @@
 namespace cadrelo {
 
 struct TLeftOver;
+class TProgressBar;
 
 // The streams a command talks through, passed in so that tests can capture them.
 struct TCliIO {
@@ -49,15 +50,15 @@ bool FlushOut(TCliIO& io);
 
 // io.Out seen through a stream that, at the first write that fails, keeps the system's reason in
 // io.OutError and marks io.Out as failed: a command that writes line by line stops there, and the
-// program's last message says why.
+// program's last message says why. A progress bar given is cleared before each write.
 class TWatchedOut : public std::ostream {
 public:
-    explicit TWatchedOut(TCliIO& io);
+    explicit TWatchedOut(TCliIO& io, TProgressBar* bar = nullptr);
 
 private:
     class TBuffer : public std::streambuf {
     public:
-        explicit TBuffer(TCliIO& io) : FIO(io) {}
+        TBuffer(TCliIO& io, TProgressBar* bar) : FIO(io), FBar(bar) {}
 
     protected:
         int_type overflow(int_type c) override;
@@ -67,6 +68,7 @@ private:
     private:
         void Failed();
         TCliIO& FIO;
+        TProgressBar* FBar;
     };
     TBuffer FBuffer;
 };

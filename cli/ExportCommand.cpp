@@ -1,6 +1,7 @@
 #include "cli/CliCommon.h"
 
 #include "cli/KeySource.h"
+#include "cli/ProgressBar.h"
 #include "generator/Export.h"
 #include "generator/PhoneText.h"
 #include "platform/FileKind.h"
@@ -17,17 +18,25 @@ struct TExportOptions {
     std::string OutputDir;
     std::string KeyFile;
     bool Plain = false;
+    bool Quiet = false;
 };
 
+// Each file left out on the error stream, and a progress bar on a terminal, cleared before each
+// line of either stream.
 class TStreamExportLog : public ExportLog {
 public:
-    explicit TStreamExportLog(TCliIO& io) : FIO(io) {}
+    TStreamExportLog(TCliIO& io, bool quiet) : FIO(io), FBar(io, !quiet) {}
     void LeftOut(const std::string& file, const std::string& why) override {
+        FBar.Clear();
         FIO.Err << "cadrelo-cli: " << file << ": " << why << "; left out\n";
     }
+    void Progress(std::uint64_t done, std::uint64_t total) override { FBar.Show(done, total); }
+
+    TProgressBar& Bar() { return FBar; }
 
 private:
     TCliIO& FIO;
+    TProgressBar FBar;
 };
 
 int RunExport(const TExportOptions& options, TCliIO& io) {
@@ -44,15 +53,17 @@ int RunExport(const TExportOptions& options, TCliIO& io) {
     TWipeGuard wipeKey(key);
     if (!options.Plain)
         key = ResolveKeyText(options.KeyFile, io.Err, io.In);
-    TStreamExportLog log(io);
-    TWatchedOut out(io);
+    TStreamExportLog log(io, options.Quiet);
+    TWatchedOut out(io, &log.Bar());
     const TExportResult result = ExportList(options.OutputDir, tpl, !options.Plain, key, out, log);
+    log.Bar().Clear();
     // An export cut short has no summary; the failed write is said at the end, with its reason.
     if (!FlushOut(io))
         return ExitFailure;
-    io.Err << result.Exported << (result.Exported == 1 ? " line" : " lines") << ", "
-           << result.LeftOut << (result.LeftOut == 1 ? " file" : " files") << " left out\n"
-           << std::flush;
+    if (!options.Quiet)
+        io.Err << result.Exported << (result.Exported == 1 ? " line" : " lines") << ", "
+               << result.LeftOut << (result.LeftOut == 1 ? " file" : " files") << " left out\n"
+               << std::flush;
     return result.LeftOut > 0 ? ExitReported : ExitOk;
 }
 
@@ -71,10 +82,11 @@ void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     CLI::Option* keyFile = cmd->add_option(
         "--key-file", options->KeyFile,
         "A file whose first line is the key of the files (its first 8 bytes are used), or - "
-        "for standard input");
+        "for standard input, read up to its first line end");
     cmd->add_flag("--plain", options->Plain,
                   "The phones' files are plain text, not encrypted (not with --key-file)")
         ->excludes(keyFile);
+    cmd->add_flag("--quiet", options->Quiet, "Print neither the progress bar nor the count");
     cmd->footer(
         "One line per phone's file (a name ending in 12 hexadecimal digits and .dat; the MAC is\n"
         "taken from it), sorted by file name, with the values of the account block the run put\n"
@@ -85,6 +97,7 @@ void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "line), does not match the standard file, has no account block, holds values the list\n"
         "cannot (a comma in a value, a value starting with a blank, an empty last value) or would\n"
         "not come back byte for byte is named on standard error with the reason and left out.\n"
+        "A progress bar goes to standard error when it is a terminal (not with --quiet).\n"
         "Exit status: 0 every file is in the list; 1 files were left out; 2 a usage error, a\n"
         "standard file, key or folder that cannot be read, or standard output that cannot be\n"
         "written.");

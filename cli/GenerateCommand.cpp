@@ -1,6 +1,7 @@
 #include "cli/CliCommon.h"
 
 #include "cli/KeySource.h"
+#include "cli/ProgressBar.h"
 #include "generator/GenerationRun.h"
 #include "generator/MacList.h"
 #include "platform/Exception.h"
@@ -33,7 +34,8 @@ struct TGenerateOptions {
 // terminal.
 class TStreamLog : public RunLog {
 public:
-    TStreamLog(TCliIO& io, const TGenerateOptions& options) : FIO(io), FOptions(options) {}
+    TStreamLog(TCliIO& io, const TGenerateOptions& options)
+        : FIO(io), FOptions(options), FBar(io, !options.Quiet) {}
 
     void AppendText(const std::string& text) override { Write(text); }
 
@@ -43,18 +45,7 @@ public:
         Write(text + "\r\n");
     }
 
-    void Progress(std::uint64_t done, std::uint64_t total) override {
-        if (!FIO.ErrIsTerminal || FOptions.Quiet || total == 0)
-            return;
-        int percent = static_cast<int>(done * 100 / total);
-        if (percent == FShownPercent)
-            return;
-        FShownPercent = percent;
-        constexpr int Width = 40;
-        int filled = percent * Width / 100;
-        FIO.Err << "\r[" << std::string(filled, '#') << std::string(Width - filled, '-') << "] "
-                << percent << "%" << std::flush;
-    }
+    void Progress(std::uint64_t done, std::uint64_t total) override { FBar.Show(done, total); }
 
     // The log's line stays as the run wrote it; the system's reason goes to the error stream,
     // once for each reason however many phones it stops.
@@ -101,11 +92,7 @@ public:
     void Finish() { ClearBar(); }
 
 private:
-    void ClearBar() {
-        if (FShownPercent >= 0)
-            FIO.Err << "\r\033[K" << std::flush;
-        FShownPercent = -1;
-    }
+    void ClearBar() { FBar.Clear(); }
 
     // Written piece by piece between the CRs it leaves out, so that a long line is never copied.
     void Write(const std::string& text) {
@@ -130,7 +117,7 @@ private:
     TCliIO& FIO;
     const TGenerateOptions& FOptions;
     bool FAtLineStart = true;
-    int FShownPercent = -1;
+    TProgressBar FBar;
     std::set<std::string> FReasons;
 };
 
@@ -224,7 +211,7 @@ void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     cmd->add_flag("--plain", options->Plain, "Write plain text files instead of encrypted ones");
     cmd->add_option("--key-file", options->KeyFile,
                     "A file whose first line is the encryption key (its first 8 bytes are used), "
-                    "or - for standard input");
+                    "or - for standard input, read up to its first line end");
     // A prefix names files; it never moves them to another folder or drive (nor, on Windows, to
     // a stream of another file).
     cmd->add_option("--prefix", options->Prefix, "Text put before the MAC in each file name")

@@ -1,6 +1,7 @@
 #include "cli/CliCommon.h"
 
 #include "cli/KeySource.h"
+#include "cli/ProgressBar.h"
 #include "generator/MacList.h"
 #include "generator/Plan.h"
 #include "platform/FileKind.h"
@@ -65,8 +66,14 @@ int RunPlan(const TPlanOptions& options, TCliIO& io) {
         settings.MacListPath = "standard input";
     }
 
-    TWatchedOut out(io);
-    const TPlanResult result = PlanDeployment(settings, out, &io.Err);
+    // The bar leaves the line before each line of the plan or warning, and for good at the end.
+    TProgressBar bar(io, true);
+    TWatchedOut out(io, &bar);
+    TBarredStream warnings(io.Err, bar);
+    const TPlanResult result =
+        PlanDeployment(settings, out, &warnings,
+                       [&bar](std::uint64_t done, std::uint64_t total) { bar.Show(done, total); });
+    bar.Clear();
     if (!result.Failure.empty()) {
         FlushOut(io);
         return Fail(io, result.Failure);
@@ -94,7 +101,7 @@ void AddPlanCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     cmd->add_flag("--plain", options->Plain, "The phones' files are plain text, not encrypted");
     cmd->add_option("--key-file", options->KeyFile,
                     "A file whose first line is the encryption key (its first 8 bytes are used), "
-                    "or - for standard input");
+                    "or - for standard input, read up to its first line end");
     cmd->add_option("--prefix", options->Prefix, "Text put before the MAC in each file name");
     cmd->add_option("--output-dir", options->OutputDir,
                     "The folder of the phones' files (default: the standard file's folder)");
@@ -105,7 +112,8 @@ void AddPlanCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "read); each line the run would reject, in the run log's words; orphan FILE for each\n"
         "phone's file whose MAC the list does not hold (generate --replace --prune removes them);\n"
         "then a count of each. A file decrypts under the key only when its length block agrees\n"
-        "and its text holds a ph1Realm1Active line.\n"
+        "and its text holds a ph1Realm1Active line. A progress bar goes to standard error when it\n"
+        "is a terminal.\n"
         "A line the run takes but perhaps not as the spreadsheet held it gets check's warning\n"
         "and hints on standard error, before that phone's line; warnings leave the status alone.\n"
         "Exit status: 0 nothing would change; 1 something would; 2 a usage error, or a MAC\n"

@@ -1,6 +1,7 @@
 #include "cli/CliCommon.h"
 
 #include "cli/KeySource.h"
+#include "cli/ProgressBar.h"
 #include "generator/KeyText.h"
 #include "generator/Rekey.h"
 #include "platform/Exception.h"
@@ -20,29 +21,38 @@ struct TRekeyOptions {
     std::string KeyFile;
     std::string OutputDir;
     std::vector<std::string> Files;
+    bool Quiet = false;
     bool Verbose = false;
 };
 
 // Each file on the error stream: what was done under --verbose; what was left alone, and what a
-// killed run left, always.
+// killed run left, always; and a progress bar on a terminal, cleared before each of them.
 class TStreamRekeyLog : public RekeyLog {
 public:
-    TStreamRekeyLog(TCliIO& io, bool verbose) : FIO(io), FVerbose(verbose) {}
+    TStreamRekeyLog(TCliIO& io, const TRekeyOptions& options)
+        : FIO(io), FVerbose(options.Verbose), FBar(io, !options.Quiet) {}
 
     void Rekeyed(const std::string& file) override {
         ++FRekeyed;
         if (FVerbose)
-            FIO.Err << "rekeyed " << file << '\n';
+            Say() << "rekeyed " << file << '\n';
     }
     void Already(const std::string& file) override {
         if (FVerbose)
-            FIO.Err << "already " << file << '\n';
+            Say() << "already " << file << '\n';
     }
     void LeftAlone(const std::string& file, const std::string& why) override {
-        FIO.Err << "cadrelo-cli: " << file << ": " << why << "; left as it is\n";
+        Say() << "cadrelo-cli: " << file << ": " << why << "; left as it is\n";
     }
     void LeftOverSettled(const TLeftOver& settled) override {
-        FIO.Err << LeftOverMessage(settled) << '\n';
+        Say() << LeftOverMessage(settled) << '\n';
+    }
+    void Progress(std::uint64_t done, std::uint64_t total) override { FBar.Show(done, total); }
+
+    // The error stream with the bar off its line.
+    std::ostream& Say() {
+        FBar.Clear();
+        return FIO.Err;
     }
 
     std::uint64_t RekeyedSoFar() const { return FRekeyed; }
@@ -50,6 +60,7 @@ public:
 private:
     TCliIO& FIO;
     bool FVerbose;
+    TProgressBar FBar;
     std::uint64_t FRekeyed = 0;
 };
 
@@ -60,6 +71,8 @@ std::string Summary(const TRekeyResult& result) {
 }
 
 int RunRekey(const TRekeyOptions& options, TCliIO& io) {
+    if (options.Quiet && options.Verbose)
+        throw CLI::ValidationError("--quiet and --verbose cannot be given together");
     RequireOneStandardInput({&options.OldKeyFile, &options.KeyFile});
     if (!options.OutputDir.empty()) {
         if (const std::error_code problem = FolderProblem(options.OutputDir); problem)
@@ -83,7 +96,7 @@ int RunRekey(const TRekeyOptions& options, TCliIO& io) {
         throw CLI::ValidationError("The new key is the old key (their first 8 characters "
                                    "count): give the key the files are to move to");
 
-    TStreamRekeyLog log(io, options.Verbose);
+    TStreamRekeyLog log(io, options);
     TRekeyResult result;
     try {
         if (!options.Files.empty()) {
@@ -92,6 +105,7 @@ int RunRekey(const TRekeyOptions& options, TCliIO& io) {
             result = RekeyFolder(options.OutputDir, oldKey, newKey, log);
         }
     } catch (const Exception& e) {
+        log.Say();
         // The files named before the failure are whole on the new key, and stay so.
         Fail(io, e.Describe());
         if (log.RekeyedSoFar() > 0)
@@ -99,7 +113,9 @@ int RunRekey(const TRekeyOptions& options, TCliIO& io) {
                          " files rekeyed before stay on the new key; run it again to finish");
         return ExitFailure;
     }
-    io.Err << Summary(result) << '\n' << std::flush;
+    log.Say();
+    if (!options.Quiet)
+        io.Err << Summary(result) << '\n' << std::flush;
     return result.LeftAlone > 0 ? ExitReported : ExitOk;
 }
 
@@ -124,7 +140,10 @@ void AddRekeyCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     cmd->add_option("FILES", options->Files,
                     "The files to re-encrypt, instead of a folder's (not with --output-dir)")
         ->excludes(dir);
-    cmd->add_flag("--verbose", options->Verbose, "List each file re-encrypted on standard error");
+    cmd->add_flag("--quiet", options->Quiet,
+                  "Print neither the progress bar nor the summary (not with --verbose)");
+    cmd->add_flag("--verbose", options->Verbose,
+                  "List each file re-encrypted on standard error (not with --quiet)");
     cmd->footer(
         "A file counts as decrypting under a key only when its length block agrees and its text\n"
         "holds a ph1Realm1Active line. A file that decrypts under the new key and not the old one\n"
@@ -132,7 +151,9 @@ void AddRekeyCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "or cannot be replaced keeping its owner, group and permissions (or, on Windows, is\n"
         "read-only) is reported and left alone, and the others are rekeyed. A file named twice\n"
         "is rekeyed once. The new key is given with --key-file or CADRELO_KEY: without either,\n"
-        "rekey stops. Keys never come from the arguments.\n"
+        "rekey stops. Keys never come from the arguments. - as a key file is the first line of\n"
+        "standard input. A progress bar goes to standard error when it is a terminal (not with\n"
+        "--quiet).\n"
         "Exit status: 0 every file is under the new key; 1 files were left alone; 2 a usage\n"
         "error (no new key given, or the same key twice), a key or folder that cannot be read,\n"
         "or a write that failed (the files rekeyed before it stay on the new key).");

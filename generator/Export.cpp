@@ -187,6 +187,7 @@ TExportResult ExportList(const std::string& folder, const TTemplate& tpl, bool e
     TMacRecord rec;
     // An output that has failed takes no more: the export stops there.
     for (std::size_t i = 0; i < names.Size() && out; ++i) {
+        log.Progress(i, names.Size());
         const std::string file = JoinPath(folder, names.Name(i));
         if (const std::string why = ReadPhoneFile(file, EntryKind(file), bytes); !why.empty()) {
             leave(file, why);
@@ -226,6 +227,8 @@ TExportResult ExportList(const std::string& folder, const TTemplate& tpl, bool e
         out << line << '\n';
         ++result.Exported;
     }
+    if (out)
+        log.Progress(names.Size(), names.Size());
     WipeMemory(rec.Line1.RegisterPass.data(), rec.Line1.RegisterPass.size());
     WipeMemory(rec.Line2.RegisterPass.data(), rec.Line2.RegisterPass.size());
     return result;

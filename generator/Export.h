@@ -17,6 +17,8 @@ class ExportLog {
 public:
     virtual ~ExportLog() = default;
     virtual void LeftOut(const std::string& file, const std::string& why) = 0;
+    // `done` of the `total` files have been looked at; for a progress display.
+    virtual void Progress(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
 };
 
 struct TExportResult {

@@ -159,8 +159,8 @@ std::vector<std::string> ChangedSettings(std::string_view expected, std::string_
     return names;
 }
 
-TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out,
-                           std::ostream* warnings) {
+TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out, std::ostream* warnings,
+                           const TPlanProgress& progress) {
     TPlanResult result;
     TTemplate tpl;
     if (const TTemplateLoad load = LoadTemplate(settings.TemplatePath, tpl);
@@ -189,6 +189,8 @@ TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out,
     TWipeGuard wipeText(text), wipeExpected(expected), wipeBytes(bytes), wipeFound(found);
     // An output that has failed takes no more: the plan stops there.
     for (std::uint64_t n = 1; out && list.ReadLine(line); ++n) {
+        if (progress)
+            progress(list.Position(), list.Size());
         TParseOutcome outcome = ParseMacLine(line);
         if (outcome.Kind == TParseOutcome::Comment)
             continue;

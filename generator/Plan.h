@@ -3,6 +3,7 @@
 #include "generator/GenerationRun.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -11,6 +12,9 @@
 namespace cadrelo {
 
 // What a run with Replace would do to a deployment's folder, found without writing anything.
+
+// How far a plan has read the MAC list: bytes read, of the list's size (0 for a stream).
+using TPlanProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
 
 struct TPlanResult {
     std::uint64_t New = 0;        // phones without a file
@@ -32,9 +36,10 @@ struct TPlanResult {
 // does not hold, sorted by name. The list is read once, a line at a time, so that a stream serves
 // as a file does. Stops at the first line `out` does not take. Raises a file error when the output
 // folder cannot be read. Each warning on a line the run takes (TListWarnings), with its hints,
-// goes to `warnings` when given, as its line is read, `out` flushed before it.
+// goes to `warnings` when given, as its line is read, `out` flushed before it. `progress` hears,
+// before each line, how far the list has been read in bytes, as a run's log does.
 TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out,
-                           std::ostream* warnings = nullptr);
+                           std::ostream* warnings = nullptr, const TPlanProgress& progress = {});
 
 // The names of the settings whose lines differ between two texts of a phone: the text before a
 // line's "=", each once, in the order of the lines; "line N" for a line without "=". Blank lines,

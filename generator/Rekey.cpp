@@ -65,20 +65,31 @@ public:
         FGroups.Event({file, why, Alone});
     }
 
+    // Heard in order with the files: a file counts as done once the log has heard of it.
+    void Progress(std::uint64_t done, std::uint64_t total) {
+        FGroups.Note({{}, {}, ProgressMade, done, total});
+    }
+
     // Every waiting file flushed and named, and the log told all, in order.
     void Publish() { FGroups.Publish(); }
 
 private:
     static constexpr std::size_t Alone = static_cast<std::size_t>(-1);
+    static constexpr std::size_t ProgressMade = static_cast<std::size_t>(-2);
     struct TEvent {
         std::string Name;
         std::string Why;  // for a file left alone; empty for one already on the new key
-        std::size_t File; // into the group's files, or Alone
+        std::size_t File; // into the group's files, or Alone, or ProgressMade
+        std::uint64_t Done = 0, Total = 0;
     };
 
     // Names a flushed group's files and tells the log, in order.
     void Settle(std::vector<std::unique_ptr<TNewFile>>& files, std::vector<TEvent>& events) {
         for (const TEvent& event : events) {
+            if (event.File == ProgressMade) {
+                FLog.Progress(event.Done, event.Total);
+                continue;
+            }
             if (event.File == Alone) {
                 if (event.Why.empty()) {
                     ++FResult.Already;
@@ -149,6 +160,7 @@ TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_
     std::string bytes, text;
     TWipeGuard wipeText(text);
     for (std::size_t i = 0; i < count; ++i) {
+        batch.Progress(i, count);
         const std::string file = fileName(i);
         // What a killed rekey left behind in this folder goes first.
         if (const std::string folder = FolderOf(file); folder != cleared) {
@@ -185,6 +197,7 @@ TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_
                          static_cast<std::int64_t>(encrypted.Bytes().size()));
         batch.Add(std::move(out), encrypted.Bytes().size());
     }
+    batch.Progress(count, count);
     batch.Publish();
     return result;
 }

@@ -24,6 +24,9 @@ public:
     // A file that a killed run left in a folder of the files was settled before the folder's
     // files were looked at (platform/NewFile.h, RemoveStaleTemporaries).
     virtual void LeftOverSettled(const TLeftOver& /*settled*/) {}
+    // `done` of the `total` files have been looked at, heard after what was said of them; for a
+    // progress display.
+    virtual void Progress(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
 };
 
 struct TRekeyResult {

@@ -142,7 +142,10 @@ void TTextReader::ShrinkAfterLongLine() {
 }
 
 void TTextReader::Want(std::size_t count) {
-    while (FEnd - FStart < count && Fill()) {
+    // A byte order mark holds no LF: once a line is whole, a stream is not waited on for more.
+    while (FEnd - FStart < count &&
+           (FEnd == FStart || std::memchr(FBuffer.data() + FStart, LF, FEnd - FStart) == nullptr) &&
+           Fill()) {
     }
 }
 

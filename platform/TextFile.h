@@ -54,7 +54,8 @@ private:
     std::size_t ReadRaw(char* into, std::size_t count);
     // Gives back the memory a long line took once it is handed on.
     void ShrinkAfterLongLine();
-    // Fills until at least `count` bytes are pending or the file ends.
+    // Fills until at least `count` bytes are pending, a line among them is whole, or the file
+    // ends.
     void Want(std::size_t count);
 
     int FHandle = -1;

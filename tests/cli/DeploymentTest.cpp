@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1159,6 +1160,111 @@ TEST_F(Deployment, AFileIsNoOrphanWhileTheListHoldsItsMacInAnyLetterCase) {
         EXPECT_TRUE(fs::exists(Dir.Path("phones/" + c.File)));
         EXPECT_FALSE(fs::exists(Dir.Path("phones/0004F2A1B2F0.dat")));
     }
+}
+
+// Standard error with the progress bar taken out, when each bar drawn ("\r[###---] 40%") is taken
+// off the line ("\r\033[K") before anything else is written and before the end; else what went
+// wrong.
+std::string WithoutBar(const std::string& err) {
+    std::string rest;
+    bool shown = false;
+    for (std::size_t at = 0; at < err.size();) {
+        if (err.compare(at, 2, "\r[") == 0) {
+            const std::size_t end = err.find('%', at);
+            if (end == std::string::npos || err.find('\n', at) < end)
+                return "a bar without its percentage: " + err.substr(at);
+            at = end + 1;
+            shown = true;
+        } else if (err.compare(at, 4, "\r\033[K") == 0) {
+            at += 4;
+            shown = false;
+        } else if (shown) {
+            return "written over a bar: " + err.substr(at);
+        } else {
+            rest += err[at++];
+        }
+    }
+    return shown ? "a bar left at the end" : rest;
+}
+
+// Every long command draws the bar on a terminal only, takes it off the line before each message
+// and at the end, and says the same as off a terminal.
+TEST_F(Deployment, LongCommandsShowAProgressBarOnATerminalOnly) {
+    ASSERT_EQ(Generate(A + B + C + D).Status, 0);
+    // A phone's file under no key the commands know: a message in the middle of each run.
+    Dir.Write("phones/0004F2A1B2C4.dat", std::string(64, 'x'));
+    Dir.Write("warned.txt", A + B + "805000000000,Number,1,1,p\n" + C + D);
+    const std::vector<std::string> rekeyForth{"rekey",     "--old-key-file", "key",    "--key-file",
+                                              "other.key", "--output-dir",   "phones", "--verbose"};
+    const std::vector<std::string> rekeyBack{"rekey", "--old-key-file", "other.key", "--key-file",
+                                             "key",   "--output-dir",   "phones",    "--verbose"};
+    const struct {
+        const char* Name;
+        std::vector<std::string> Off, On; // the same run off a terminal and on one
+    } cases[] = {
+        {"generate --replace",
+         {"generate", "--key-file", "key", "--output-dir", "phones", "--replace", "--verbose"},
+         {"generate", "--key-file", "key", "--output-dir", "phones", "--replace", "--verbose"}},
+        {"plan",
+         {"plan", "--key-file", "key", "--output-dir", "phones"},
+         {"plan", "--key-file", "key", "--output-dir", "phones"}},
+        // A warning on standard error in the middle of the plan's lines.
+        {"plan with a warning",
+         {"plan", "--key-file", "key", "--output-dir", "phones", "--maclist", "warned.txt"},
+         {"plan", "--key-file", "key", "--output-dir", "phones", "--maclist", "warned.txt"}},
+        {"export",
+         {"export", "--key-file", "key", "--output-dir", "phones"},
+         {"export", "--key-file", "key", "--output-dir", "phones"}},
+        {"rekey", rekeyForth, rekeyBack},
+    };
+    // Standard output and standard error on one terminal, as a user sees them.
+    const auto together = [](const std::vector<std::string>& args, bool terminal) {
+        std::vector<const char*> argv{"cadrelo-cli"};
+        for (const std::string& arg : args)
+            argv.push_back(arg.c_str());
+        std::ostringstream both;
+        std::istringstream in;
+        TCliIO io{both, both, terminal};
+        io.In = &in;
+        RunCli(static_cast<int>(argv.size()), argv.data(), io);
+        return both.str();
+    };
+    for (const auto& c : cases) {
+        const std::string seen = together(c.Off, false);
+        EXPECT_EQ(WithoutBar(together(c.On, true)), seen) << c.Name;
+        const TCliResult off = RunCliWith(c.Off, false);
+        const TCliResult on = RunCliWith(c.On, true);
+        EXPECT_EQ(off.Err.find('\r'), std::string::npos) << c.Name << ": " << off.Err;
+        EXPECT_EQ(off.Out.find('\r'), std::string::npos) << c.Name;
+        EXPECT_NE(on.Err.find("] 100%"), std::string::npos) << c.Name << ": " << on.Err;
+        EXPECT_NE(off.Err + off.Out, "") << c.Name;
+        EXPECT_EQ(WithoutBar(on.Err), off.Err) << c.Name;
+        EXPECT_EQ(on.Out, off.Out) << c.Name;
+        EXPECT_EQ(on.Status, off.Status) << c.Name;
+    }
+    // --quiet leaves out the bar on a terminal too, and the summary; what was left is still said.
+    const std::string rejected = "cadrelo-cli: phones/0004F2A1B2C4.dat: ";
+    const struct {
+        std::vector<std::string> Args;
+        std::string Err;
+    } quiet[] = {
+        {{"generate", "--key-file", "key", "--output-dir", "phones", "--replace", "--quiet"},
+         rejected + "not under this key; rekey moves a deployment to a new key; left as it is\n"},
+        {{"rekey", "--old-key-file", "key", "--key-file", "other.key", "--output-dir", "phones",
+          "--quiet"},
+         rejected + "decrypts under neither the old key nor the new one; left as it is\n"},
+        {{"export", "--key-file", "other.key", "--output-dir", "phones", "--quiet"},
+         rejected + "does not decrypt under the key; left out\n"},
+    };
+    for (const auto& c : quiet) {
+        const TCliResult r = RunCliWith(c.Args, true);
+        EXPECT_EQ(r.Err, c.Err) << c.Args[0];
+        EXPECT_EQ(r.Status, 1) << c.Args[0];
+    }
+    EXPECT_EQ(RunCliWith({"rekey", "--old-key-file", "other.key", "--key-file", "key",
+                          "--output-dir", "phones", "--quiet", "--verbose"})
+                  .Status,
+              2);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <random>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -103,6 +105,56 @@ TEST_F(CipherCommandTest, ReadsAPipeWhole) {
     writer.join();
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, plain);
+}
+
+// A key from standard input is its first line: the program goes on as soon as that line is whole,
+// though the pipe stays open behind it, also for a line shorter than a byte order mark.
+TEST_F(CipherCommandTest, KeyFromAPipeHeldOpenEndsAtItsFirstLine) {
+    Dir.Write("plain.txt", Plain);
+    const std::string plain = Path("plain.txt"), encrypted = Path("enc.dat");
+    const struct {
+        std::string Line, Key;
+    } cases[] = {{"Abcde123\n", "Abcde123"},
+                 {"Abcde123\r\n", "Abcde123"},
+                 {"A\n", "A"},
+                 {"A\r\n", "A"},
+                 {"\xEF\xBB\xBFZyxw9876\nmore lines\n", "Zyxw9876"}};
+    for (const auto& c : cases) {
+        fs::remove(encrypted);
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::dup2(ends[0], STDIN_FILENO);
+            ::close(ends[0]);
+            ::close(ends[1]);
+            ::execl(CADRELO_CLI_PATH, CADRELO_CLI_PATH, "encrypt", plain.c_str(), encrypted.c_str(),
+                    "--key-file", "-", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(ends[0]);
+        EXPECT_EQ(::write(ends[1], c.Line.data(), c.Line.size()),
+                  static_cast<ssize_t>(c.Line.size()));
+        // The write end stays open all the while: a program that waits for its end never ends,
+        // and is stopped at the deadline.
+        int status = 0;
+        bool ended = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!ended && std::chrono::steady_clock::now() < deadline) {
+            ended = ::waitpid(child, &status, WNOHANG) == child;
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        ::close(ends[1]);
+        ASSERT_TRUE(ended) << "still reading standard input after " << c.Key;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.Key;
+        EXPECT_EQ(Dir.Read("enc.dat"), OpenSslEncryptFormat(KeyOf(c.Key), Plain)) << c.Key;
+    }
 }
 
 TEST_F(CipherCommandTest, DecryptsFilesMadeWithOpenSslAtEveryLength) {
