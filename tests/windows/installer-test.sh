@@ -59,21 +59,24 @@ long_path() {
     done
     printf '%s' "${value:0:$1}"
 }
-# The uninstaller copies itself away and returns at once: wait until its folder and then its entry
-# (under HKLM with --all-users), which it removes last, are gone.
+# The uninstaller copies itself away (~nsuN.tmp\Un.exe) and returns at once: wait until its folder
+# and then its entry (under HKLM with --all-users), which it removes last, are gone, and the copy
+# has ended, so that the next installer never meets it at work on a loaded machine.
 uninstall() {
     local root=HKCU
     [ "${2:-}" != --all-users ] || root=HKLM
     wine "$1\\uninstall.exe" /S
     local unix
     unix=$(winepath -u "$1")
-    for _ in $(seq 300); do
+    for _ in $(seq 1200); do
         if [ ! -e "$unix" ] &&
-            [ -z "$(reg_value "$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Cadrelo" InstallLocation)" ]; then
+            [ -z "$(reg_value "$root\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Cadrelo" InstallLocation)" ] &&
+            ! cat /proc/[0-9]*/cmdline 2>/dev/null | tr '\0' ' ' | grep -q -E '[~]nsu'; then
             return 0
         fi
         sleep 0.1
     done
+    fail "uninstalling from $1 did not end within two minutes"
 }
 
 # An older version made from the same programs, and this one, signed with a throw-away
@@ -98,14 +101,14 @@ wine reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$user_path" /f >/de
 [ "$(path_value 'HKCU\Environment')" = "REG_EXPAND_SZ:$user_path" ] ||
     fail "PATH was not set up: $(path_value 'HKCU\Environment' | head -c 200)"
 
-wine "$scratch/old/cadrelo-1.0.0-setup.exe" /S || fail "the older installer failed"
+wine "$scratch/old/cadrelo-1.0.0-setup.exe" /S || fail "the older installer failed (exit status $?)"
 [ "$(entry_value DisplayVersion)" = 1.0.0 ] || fail "older version: entry $(entry_value DisplayVersion)"
 [ "$(path_value 'HKCU\Environment')" = "REG_EXPAND_SZ:$user_path;$folder" ] ||
     fail "PATH after installing: $(path_value 'HKCU\Environment' | tail -c 300)"
 mkdir -p "$(dirname "$settings")"
 echo "DefaultKey=Abcde123" >"$settings"
 
-wine "$scratch/new/cadrelo-$version-setup.exe" /S || fail "the installer failed"
+wine "$scratch/new/cadrelo-$version-setup.exe" /S || fail "the installer failed (exit status $?)"
 for file in cadrelo.exe cadrelo-cli.exe README.txt LICENSE.txt uninstall.exe \
     examples/MACLIST.TXT examples/Standardcfg.dat; do
     [ -f "$unix_folder/$file" ] || fail "not installed: $file"
@@ -149,7 +152,7 @@ rm -f "$settings"
 chosen='C:\Tools\Cadrelo-Ōsaka'
 user_path=$(long_path 1800)
 wine reg add 'HKCU\Environment' /v Path /t REG_EXPAND_SZ /d "$user_path" /f >/dev/null 2>&1
-wine "$scratch/new/cadrelo-$version-setup.exe" /S "/D=$chosen" || fail "the installer with /D= failed"
+wine "$scratch/new/cadrelo-$version-setup.exe" /S "/D=$chosen" || fail "the installer with /D= failed (exit status $?)"
 [ -f "$(winepath -u "$chosen")/cadrelo-cli.exe" ] || fail "not installed into $chosen"
 [ "$(entry_value InstallLocation)" = "$chosen" ] || fail "InstallLocation: $(entry_value InstallLocation)"
 [ "$(path_value 'HKCU\Environment')" = "REG_EXPAND_SZ:$user_path;$chosen" ] ||
@@ -169,7 +172,7 @@ wine "$scratch/new/cadrelo-$version-setup.exe" /S || status=$?
     fail "a PATH that is no text was changed: $(path_value 'HKCU\Environment')"
 # Made a plain string, it takes the folder, as a plain string still, when installed again.
 wine reg add 'HKCU\Environment' /v Path /t REG_SZ /d 'C:\Tools;%NOT_EXPANDED%' /f >/dev/null 2>&1
-wine "$scratch/new/cadrelo-$version-setup.exe" /S || fail "the installer failed once PATH was text"
+wine "$scratch/new/cadrelo-$version-setup.exe" /S || fail "the installer failed once PATH was text (exit status $?)"
 [ "$(path_value 'HKCU\Environment')" = "REG_SZ:C:\Tools;%NOT_EXPANDED%;$folder" ] ||
     fail "a plain PATH after installing: $(path_value 'HKCU\Environment')"
 uninstall "$folder"
@@ -182,7 +185,7 @@ wine reg delete 'HKCU\Environment' /v Path /f >/dev/null 2>&1 || true
 # 1,024 characters of a PATH in the registry, so a new terminal finds the command line only here,
 # where PATH is short.
 machine_path=$(path_value "$machine_environment")
-wine "$scratch/new/cadrelo-$version-setup.exe" /S /AllUsers || fail "the installer for all users failed"
+wine "$scratch/new/cadrelo-$version-setup.exe" /S /AllUsers || fail "the installer for all users failed (exit status $?)"
 all_users=$(reg_value 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Cadrelo' InstallLocation)
 [ -n "$all_users" ] && [ -f "$(winepath -u "$all_users")/cadrelo-cli.exe" ] ||
     fail "not installed for all users: '$all_users'"
