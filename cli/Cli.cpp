@@ -71,7 +71,7 @@ TWatchedOut::TWatchedOut(TCliIO& io, TProgressBar* bar) : std::ostream(nullptr),
     rdbuf(&FBuffer);
 }
 
-TWatchedOut::TBuffer::int_type TWatchedOut::TBuffer::overflow(int_type c) {
+TPassOnBuffer::int_type TPassOnBuffer::overflow(int_type c) {
     if (traits_type::eq_int_type(c, traits_type::eof()))
         return traits_type::not_eof(c);
     const char one = traits_type::to_char_type(c);

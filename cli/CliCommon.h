@@ -48,6 +48,13 @@ void RequireOneStandardInput(std::initializer_list<const std::string*> inputs);
 // failed, now or before; the first failure's system error is kept in OutError.
 bool FlushOut(TCliIO& io);
 
+// A stream buffer that hands every write, one character too, to xsputn: for the streams below,
+// which pass what they are given straight on.
+class TPassOnBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override;
+};
+
 // io.Out seen through a stream that, at the first write that fails, keeps the system's reason in
 // io.OutError and marks io.Out as failed: a command that writes line by line stops there, and the
 // program's last message says why. A progress bar given is cleared before each write.
@@ -56,12 +63,11 @@ public:
     explicit TWatchedOut(TCliIO& io, TProgressBar* bar = nullptr);
 
 private:
-    class TBuffer : public std::streambuf {
+    class TBuffer : public TPassOnBuffer {
     public:
         TBuffer(TCliIO& io, TProgressBar* bar) : FIO(io), FBar(bar) {}
 
     protected:
-        int_type overflow(int_type c) override;
         std::streamsize xsputn(const char* text, std::streamsize count) override;
         int sync() override;
 

@@ -36,13 +36,6 @@ TBarredStream::TBarredStream(std::ostream& to, TProgressBar& bar)
     rdbuf(&FBuffer);
 }
 
-TBarredStream::TBuffer::int_type TBarredStream::TBuffer::overflow(int_type c) {
-    if (traits_type::eq_int_type(c, traits_type::eof()))
-        return traits_type::not_eof(c);
-    const char one = traits_type::to_char_type(c);
-    return xsputn(&one, 1) == 1 ? c : traits_type::eof();
-}
-
 std::streamsize TBarredStream::TBuffer::xsputn(const char* text, std::streamsize count) {
     FBar.Clear();
     FTo.write(text, count);

@@ -39,12 +39,11 @@ public:
     TBarredStream(std::ostream& to, TProgressBar& bar);
 
 private:
-    class TBuffer : public std::streambuf {
+    class TBuffer : public TPassOnBuffer {
     public:
         TBuffer(std::ostream& to, TProgressBar& bar) : FTo(to), FBar(bar) {}
 
     protected:
-        int_type overflow(int_type c) override;
         std::streamsize xsputn(const char* text, std::streamsize count) override;
         int sync() override;
 
