@@ -258,35 +258,12 @@ void Prune(const TRunSettings& settings, std::vector<TMacCode> phones, RunLog& l
 
 } // namespace
 
-std::size_t GroupFiles(std::size_t index, std::size_t openFileLimit) {
-    // Each flush costs about the same whatever it carries; a group of 4096 phones' files (some 16
-    // MB) already makes its cost small beside the writing.
-    constexpr std::size_t First = 16;
-    constexpr std::size_t Largest = 4096;
-    std::size_t bound = Largest;
-    // A waiting file holds a handle, and a second one while it replaces another; four groups
-    // may be alive at once (being written, flushed, named and let go): they take no more than
-    // half of the handles.
-    if (openFileLimit > 0)
-        bound = std::clamp<std::size_t>(openFileLimit / 16, 1, Largest);
-    const std::size_t doubled = index < 16 ? First << index : Largest;
-    return std::min(doubled, bound);
-}
-
 std::string OutputFolder(const TRunSettings& settings) {
     return settings.OutputFolder.empty() ? FolderOf(settings.TemplatePath) : settings.OutputFolder;
 }
 
 std::string OutputFileName(const TRunSettings& settings, const std::string& mac) {
     return JoinPath(OutputFolder(settings), settings.FilePrefix + mac + ".dat");
-}
-
-TTemplateCheck InspectTemplate(const std::string& path) {
-    TTemplate tpl;
-    TTemplateCheck check;
-    check.Load = LoadTemplate(path, tpl);
-    check.KeyLines = tpl.Pieces.empty() ? 0 : tpl.Pieces.size() - 1;
-    return check;
 }
 
 TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {

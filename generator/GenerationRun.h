@@ -4,9 +4,7 @@
 
 #include <cstdint>
 #include <iosfwd>
-#include <optional>
 #include <string>
-#include <system_error>
 
 namespace cadrelo {
 
@@ -103,32 +101,10 @@ struct TRunResult {
 // each progress report) after the files of earlier lines have taken their names.
 TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log);
 
-// How many phones' files the group number `index` (from 0) of a run gathers before they are
-// flushed together: a few at first, so that the first names and messages come at once, then twice
-// as many each time, up to a bound that leaves the open-file limit (0: none) room for the groups
-// alive at once, each of whose files may hold two handles.
-std::size_t GroupFiles(std::size_t index, std::size_t openFileLimit);
-
 // The folder the phones' files go to: the one given, or else the standard file's (empty for the
 // current folder).
 std::string OutputFolder(const TRunSettings& settings);
 // The path of one phone's file: in the output folder, the prefix, the MAC as written, ".dat".
 std::string OutputFileName(const TRunSettings& settings, const std::string& mac);
-
-// Whether a run can use a standard file, and if not why.
-enum class TTemplateOutcome { Loaded, Unreadable, Utf16, NoKeyLine };
-struct TTemplateLoad {
-    TTemplateOutcome Outcome = TTemplateOutcome::Loaded;
-    std::string Message;  // the run's message when it cannot use the file (no line end)
-    std::error_code Code; // the system's error, for an unreadable file
-    std::string Reason;   // and its words, naming the file ("Cannot open file X: Is a directory")
-};
-
-// What a run would say of a standard file.
-struct TTemplateCheck {
-    TTemplateLoad Load;
-    std::size_t KeyLines = 0; // the lines that get the accounts
-};
-TTemplateCheck InspectTemplate(const std::string& path);
 
 } // namespace cadrelo

@@ -2,7 +2,6 @@
 
 #include "cipher/LbProc.h"
 #include "generator/FileGroups.h"
-#include "generator/GenerationRun.h"
 #include "generator/KeyText.h"
 #include "generator/PhoneNames.h"
 #include "generator/PhoneText.h"

@@ -1,5 +1,7 @@
 #include "generator/GenerationRun.h"
+#include "generator/FileGroups.h"
 #include "generator/MacList.h"
+#include "generator/StandardFile.h"
 
 #include "platform/Exception.h"
 #include "platform/NewFile.h"
