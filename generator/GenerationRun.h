@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generator/Deployment.h"
 #include "platform/NewFile.h"
 
 #include <cstdint>
@@ -8,19 +9,8 @@
 
 namespace cadrelo {
 
-// What one run needs: the window's fields, read once when Start is clicked.
-struct TRunSettings {
-    std::string MacListPath;
-    std::string TemplatePath;
-    std::string FilePrefix;
-    std::string KeyText;
-    bool Encrypt = true;
-    // The command line's additions; the window leaves them as they are.
-    // The list when it comes from elsewhere than a file (standard input), read as it comes;
-    // MacListPath then only names it.
-    std::istream* MacListStream = nullptr;
-    // The folder the phones' files go to; empty for the standard file's folder.
-    std::string OutputFolder;
+// What a run does besides writing the deployment's phones' files: its own options.
+struct TRunOptions {
     // A regular file at a phone's name is replaced by the new one, renamed over it, when it is this
     // run's phone's file (IsRunPhoneFile: under the run's key, or plain for a plain run); any other
     // file, or one that cannot be read, is left as it is. A name taken by anything else is still
@@ -32,6 +22,22 @@ struct TRunSettings {
     // (the prefix, 12 hexadecimal digits, ".dat") whose MAC the list does not hold are removed
     // after the run. Never a link, a folder or any other kind of file.
     bool Prune = false; // not when the run rejects a line, nor when the list holds no phone
+};
+
+// What one run needs: the window's fields, read once when Start is clicked, from which the run
+// builds its deployment (TDeployment), and the run's options.
+struct TRunSettings : TRunOptions {
+    std::string MacListPath;
+    std::string TemplatePath;
+    std::string FilePrefix;
+    std::string KeyText;
+    bool Encrypt = true;
+    // The command line's additions; the window leaves them as they are.
+    // The list when it comes from elsewhere than a file (standard input), read as it comes;
+    // MacListPath then only names it.
+    std::istream* MacListStream = nullptr;
+    // The folder the phones' files go to; empty for the standard file's folder.
+    std::string OutputFolder;
 };
 
 // Where a run's messages go. A run calls AppendText only for something it could not use (a line
@@ -93,18 +99,15 @@ struct TRunResult {
     std::string FailureReason;
 };
 
-// Writes one configuration file per good line of the MAC list, from the standard configuration
-// file, reporting every line it cannot use to `log`, and returns what it did. A write that fails
-// (a full disk) raises an exception and abandons the run; files already written stay. A run the
-// log cancels ends between two lines, without the end marker. A phone's file takes its name only
-// once its bytes are on disk; files are flushed in batches, and the log hears each message (and
-// each progress report) after the files of earlier lines have taken their names.
+// Writes one configuration file per good line of the deployment's MAC list, from its standard
+// configuration file, reporting every line it cannot use to `log`, and returns what it did. A write
+// that fails (a full disk) raises an exception and abandons the run; files already written stay. A
+// run the log cancels ends between two lines, without the end marker. A phone's file takes its name
+// only once its bytes are on disk; files are flushed in batches, and the log hears each message
+// (and each progress report) after the files of earlier lines have taken their names.
+TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptions& options,
+                                  RunLog& log);
+// The same for the window's fields: the deployment built from them first.
 TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log);
-
-// The folder the phones' files go to: the one given, or else the standard file's (empty for the
-// current folder).
-std::string OutputFolder(const TRunSettings& settings);
-// The path of one phone's file: in the output folder, the prefix, the MAC as written, ".dat".
-std::string OutputFileName(const TRunSettings& settings, const std::string& mac);
 
 } // namespace cadrelo

@@ -45,10 +45,9 @@ bool DecryptsUnder(std::string_view bytes, const TDESContext& decryption, std::s
     return DecryptAgrees(bytes, decryption, text) && text.find(AccountKey) != std::string::npos;
 }
 
-bool IsRunPhoneFile(std::string_view bytes, bool encrypted, const TDESContext& decryption,
-                    std::string& text) {
-    if (encrypted)
-        return DecryptsUnder(bytes, decryption, text);
+bool IsRunPhoneFile(std::string_view bytes, const TRunKey* key, std::string& text) {
+    if (key)
+        return DecryptsUnder(bytes, key->Decryption(), text);
     if (bytes.find(AccountKey) == std::string_view::npos)
         return false;
     text = bytes;

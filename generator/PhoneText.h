@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cipher/LbCipher.h"
+#include "cipher/RunKey.h"
 #include "generator/MacList.h"
 #include "generator/StandardFile.h"
 
@@ -25,11 +25,10 @@ void ExpandPhoneText(const TTemplate& tpl, const TMacRecord& rec, std::string& o
 // line, as every phone's file does. Plan, rekey, export and replace all ask this one question.
 bool DecryptsUnder(std::string_view bytes, const TDESContext& decryption, std::string& text);
 
-// Whether the bytes of a phone's file belong to a run that writes `encrypted` files under the key
-// of `decryption`, and its text when they do: under that key (DecryptsUnder), or for plain files,
-// a phone's text in the clear, which holds a ph1Realm1Active line as no encrypted file does.
-// What plan calls unreadable and what replace leaves alone are the files this says no to.
-bool IsRunPhoneFile(std::string_view bytes, bool encrypted, const TDESContext& decryption,
-                    std::string& text);
+// Whether the bytes of a phone's file belong to a run that writes files under `key` (none: plain
+// files), and its text when they do: under that key (DecryptsUnder), or for plain files, a phone's
+// text in the clear, which holds a ph1Realm1Active line as no encrypted file does. What plan calls
+// unreadable and what replace leaves alone are the files this says no to.
+bool IsRunPhoneFile(std::string_view bytes, const TRunKey* key, std::string& text);
 
 } // namespace cadrelo
