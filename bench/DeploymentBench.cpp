@@ -106,14 +106,16 @@ void BM_Deployment(benchmark::State& state) {
             GenerateConfigurations(settings, log);
             break;
         case Plan:
-            PlanDeployment(settings, out);
+            PlanDeployment(TDeployment(settings), out);
             break;
         case Rekey:
-            RekeyFolder(settings.OutputFolder, onA ? KeyA : KeyB, onA ? KeyB : KeyA, log);
+            RekeyFolder(
+                TDeployment({{}, nullptr, {}, settings.OutputFolder, {}}, true, onA ? KeyB : KeyA),
+                TRunKey(onA ? KeyA : KeyB), log);
             onA = !onA;
             break;
         case Export:
-            ExportList(settings.OutputFolder, tpl, true, KeyA, out, log);
+            ExportList(TDeployment(settings), tpl, out, log);
             break;
         case Replace:
             replace.TemplatePath = (folder / (onA ? "Changed.dat" : "Standardcfg.dat")).string();

@@ -157,6 +157,10 @@ void DESDecryptStreamChecked(TStream& inStream, TStream& outStream, const TKey64
     DecryptStream(inStream, outStream, context, true);
 }
 
+void DESDecryptStreamChecked(TStream& inStream, TStream& outStream, const TDESContext& decryption) {
+    DecryptStream(inStream, outStream, decryption, true);
+}
+
 void DESEncryptFile(const std::string& inFile, const std::string& outFile, const TKey64& key,
                     bool encrypt) {
     // Declared in this order, the streams are released output first, also when an exception

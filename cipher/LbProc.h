@@ -52,6 +52,8 @@ bool DecryptAgrees(std::string_view bytes, const TDESContext& context, std::stri
 // written), a count of 8 or more, or a byte between the count and byte 7 that is not zero. A
 // wrong key still passes when its last block happens to look right: about one time in 255.
 void DESDecryptStreamChecked(TStream& inStream, TStream& outStream, const TKey64& key);
+// The same with a schedule for decryption that InitEncryptDES prepared.
+void DESDecryptStreamChecked(TStream& inStream, TStream& outStream, const TDESContext& decryption);
 
 // Opens the input for reading (writing by others denied), then creates or replaces the output, and
 // runs DESEncryptStream between them. When the input cannot be opened the output is not touched.

@@ -1,8 +1,8 @@
 #include "cli/CliCommon.h"
 
-#include "generator/GenerationRun.h"
 #include "generator/ListHints.h"
 #include "generator/MacList.h"
+#include "generator/StandardFile.h"
 #include "platform/Exception.h"
 #include "platform/TextFile.h"
 

@@ -1,8 +1,8 @@
 #include "cli/CipherCommand.h"
 
 #include "cipher/LbProc.h"
+#include "cipher/RunKey.h"
 #include "cli/KeySource.h"
-#include "generator/KeyText.h"
 #include "platform/Exception.h"
 #include "platform/FileKind.h"
 #include "platform/NewFile.h"
@@ -41,15 +41,17 @@ int RunCipherCommand(const TCipherOptions& options, TCliIO& io, bool encrypt) {
     const bool fromStandardInput = options.In == StandardStream;
     if (options.Out != StandardStream && !fromStandardInput && IsSameFile(options.In, options.Out))
         return Fail(io, "OUT is the same file as IN: " + options.Out);
-    TKey64 key = KeyFromText(ResolveKeyText(options.KeyFile, io.Err, io.In));
-    TWipeGuard wipeKey(key);
+    std::string keyText;
+    TWipeGuard wipeKeyText(keyText);
+    keyText = ResolveKeyText(options.KeyFile, io.Err, io.In);
+    const TRunKey key(keyText);
     // decrypt refuses whatever the encrypting half never writes, so that damage or a wrong key
     // is found as often as the format allows.
     const auto transform = [&](TStream& from, TStream& into) {
         if (encrypt)
-            DESEncryptStream(from, into, key, true);
+            DESEncryptStream(from, into, key.Encryption());
         else
-            DESDecryptStreamChecked(from, into, key);
+            DESDecryptStreamChecked(from, into, key.Decryption());
     };
     TMemoryStream whole;
     const bool inMemory = fromStandardInput || !HasKnownSize(options.In);

@@ -1,5 +1,6 @@
 #include "cli/CliCommon.h"
 
+#include "cli/DeploymentOptions.h"
 #include "cli/KeySource.h"
 #include "cli/ProgressBar.h"
 #include "generator/Export.h"
@@ -40,10 +41,7 @@ private:
 };
 
 int RunExport(const TExportOptions& options, TCliIO& io) {
-    if (!options.OutputDir.empty()) {
-        if (const std::error_code problem = FolderProblem(options.OutputDir); problem)
-            return Fail(io, "Output folder " + options.OutputDir + ": " + problem.message());
-    }
+    RequireOutputFolder(options.OutputDir);
     // The phones' texts are read against it: what the run did not put in is not theirs.
     TTemplate tpl;
     if (const TTemplateLoad load = LoadTemplate(options.Template, tpl);
@@ -53,9 +51,12 @@ int RunExport(const TExportOptions& options, TCliIO& io) {
     TWipeGuard wipeKey(key);
     if (!options.Plain)
         key = ResolveKeyText(options.KeyFile, io.Err, io.In);
+    // The folder of the phones' files; the current one by default, wherever the standard file is.
+    const TDeployment deployment({{}, nullptr, options.Template, options.OutputDir, {}},
+                                 !options.Plain, key);
     TStreamExportLog log(io, options.Quiet);
     TWatchedOut out(io, &log.Bar());
-    const TExportResult result = ExportList(options.OutputDir, tpl, !options.Plain, key, out, log);
+    const TExportResult result = ExportList(deployment, tpl, out, log);
     log.Bar().Clear();
     // An export cut short has no summary; the failed write is said at the end, with its reason.
     if (!FlushOut(io))
@@ -77,10 +78,10 @@ void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     cmd->add_option("--template", options->Template,
                     "The standard configuration file the phones' files were made from")
         ->capture_default_str();
-    cmd->add_option("--output-dir", options->OutputDir,
-                    "The folder of the phones' files (default: the current folder)");
-    CLI::Option* keyFile = cmd->add_option(
-        "--key-file", options->KeyFile,
+    AddOutputDirOption(*cmd, options->OutputDir,
+                       "The folder of the phones' files (default: the current folder)");
+    CLI::Option* keyFile = AddKeyFileOption(
+        *cmd, options->KeyFile,
         "A file whose first line is the key of the files (its first 8 bytes are used), or - "
         "for standard input, read up to its first line end");
     cmd->add_flag("--plain", options->Plain,

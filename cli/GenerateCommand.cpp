@@ -1,6 +1,6 @@
 #include "cli/CliCommon.h"
 
-#include "cli/KeySource.h"
+#include "cli/DeploymentOptions.h"
 #include "cli/ProgressBar.h"
 #include "generator/GenerationRun.h"
 #include "generator/MacList.h"
@@ -17,15 +17,8 @@ namespace cadrelo {
 namespace {
 
 struct TGenerateOptions {
-    std::string MacList = "MACLIST.TXT";
-    std::string Template = "Standardcfg.dat";
-    bool Plain = false;
-    std::string KeyFile;
-    std::string Prefix;
-    std::string OutputDir;
-    bool Replace = false;
-    bool ReplaceOtherKeys = false;
-    bool Prune = false;
+    TDeploymentOptions Deployment;
+    TRunOptions Run;
     bool Quiet = false;
     bool Verbose = false;
 };
@@ -131,46 +124,22 @@ std::string Summary(const TRunResult& result, const TGenerateOptions& options) {
            std::to_string(result.Existing) + " existing, " + std::to_string(result.Rejected) +
            " rejected, " + std::to_string(result.Comments) +
            (result.Comments == 1 ? " comment" : " comments") +
-           (options.Prune ? ", " + std::to_string(result.Removed) + " removed" : "");
+           (options.Run.Prune ? ", " + std::to_string(result.Removed) + " removed" : "");
 }
 
 int RunGenerate(const TGenerateOptions& options, TCliIO& io) {
     if (options.Quiet && options.Verbose)
         throw CLI::ValidationError("--quiet and --verbose cannot be given together");
-    if (options.Prune && !options.Replace)
+    if (options.Run.Prune && !options.Run.Replace)
         throw CLI::ValidationError("--prune needs --replace");
-    if (options.ReplaceOtherKeys && !options.Replace)
+    if (options.Run.ReplaceOtherKeys && !options.Run.Replace)
         throw CLI::ValidationError("--replace-other-keys needs --replace");
-    RequireOneStandardInput({&options.MacList, &options.KeyFile});
-    // Every phone's file would fail on its own; the folder is said once.
-    if (!options.OutputDir.empty()) {
-        if (const std::error_code problem = FolderProblem(options.OutputDir); problem)
-            return Fail(io, "Output folder " + options.OutputDir + ": " + problem.message());
-    }
-
-    TRunSettings settings;
-    settings.MacListPath = options.MacList;
-    settings.TemplatePath = options.Template;
-    settings.FilePrefix = options.Prefix;
-    settings.Encrypt = !options.Plain;
-    settings.OutputFolder = options.OutputDir;
-    settings.Replace = options.Replace;
-    settings.ReplaceOtherKeys = options.ReplaceOtherKeys;
-    settings.Prune = options.Prune;
-    TWipeGuard wipeKey(settings.KeyText);
-    if (settings.Encrypt)
-        settings.KeyText = ResolveKeyText(options.KeyFile, io.Err, io.In);
-    if (options.MacList == StandardStream) {
-        if (io.In == nullptr)
-            throw Exception("Standard input cannot be read here");
-        settings.MacListStream = io.In;
-        settings.MacListPath = "standard input";
-    }
+    const TDeployment deployment = OpenDeployment(options.Deployment, io);
 
     TStreamLog log(io, options);
     TRunResult result;
     try {
-        result = GenerateConfigurations(settings, log);
+        result = GenerateConfigurations(deployment, options.Run, log);
     } catch (...) {
         log.Finish();
         FlushOut(io);
@@ -204,43 +173,23 @@ void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "generate", "Write one configuration file per phone of the MAC list, in the standard "
                     "file's folder or --output-dir, named after the phone's MAC address (the "
                     "window's Start).");
-    cmd->add_option("--maclist", options->MacList, "The MAC list, or - for standard input")
-        ->capture_default_str();
-    cmd->add_option("--template", options->Template, "The standard configuration file")
-        ->capture_default_str();
-    cmd->add_flag("--plain", options->Plain, "Write plain text files instead of encrypted ones");
-    cmd->add_option("--key-file", options->KeyFile,
-                    "A file whose first line is the encryption key (its first 8 bytes are used), "
-                    "or - for standard input, read up to its first line end");
-    // A prefix names files; it never moves them to another folder or drive (nor, on Windows, to
-    // a stream of another file).
-    cmd->add_option("--prefix", options->Prefix, "Text put before the MAC in each file name")
-        ->check([](const std::string& prefix) {
-            for (char c : prefix)
-                if (IsFolderSeparator(c) || c == ':')
-                    return std::string("must not hold a folder separator or a drive (:)");
-            return std::string();
-        });
-    // An empty folder would silently mean the standard file's folder.
-    cmd->add_option("--output-dir", options->OutputDir,
-                    "The folder for the phones' files (default: the standard file's folder)")
-        ->check([](const std::string& folder) {
-            return folder.empty() ? std::string("must name a folder") : std::string();
-        });
+    AddDeploymentOptions(*cmd, options->Deployment,
+                         "Write plain text files instead of encrypted ones",
+                         "The folder for the phones' files (default: the standard file's folder)");
     cmd->add_flag(
-        "--replace", options->Replace,
+        "--replace", options->Run.Replace,
         "Replace a phone's existing file when it is a regular file whose content changes, "
         "renaming the new one over it (a link, folder, pipe or device at the name is still "
         "reported); a file that already holds the run's bytes is left as it is, and so is one "
         "that is not under the key (with --plain: not a plain phone's file) or cannot be read, "
         "named on standard error and counted as left alone");
-    cmd->add_flag("--replace-other-keys", options->ReplaceOtherKeys,
+    cmd->add_flag("--replace-other-keys", options->Run.ReplaceOtherKeys,
                   "With --replace: also replace the phones' files that are not under the key "
                   "(with --plain: not plain phones' files); a phone that holds the old key can "
                   "no longer read its new file (rekey moves a deployment to a new key)");
     // Which options need or exclude which is said in their help and checked in RunGenerate: the
     // parser's own marks would run into the options' column.
-    cmd->add_flag("--prune", options->Prune,
+    cmd->add_flag("--prune", options->Run.Prune,
                   "With --replace: remove the regular files named like a phone's file (the "
                   "prefix, 12 hexadecimal digits, .dat) whose MAC the list does not hold, each "
                   "said on standard error; none when the run rejects a line or the list holds no "

@@ -1,5 +1,6 @@
 #include "cli/KeySource.h"
 
+#include "cipher/RunKey.h"
 #include "cli/CliCommon.h"
 #include "generator/KeySetting.h"
 #include "generator/KeyText.h"
@@ -59,8 +60,7 @@ std::string KeyFromFile(const std::string& keyFile, std::ostream& notices,
     std::string key;
     TWipeGuard wipeKey(key);
     key = FirstKeyLine(keyFile, standardInput, source);
-    if (key.empty())
-        throw Exception(source + " holds no key on its first line");
+    RequireKey(key, source + " holds no key on its first line");
     if (keyFile != "-" && FileOpenToOthers(keyFile))
         notices << "cadrelo-cli: warning: " << OpenToOthersWarning(keyFile) << '\n';
     return KeyCodesFromText(key, keyFile == "-" ? "standard input" : "key file " + keyFile);
@@ -74,8 +74,7 @@ std::optional<std::string> GivenKeyText(const std::string& keyFile, std::ostream
         return KeyFromFile(keyFile, notices, standardInput);
     if (std::optional<std::string> env = EnvironmentVariable("CADRELO_KEY")) {
         TWipeGuard wipeEnv(*env);
-        if (env->empty())
-            throw Exception("CADRELO_KEY is set but empty");
+        RequireKey(*env, "CADRELO_KEY is set but empty");
         return KeyCodesFromText(*env, "CADRELO_KEY");
     }
     return std::nullopt;

@@ -1,6 +1,6 @@
 #include "cli/CliCommon.h"
 
-#include "cli/KeySource.h"
+#include "cli/DeploymentOptions.h"
 #include "cli/ProgressBar.h"
 #include "generator/MacList.h"
 #include "generator/Plan.h"
@@ -13,16 +13,6 @@
 namespace cadrelo {
 
 namespace {
-
-// The options of generate that choose what a run writes, and where.
-struct TPlanOptions {
-    std::string MacList = "MACLIST.TXT";
-    std::string Template = "Standardcfg.dat";
-    bool Plain = false;
-    std::string KeyFile;
-    std::string Prefix;
-    std::string OutputDir;
-};
 
 // "9,985": counts of a large deployment read more easily in groups of three digits.
 std::string Grouped(std::uint64_t count) {
@@ -39,39 +29,16 @@ std::string Summary(const TPlanResult& result) {
            Grouped(result.Orphans) + (result.Orphans == 1 ? " orphan" : " orphans");
 }
 
-int RunPlan(const TPlanOptions& options, TCliIO& io) {
-    for (char c : options.Prefix)
-        if (IsFolderSeparator(c))
-            return Fail(io, "--prefix must not hold a folder separator");
-    RequireOneStandardInput({&options.MacList, &options.KeyFile});
-    if (!options.OutputDir.empty()) {
-        if (const std::error_code problem = FolderProblem(options.OutputDir); problem)
-            return Fail(io, "Output folder " + options.OutputDir + ": " + problem.message());
-    }
-
-    TRunSettings settings;
-    settings.MacListPath = options.MacList;
-    settings.TemplatePath = options.Template;
-    settings.FilePrefix = options.Prefix;
-    settings.Encrypt = !options.Plain;
-    settings.OutputFolder = options.OutputDir;
-    settings.Replace = true;
-    TWipeGuard wipeKey(settings.KeyText);
-    if (settings.Encrypt)
-        settings.KeyText = ResolveKeyText(options.KeyFile, io.Err, io.In);
-    if (options.MacList == StandardStream) {
-        if (io.In == nullptr)
-            throw Exception("Standard input cannot be read here");
-        settings.MacListStream = io.In;
-        settings.MacListPath = "standard input";
-    }
+// The options are generate's that choose what a run writes, and where.
+int RunPlan(const TDeploymentOptions& options, TCliIO& io) {
+    const TDeployment deployment = OpenDeployment(options, io);
 
     // The bar leaves the line before each line of the plan or warning, and for good at the end.
     TProgressBar bar(io, true);
     TWatchedOut out(io, &bar);
     TBarredStream warnings(io.Err, bar);
     const TPlanResult result =
-        PlanDeployment(settings, out, &warnings,
+        PlanDeployment(deployment, out, &warnings,
                        [&bar](std::uint64_t done, std::uint64_t total) { bar.Show(done, total); });
     bar.Clear();
     if (!result.Failure.empty()) {
@@ -90,21 +57,12 @@ int RunPlan(const TPlanOptions& options, TCliIO& io) {
 } // namespace
 
 void AddPlanCommand(CLI::App& app, TCliIO& io, int& exitCode) {
-    auto options = std::make_shared<TPlanOptions>();
+    auto options = std::make_shared<TDeploymentOptions>();
     CLI::App* cmd = app.add_subcommand(
         "plan", "Say, without writing anything, what generate --replace would do with each phone "
                 "of the MAC list, and which phones' files the list no longer holds.");
-    cmd->add_option("--maclist", options->MacList, "The MAC list, or - for standard input")
-        ->capture_default_str();
-    cmd->add_option("--template", options->Template, "The standard configuration file")
-        ->capture_default_str();
-    cmd->add_flag("--plain", options->Plain, "The phones' files are plain text, not encrypted");
-    cmd->add_option("--key-file", options->KeyFile,
-                    "A file whose first line is the encryption key (its first 8 bytes are used), "
-                    "or - for standard input, read up to its first line end");
-    cmd->add_option("--prefix", options->Prefix, "Text put before the MAC in each file name");
-    cmd->add_option("--output-dir", options->OutputDir,
-                    "The folder of the phones' files (default: the standard file's folder)");
+    AddDeploymentOptions(*cmd, *options, "The phones' files are plain text, not encrypted",
+                         "The folder of the phones' files (default: the standard file's folder)");
     cmd->footer(
         "One line per phone of the list, on standard output: new MAC (no file yet), changed MAC:\n"
         "NAME, NAME (the settings whose lines differ; never their values), same MAC, unreadable\n"

@@ -1,8 +1,8 @@
 #include "cli/CliCommon.h"
 
+#include "cli/DeploymentOptions.h"
 #include "cli/KeySource.h"
 #include "cli/ProgressBar.h"
-#include "generator/KeyText.h"
 #include "generator/Rekey.h"
 #include "platform/Exception.h"
 #include "platform/FileKind.h"
@@ -74,25 +74,20 @@ int RunRekey(const TRekeyOptions& options, TCliIO& io) {
     if (options.Quiet && options.Verbose)
         throw CLI::ValidationError("--quiet and --verbose cannot be given together");
     RequireOneStandardInput({&options.OldKeyFile, &options.KeyFile});
-    if (!options.OutputDir.empty()) {
-        if (const std::error_code problem = FolderProblem(options.OutputDir); problem)
-            return Fail(io, "Output folder " + options.OutputDir + ": " + problem.message());
-    }
-    std::string oldKey, newKey;
-    TWipeGuard wipeOld(oldKey), wipeNew(newKey);
-    oldKey = ResolveKeyText(options.OldKeyFile, io.Err, io.In);
+    RequireOutputFolder(options.OutputDir);
+    std::string oldKeyText, newKeyText;
+    TWipeGuard wipeOld(oldKeyText), wipeNew(newKeyText);
+    oldKeyText = ResolveKeyText(options.OldKeyFile, io.Err, io.In);
     // Every file moves to the new key: it is never the setting's or the shipped one by default.
     std::optional<std::string> given = GivenKeyText(options.KeyFile, io.Err, io.In);
     if (!given)
         throw CLI::ValidationError("The new key must be given: --key-file FILE, or the "
                                    "environment variable CADRELO_KEY");
-    newKey.swap(*given);
-    // Only their first 8 bytes count, as the phones take them.
-    TKey64 oldBytes = KeyFromText(oldKey), newBytes = KeyFromText(newKey);
-    const bool same = oldBytes == newBytes;
-    WipeMemory(oldBytes.data(), oldBytes.size());
-    WipeMemory(newBytes.data(), newBytes.size());
-    if (same)
+    newKeyText.swap(*given);
+    // The folder the files are in, under the key they move to; the current folder by default.
+    const TDeployment deployment({{}, nullptr, {}, options.OutputDir, {}}, true, newKeyText);
+    const TRunKey oldKey(oldKeyText);
+    if (oldKey.SameKey(deployment.Key()))
         throw CLI::ValidationError("The new key is the old key (their first 8 characters "
                                    "count): give the key the files are to move to");
 
@@ -100,9 +95,9 @@ int RunRekey(const TRekeyOptions& options, TCliIO& io) {
     TRekeyResult result;
     try {
         if (!options.Files.empty()) {
-            result = RekeyFiles(options.Files, oldKey, newKey, log);
+            result = RekeyFiles(options.Files, oldKey, deployment.Key(), log);
         } else {
-            result = RekeyFolder(options.OutputDir, oldKey, newKey, log);
+            result = RekeyFolder(deployment, oldKey, log);
         }
     } catch (const Exception& e) {
         log.Say();
@@ -130,11 +125,11 @@ void AddRekeyCommand(CLI::App& app, TCliIO& io, int& exitCode) {
                     "A file whose first line is the key the files have now, or - for standard "
                     "input")
         ->required();
-    cmd->add_option("--key-file", options->KeyFile,
-                    "A file whose first line is the new key, or - for standard input (default: "
-                    "CADRELO_KEY; never the default key setting)");
-    CLI::Option* dir = cmd->add_option(
-        "--output-dir", options->OutputDir,
+    AddKeyFileOption(*cmd, options->KeyFile,
+                     "A file whose first line is the new key, or - for standard input (default: "
+                     "CADRELO_KEY; never the default key setting)");
+    CLI::Option* dir = AddOutputDirOption(
+        *cmd, options->OutputDir,
         "The folder whose phones' files (names ending in 12 hexadecimal digits and .dat) are "
         "re-encrypted (default: the current folder)");
     cmd->add_option("FILES", options->Files,

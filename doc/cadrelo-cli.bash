@@ -37,8 +37,8 @@ _cadrelo_cli() {
                            --replace-other-keys --prune --quiet --verbose --help" ;;
         check) options="--maclist --template --help" ;;
         plan) options="--maclist --template --plain --key-file --prefix --output-dir --help" ;;
-        rekey) options="--old-key-file --key-file --output-dir --verbose --help" ;;
-        export) options="--template --output-dir --key-file --plain --help" ;;
+        rekey) options="--old-key-file --key-file --output-dir --quiet --verbose --help" ;;
+        export) options="--template --output-dir --key-file --plain --quiet --help" ;;
         encrypt | decrypt) options="--key-file --help" ;;
     esac
 

@@ -1,6 +1,5 @@
 #include "generator/Export.h"
 
-#include "generator/KeyText.h"
 #include "generator/PhoneNames.h"
 #include "generator/PhoneText.h"
 #include "generator/Staging.h"
@@ -165,17 +164,13 @@ bool ListLine(const TMacRecord& rec, std::string& line, std::string& why) {
     return false;
 }
 
-TExportResult ExportList(const std::string& folder, const TTemplate& tpl, bool encrypted,
-                         const std::string& keyText, std::ostream& out, ExportLog& log) {
+TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, std::ostream& out,
+                         ExportLog& log) {
+    const std::string& folder = deployment.Folder();
+    const bool encrypted = deployment.Encrypted();
     TPhoneFileList names;
     ForEachFolderEntry(folder, [&](const std::string& name) { names.Add(name); });
     names.Sort();
-
-    TKey64 key = KeyFromText(keyText);
-    TDESContext encryption, decryption;
-    TWipeGuard wipeKey(key), wipeEncryption(encryption), wipeDecryption(decryption);
-    InitEncryptDES(key, encryption, true);
-    InitEncryptDES(key, decryption, false);
 
     TExportResult result;
     const auto leave = [&](const std::string& file, const std::string& why) {
@@ -193,7 +188,7 @@ TExportResult ExportList(const std::string& folder, const TTemplate& tpl, bool e
             leave(file, why);
             continue;
         }
-        if (encrypted && !DecryptsUnder(bytes, decryption, decrypted)) {
+        if (encrypted && !DecryptsUnder(bytes, deployment.Key().Decryption(), decrypted)) {
             leave(file, "does not decrypt under the key");
             continue;
         }
@@ -220,7 +215,7 @@ TExportResult ExportList(const std::string& folder, const TTemplate& tpl, bool e
         }
         // The judge is the run itself: the line's file, made again, must be this one.
         ExpandPhoneText(tpl, rec, again);
-        if (encrypted ? StageAndEncrypt(again, encryption) != bytes : again != bytes) {
+        if (encrypted ? StageAndEncrypt(again, deployment.Key()) != bytes : again != bytes) {
             leave(file, "the run would not write it again byte for byte");
             continue;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generator/Deployment.h"
 #include "generator/MacList.h"
 #include "generator/PhoneText.h"
 
@@ -38,16 +39,16 @@ bool RecordFromText(const TTemplate& tpl, std::string_view text, TMacRecord& rec
 // blank, a last value that is empty or ends with a blank, a line break or a Ctrl-Z in a value.
 bool ListLine(const TMacRecord& rec, std::string& line, std::string& why);
 
-// Writes to `out` one MAC list line (LF after each) for each phone's file in `folder` (empty for
-// the current one; names of any prefix, 12 hexadecimal digits and ".dat", the MAC taken from the
-// name), sorted by file name. Files are decrypted under the key text `keyText` unless `encrypted`
-// is false, and read against the standard file `tpl`. A line is written only when the run on it
+// Writes to `out` one MAC list line (LF after each) for each phone's file in the deployment's
+// folder (names of any prefix, 12 hexadecimal digits and ".dat", the MAC taken from the name),
+// sorted by file name. Files are decrypted under the deployment's key unless it is a plain one, and
+// read against the standard file `tpl`. A line is written only when the run on it
 // with `tpl` writes the file's bytes again, byte for byte. A file that is not a regular file, does
 // not decrypt under the key (its length block agrees and its text holds a ph1Realm1Active line),
 // has no account block between the standard file's pieces, holds values the list cannot hold, or
 // would not come back the same is left out and told to `log`. Stops at the first line `out` does
 // not take. Raises a file error when the folder cannot be read.
-TExportResult ExportList(const std::string& folder, const TTemplate& tpl, bool encrypted,
-                         const std::string& keyText, std::ostream& out, ExportLog& log);
+TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, std::ostream& out,
+                         ExportLog& log);
 
 } // namespace cadrelo

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "generator/GenerationRun.h"
 #include "platform/NewFile.h"
 
 #include <cstddef>
@@ -11,6 +10,12 @@
 #include <vector>
 
 namespace cadrelo {
+
+// How many phones' files the group number `index` (from 0) of a run gathers before they are
+// flushed together: a few at first, so that the first names and messages come at once, then twice
+// as many each time, up to a bound that leaves the open-file limit (0: none) room for the groups
+// alive at once, each of whose files may hold two handles.
+std::size_t GroupFiles(std::size_t index, std::size_t openFileLimit);
 
 // Files written and waiting to be flushed together, and what is to be said meanwhile, in order. A
 // group is handed on when it holds GroupFiles() files or 32 MiB, or when many events without a

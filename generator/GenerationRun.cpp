@@ -1,7 +1,6 @@
 #include "generator/GenerationRun.h"
 #include "generator/FileGroups.h"
 
-#include "generator/KeyText.h"
 #include "generator/MacList.h"
 #include "generator/PhoneNames.h"
 #include "generator/PhoneText.h"
@@ -16,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <span>
 #include <unordered_set>
 #include <utility>
@@ -70,12 +70,12 @@ struct TWaitingPhone {
 // the background while the next is written, so that the run waits for the disk only at its end.
 class TBatch {
 public:
-    // `decryption`, a schedule for decrypting under the run's key, must outlive the batch.
-    TBatch(RunLog& log, TRunResult& result, const TRunSettings& settings,
-           const TDESContext& decryption)
-        : FLog(log), FResult(result), FReplace(settings.Replace),
-          FReplaceOtherKeys(settings.ReplaceOtherKeys), FEncrypt(settings.Encrypt),
-          FDecryption(decryption),
+    // `deployment` must outlive the batch.
+    TBatch(RunLog& log, TRunResult& result, const TRunOptions& options,
+           const TDeployment& deployment)
+        : FLog(log), FResult(result), FReplace(options.Replace),
+          FReplaceOtherKeys(options.ReplaceOtherKeys),
+          FKey(deployment.Encrypted() ? &deployment.Key() : nullptr),
           FGroups([this](auto& files, auto& events) { Settle(files, events); }) {}
 
     // A phone's file made from its text, written to wait for its flush. A file it would replace is
@@ -90,9 +90,8 @@ public:
                 Progress(phone.Position, phone.Size);
                 return;
             }
-            if (why.empty() && !FReplaceOtherKeys &&
-                !IsRunPhoneFile(FOld, FEncrypt, FDecryption, FOldText))
-                why = FEncrypt ? NotUnderKey : NotPlain;
+            if (why.empty() && !FReplaceOtherKeys && !IsRunPhoneFile(FOld, FKey, FOldText))
+                why = FKey ? NotUnderKey : NotPlain;
             if (!why.empty()) {
                 FGroups.Event({TEvent::Left, phone.Name, 0, 0, std::move(why)});
                 Progress(phone.Position, phone.Size);
@@ -195,8 +194,8 @@ private:
 
     RunLog& FLog;
     TRunResult& FResult;
-    bool FReplace, FReplaceOtherKeys, FEncrypt;
-    const TDESContext& FDecryption;
+    bool FReplace, FReplaceOtherKeys;
+    const TRunKey* FKey;        // none for plain files
     std::string FOld, FOldText; // a replaced file's bytes and text, wiped
     TWipeGuard FWipeOld{FOld}, FWipeOldText{FOldText};
     TFileGroups<TEvent> FGroups;
@@ -244,11 +243,11 @@ private:
 
 // Removes the regular files of the output folder named like a phone's file of the run whose phone
 // is not among `phones`, in the order of their names.
-void Prune(const TRunSettings& settings, std::vector<TMacCode> phones, RunLog& log,
+void Prune(const TDeployment& deployment, std::vector<TMacCode> phones, RunLog& log,
            TRunResult& result) {
     for (TMacCode code :
-         OrphanFiles(OutputFolder(settings), settings.FilePrefix, std::move(phones))) {
-        const std::string name = OutputFileName(settings, DecodeMac(code));
+         OrphanFiles(deployment.Folder(), deployment.FilePrefix(), std::move(phones))) {
+        const std::string name = deployment.FileName(DecodeMac(code));
         if (RemoveRegularFile(name)) {
             ++result.Removed;
             log.FileRemoved(name);
@@ -258,38 +257,12 @@ void Prune(const TRunSettings& settings, std::vector<TMacCode> phones, RunLog& l
 
 } // namespace
 
-std::size_t GroupFiles(std::size_t index, std::size_t openFileLimit) {
-    // Each flush costs about the same whatever it carries; a group of 4096 phones' files (some 16
-    // MB) already makes its cost small beside the writing.
-    constexpr std::size_t First = 16;
-    constexpr std::size_t Largest = 4096;
-    std::size_t bound = Largest;
-    // A waiting file holds a handle, and a second one while it replaces another; four groups
-    // may be alive at once (being written, flushed, named and let go): they take no more than
-    // half of the handles.
-    if (openFileLimit > 0)
-        bound = std::clamp<std::size_t>(openFileLimit / 16, 1, Largest);
-    const std::size_t doubled = index < 16 ? First << index : Largest;
-    return std::min(doubled, bound);
-}
-
-std::string OutputFolder(const TRunSettings& settings) {
-    return settings.OutputFolder.empty() ? FolderOf(settings.TemplatePath) : settings.OutputFolder;
-}
-
-std::string OutputFileName(const TRunSettings& settings, const std::string& mac) {
-    return JoinPath(OutputFolder(settings), settings.FilePrefix + mac + ".dat");
-}
-
-TTemplateCheck InspectTemplate(const std::string& path) {
-    TTemplate tpl;
-    TTemplateCheck check;
-    check.Load = LoadTemplate(path, tpl);
-    check.KeyLines = tpl.Pieces.empty() ? 0 : tpl.Pieces.size() - 1;
-    return check;
-}
-
 TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
+    return GenerateConfigurations(TDeployment(settings), settings, log);
+}
+
+TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptions& options,
+                                  RunLog& log) {
     TRunResult result;
     // An input that cannot be used ends the run at once, the end marker after its message.
     auto fail = [&](const std::string& message, const std::string& reason) {
@@ -301,46 +274,38 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     };
 
     TTemplate tpl;
-    if (const TTemplateLoad load = LoadTemplate(settings.TemplatePath, tpl);
+    if (const TTemplateLoad load = LoadTemplate(deployment.TemplatePath(), tpl);
         load.Outcome != TTemplateOutcome::Loaded)
         return fail(load.Message, load.Reason);
 
     TTextReader list;
     try {
-        if (settings.MacListStream)
-            OpenMacList(list, *settings.MacListStream, settings.MacListPath);
-        else
-            OpenMacList(list, settings.MacListPath);
+        deployment.OpenList(list);
     } catch (const EInputRefused& e) {
         return fail(e.Message(), e.Reason());
     }
 
-    // The key and its round keys are wiped when the run ends, however it ends.
-    TKey64 key = KeyFromText(settings.KeyText);
-    TDESContext context, decryption;
-    TWipeGuard wipeKey(key);
-    TWipeGuard wipeContext(context), wipeDecryption(decryption);
-    InitEncryptDES(key, context, true);
-    InitEncryptDES(key, decryption, false);
     // What a run of this tool killed in this folder left behind goes first.
     for (const TLeftOver& settled :
-         RemoveStaleTemporaries(JoinPath(OutputFolder(settings), settings.FilePrefix)))
+         RemoveStaleTemporaries(JoinPath(deployment.Folder(), deployment.FilePrefix())))
         log.LeftOverSettled(settled);
     // The phones of the list so far (FoldCase): a phone's second line, in any letter case, finds
     // its file existing, on every host; and under Prune, a file whose phone is not among them
     // once the run is done is an orphan.
     std::unordered_set<TMacCode> phones;
 
-    TBatch batch(log, result, settings, decryption);
-    TTemplateCipher cipher(tpl, context);
+    TBatch batch(log, result, options, deployment);
+    std::optional<TTemplateCipher> cipher;
+    if (deployment.Encrypted())
+        cipher.emplace(tpl, deployment.Key().Encryption());
     TWaitingPhones waiting;
 
     // The waiting phones' texts encrypted together, and their files written in the list's order.
     // A failure drops the phones after the one it befell.
     auto writeWaiting = [&] {
         const std::span<TWaitingPhone> phones = waiting.Take();
-        if (settings.Encrypt && !phones.empty())
-            cipher.StageAndEncrypt(waiting.Texts(phones));
+        if (cipher && !phones.empty())
+            cipher->StageAndEncrypt(waiting.Texts(phones));
         for (TWaitingPhone& phone : phones)
             batch.Write(phone);
     };
@@ -352,15 +317,15 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
             ++n;
             TParseOutcome outcome = ParseMacLine(line);
             if (outcome.Kind == TParseOutcome::Record) {
-                const std::string name = OutputFileName(settings, outcome.Rec.Mac);
+                const std::string name = deployment.FileName(outcome.Rec.Mac);
                 TMacCode code = 0;
                 const bool twice =
                     EncodeMac(outcome.Rec.Mac, code) && !phones.insert(FoldCase(code)).second;
-                const bool replacing = settings.Replace && !twice && IsRegularFile(name);
+                const bool replacing = options.Replace && !twice && IsRegularFile(name);
                 // Looked at, never opened: a pipe at the name would hold the run for ever. Under
                 // Replace, any link at the name is existing, a dangling one too.
-                if (!twice && (replacing ||
-                               (!NameIsTaken(name) && !(settings.Replace && NameExists(name))))) {
+                if (!twice &&
+                    (replacing || (!NameIsTaken(name) && !(options.Replace && NameExists(name))))) {
                     TWaitingPhone& waiter = waiting.Add();
                     waiter.N = n;
                     waiter.Name = name;
@@ -405,13 +370,13 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
         return result;
     // A line the run rejected may be a phone's MAC that a spreadsheet damaged: its file is not an
     // orphan, and is kept. A list without a phone is a doubt, not an order to remove every file.
-    if (settings.Replace && settings.Prune) {
+    if (options.Replace && options.Prune) {
         if (result.Rejected > 0)
             result.PruneHeld = TRunResult::TPruneHeld::RejectedLine;
         else if (phones.empty())
             result.PruneHeld = TRunResult::TPruneHeld::NoPhone;
         else
-            Prune(settings, std::vector<TMacCode>(phones.begin(), phones.end()), log, result);
+            Prune(deployment, std::vector<TMacCode>(phones.begin(), phones.end()), log, result);
     }
     log.AddLine("# Done ! ");
     return result;

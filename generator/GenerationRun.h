@@ -1,28 +1,16 @@
 #pragma once
 
+#include "generator/Deployment.h"
 #include "platform/NewFile.h"
 
 #include <cstdint>
 #include <iosfwd>
-#include <optional>
 #include <string>
-#include <system_error>
 
 namespace cadrelo {
 
-// What one run needs: the window's fields, read once when Start is clicked.
-struct TRunSettings {
-    std::string MacListPath;
-    std::string TemplatePath;
-    std::string FilePrefix;
-    std::string KeyText;
-    bool Encrypt = true;
-    // The command line's additions; the window leaves them as they are.
-    // The list when it comes from elsewhere than a file (standard input), read as it comes;
-    // MacListPath then only names it.
-    std::istream* MacListStream = nullptr;
-    // The folder the phones' files go to; empty for the standard file's folder.
-    std::string OutputFolder;
+// What a run does besides writing the deployment's phones' files: its own options.
+struct TRunOptions {
     // A regular file at a phone's name is replaced by the new one, renamed over it, when it is this
     // run's phone's file (IsRunPhoneFile: under the run's key, or plain for a plain run); any other
     // file, or one that cannot be read, is left as it is. A name taken by anything else is still
@@ -34,6 +22,22 @@ struct TRunSettings {
     // (the prefix, 12 hexadecimal digits, ".dat") whose MAC the list does not hold are removed
     // after the run. Never a link, a folder or any other kind of file.
     bool Prune = false; // not when the run rejects a line, nor when the list holds no phone
+};
+
+// What one run needs: the window's fields, read once when Start is clicked, from which the run
+// builds its deployment (TDeployment), and the run's options.
+struct TRunSettings : TRunOptions {
+    std::string MacListPath;
+    std::string TemplatePath;
+    std::string FilePrefix;
+    std::string KeyText;
+    bool Encrypt = true;
+    // The command line's additions; the window leaves them as they are.
+    // The list when it comes from elsewhere than a file (standard input), read as it comes;
+    // MacListPath then only names it.
+    std::istream* MacListStream = nullptr;
+    // The folder the phones' files go to; empty for the standard file's folder.
+    std::string OutputFolder;
 };
 
 // Where a run's messages go. A run calls AppendText only for something it could not use (a line
@@ -95,40 +99,15 @@ struct TRunResult {
     std::string FailureReason;
 };
 
-// Writes one configuration file per good line of the MAC list, from the standard configuration
-// file, reporting every line it cannot use to `log`, and returns what it did. A write that fails
-// (a full disk) raises an exception and abandons the run; files already written stay. A run the
-// log cancels ends between two lines, without the end marker. A phone's file takes its name only
-// once its bytes are on disk; files are flushed in batches, and the log hears each message (and
-// each progress report) after the files of earlier lines have taken their names.
+// Writes one configuration file per good line of the deployment's MAC list, from its standard
+// configuration file, reporting every line it cannot use to `log`, and returns what it did. A write
+// that fails (a full disk) raises an exception and abandons the run; files already written stay. A
+// run the log cancels ends between two lines, without the end marker. A phone's file takes its name
+// only once its bytes are on disk; files are flushed in batches, and the log hears each message
+// (and each progress report) after the files of earlier lines have taken their names.
+TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptions& options,
+                                  RunLog& log);
+// The same for the window's fields: the deployment built from them first.
 TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log);
-
-// How many phones' files the group number `index` (from 0) of a run gathers before they are
-// flushed together: a few at first, so that the first names and messages come at once, then twice
-// as many each time, up to a bound that leaves the open-file limit (0: none) room for the groups
-// alive at once, each of whose files may hold two handles.
-std::size_t GroupFiles(std::size_t index, std::size_t openFileLimit);
-
-// The folder the phones' files go to: the one given, or else the standard file's (empty for the
-// current folder).
-std::string OutputFolder(const TRunSettings& settings);
-// The path of one phone's file: in the output folder, the prefix, the MAC as written, ".dat".
-std::string OutputFileName(const TRunSettings& settings, const std::string& mac);
-
-// Whether a run can use a standard file, and if not why.
-enum class TTemplateOutcome { Loaded, Unreadable, Utf16, NoKeyLine };
-struct TTemplateLoad {
-    TTemplateOutcome Outcome = TTemplateOutcome::Loaded;
-    std::string Message;  // the run's message when it cannot use the file (no line end)
-    std::error_code Code; // the system's error, for an unreadable file
-    std::string Reason;   // and its words, naming the file ("Cannot open file X: Is a directory")
-};
-
-// What a run would say of a standard file.
-struct TTemplateCheck {
-    TTemplateLoad Load;
-    std::size_t KeyLines = 0; // the lines that get the accounts
-};
-TTemplateCheck InspectTemplate(const std::string& path);
 
 } // namespace cadrelo

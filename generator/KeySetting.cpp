@@ -86,8 +86,7 @@ void ParseSettings(std::string_view text, const std::string& path, TKeySetting& 
         std::string_view value = line.substr(equals + 1);
         while (!value.empty() && IsBlank(value.front()))
             value.remove_prefix(1);
-        if (value.empty())
-            throw Exception("The default key setting in " + path + " is empty");
+        RequireKey(value, "The default key setting in " + path + " is empty");
         setting.Key = KeyCodesFromText(std::string(value), "settings file " + path + ", line " +
                                                                std::to_string(n) + ",");
         setting.Shipped = false;

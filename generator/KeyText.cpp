@@ -40,12 +40,6 @@ std::optional<std::u32string> DecodeUtf8(const std::string& text) {
 
 } // namespace
 
-TKey64 KeyFromText(const std::string& keyText) {
-    TKey64 key{};
-    std::copy_n(keyText.begin(), std::min(keyText.size(), key.size()), key.begin());
-    return key;
-}
-
 std::string KeyCodesFromText(const std::string& text, const std::string& source) {
     std::optional<std::u32string> codes = DecodeUtf8(text);
     if (!codes)

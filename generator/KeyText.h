@@ -1,14 +1,10 @@
 #pragma once
 
-#include "cipher/LbCipher.h"
+#include "cipher/RunKey.h"
 
 #include <string>
 
 namespace cadrelo {
-
-// The DES key of a key text: its first 8 bytes (character codes); a shorter text is completed by
-// zero bytes.
-TKey64 KeyFromText(const std::string& keyText);
 
 // The key text of a key written in a file or in the environment, as the window takes the same
 // characters typed in its key field: one byte per character, its Latin-1 code. UTF-8 text is

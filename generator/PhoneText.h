@@ -1,8 +1,8 @@
 #pragma once
 
-#include "cipher/LbCipher.h"
-#include "generator/GenerationRun.h"
+#include "cipher/RunKey.h"
 #include "generator/MacList.h"
+#include "generator/StandardFile.h"
 
 #include <string>
 #include <string_view>
@@ -12,17 +12,6 @@ namespace cadrelo {
 
 // The text of a phone's file: the standard file with the phone's account block after each line that
 // holds the key ph1Realm1Active, line ends CR LF.
-
-inline constexpr std::string_view AccountKey = "ph1Realm1Active";
-
-// The standard file, read once per run as text mode reads it and kept in the form every output
-// needs: the text between the places where a phone's account block goes, line ends already CR LF.
-struct TTemplate {
-    std::vector<std::string> Pieces; // the block goes between each two pieces
-};
-
-// Reads the standard file into `tpl`, and says whether a run can use it.
-TTemplateLoad LoadTemplate(const std::string& path, TTemplate& tpl);
 
 // The lines a phone's record puts after each key line, CR LF after each.
 std::string AccountBlock(const TMacRecord& rec);
@@ -36,11 +25,10 @@ void ExpandPhoneText(const TTemplate& tpl, const TMacRecord& rec, std::string& o
 // line, as every phone's file does. Plan, rekey, export and replace all ask this one question.
 bool DecryptsUnder(std::string_view bytes, const TDESContext& decryption, std::string& text);
 
-// Whether the bytes of a phone's file belong to a run that writes `encrypted` files under the key
-// of `decryption`, and its text when they do: under that key (DecryptsUnder), or for plain files,
-// a phone's text in the clear, which holds a ph1Realm1Active line as no encrypted file does.
-// What plan calls unreadable and what replace leaves alone are the files this says no to.
-bool IsRunPhoneFile(std::string_view bytes, bool encrypted, const TDESContext& decryption,
-                    std::string& text);
+// Whether the bytes of a phone's file belong to a run that writes files under `key` (none: plain
+// files), and its text when they do: under that key (DecryptsUnder), or for plain files, a phone's
+// text in the clear, which holds a ph1Realm1Active line as no encrypted file does. What plan calls
+// unreadable and what replace leaves alone are the files this says no to.
+bool IsRunPhoneFile(std::string_view bytes, const TRunKey* key, std::string& text);
 
 } // namespace cadrelo

@@ -1,6 +1,5 @@
 #include "generator/Plan.h"
 
-#include "generator/KeyText.h"
 #include "generator/ListHints.h"
 #include "generator/MacList.h"
 #include "generator/PhoneNames.h"
@@ -22,13 +21,6 @@ namespace {
 
 const std::string ExistsDetail =
     " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!";
-
-void OpenList(const TRunSettings& settings, TTextReader& list) {
-    if (settings.MacListStream)
-        OpenMacList(list, *settings.MacListStream, settings.MacListPath);
-    else
-        OpenMacList(list, settings.MacListPath);
-}
 
 struct TLine {
     std::string_view Text;
@@ -159,30 +151,24 @@ std::vector<std::string> ChangedSettings(std::string_view expected, std::string_
     return names;
 }
 
-TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out, std::ostream* warnings,
+TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std::ostream* warnings,
                            const TPlanProgress& progress) {
     TPlanResult result;
     TTemplate tpl;
-    if (const TTemplateLoad load = LoadTemplate(settings.TemplatePath, tpl);
+    if (const TTemplateLoad load = LoadTemplate(deployment.TemplatePath(), tpl);
         load.Outcome != TTemplateOutcome::Loaded) {
         result.Failure = load.Message;
         return result;
     }
     TTextReader list;
     try {
-        OpenList(settings, list);
+        deployment.OpenList(list);
     } catch (const EInputRefused& e) {
         result.Failure = e.Message();
         return result;
     }
 
-    TKey64 key = KeyFromText(settings.KeyText);
-    TDESContext encryption, decryption;
-    TWipeGuard wipeKey(key), wipeEncryption(encryption), wipeDecryption(decryption);
-    InitEncryptDES(key, encryption, true);
-    InitEncryptDES(key, decryption, false);
-
-    const std::string folder = OutputFolder(settings);
+    const TRunKey* key = deployment.Encrypted() ? &deployment.Key() : nullptr;
     TListNames names;
     TListWarnings listWarnings;
     std::string line, text, expected, bytes, found;
@@ -212,7 +198,7 @@ TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out, std:
             continue;
         }
         const std::string& mac = outcome.Rec.Mac;
-        const std::string path = OutputFileName(settings, mac);
+        const std::string path = deployment.FileName(mac);
         const TEntryKind kind = EntryKind(path);
         if (kind == TEntryKind::Missing) {
             ++result.New;
@@ -222,14 +208,14 @@ TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out, std:
         bool readable = ReadPhoneFile(path, kind, bytes).empty();
         if (readable) {
             ExpandPhoneText(tpl, outcome.Rec, text);
-            expected = settings.Encrypt ? StageAndEncrypt(text, encryption) : text;
+            expected = key ? StageAndEncrypt(text, *key) : text;
             if (bytes == expected) {
                 ++result.Same;
                 out << "same " << mac << '\n';
                 continue;
             }
-            readable = IsRunPhoneFile(bytes, settings.Encrypt, decryption, found);
-            if (settings.Encrypt)
+            readable = IsRunPhoneFile(bytes, key, found);
+            if (key)
                 PadStagedText(text);
         }
         if (!readable) {
@@ -249,9 +235,10 @@ TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out, std:
 
     if (!out)
         return result;
-    const std::vector<TMacCode> orphans = OrphanFiles(folder, settings.FilePrefix, names.Sorted());
+    const std::vector<TMacCode> orphans =
+        OrphanFiles(deployment.Folder(), deployment.FilePrefix(), names.Sorted());
     for (TMacCode code : orphans)
-        out << "orphan " << OutputFileName(settings, DecodeMac(code)) << '\n';
+        out << "orphan " << deployment.FileName(DecodeMac(code)) << '\n';
     result.Orphans = orphans.size();
     return result;
 }

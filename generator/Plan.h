@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generator/GenerationRun.h"
+#include "generator/Deployment.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,8 +28,8 @@ struct TPlanResult {
     std::string Failure;
 };
 
-// Says on `out`, one line for each phone of the list in its order, what the run would do:
-// "new MAC", "changed MAC: NAME, NAME" (the settings whose lines differ, never their values),
+// Says on `out`, one line for each phone of the deployment's list in its order, what the run would
+// do: "new MAC", "changed MAC: NAME, NAME" (the settings whose lines differ, never their values),
 // "same MAC", "unreadable MAC"; for each line the run would report, its message in the run log's
 // words (a MAC twice in the list too); then "orphan FILE" for each regular file in the folder named
 // like a phone's file of the run (the prefix, 12 hexadecimal digits, ".dat") whose MAC the list
@@ -38,7 +38,7 @@ struct TPlanResult {
 // folder cannot be read. Each warning on a line the run takes (TListWarnings), with its hints,
 // goes to `warnings` when given, as its line is read, `out` flushed before it. `progress` hears,
 // before each line, how far the list has been read in bytes, as a run's log does.
-TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out,
+TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out,
                            std::ostream* warnings = nullptr, const TPlanProgress& progress = {});
 
 // The names of the settings whose lines differ between two texts of a phone: the text before a

@@ -2,8 +2,6 @@
 
 #include "cipher/LbProc.h"
 #include "generator/FileGroups.h"
-#include "generator/GenerationRun.h"
-#include "generator/KeyText.h"
 #include "generator/PhoneNames.h"
 #include "generator/PhoneText.h"
 #include "platform/Exception.h"
@@ -24,24 +22,6 @@
 namespace cadrelo {
 
 namespace {
-
-// The keys' schedules for one rekey, wiped when it ends.
-struct TRekeyKeys {
-    TDESContext OldDecryption, NewDecryption, NewEncryption;
-    TRekeyKeys(const std::string& oldKeyText, const std::string& newKeyText) {
-        TKey64 oldKey = KeyFromText(oldKeyText), newKey = KeyFromText(newKeyText);
-        InitEncryptDES(oldKey, OldDecryption, false);
-        InitEncryptDES(newKey, NewDecryption, false);
-        InitEncryptDES(newKey, NewEncryption, true);
-        WipeMemory(oldKey.data(), oldKey.size());
-        WipeMemory(newKey.data(), newKey.size());
-    }
-    ~TRekeyKeys() {
-        WipeMemory(&OldDecryption, sizeof OldDecryption);
-        WipeMemory(&NewDecryption, sizeof NewDecryption);
-        WipeMemory(&NewEncryption, sizeof NewEncryption);
-    }
-};
 
 // Files written and waiting to be flushed together, then named; the log hears of every file in
 // the order of the files, each rekeyed one once it has its name. One group is flushed in the
@@ -142,15 +122,14 @@ void SettleLeftOvers(const std::string& path, RekeyLog& log) {
 
 // `cleared`: the folder settled already, if any.
 TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_t)>& fileName,
-                   const std::string& oldKeyText, const std::string& newKeyText, RekeyLog& log,
+                   const TRunKey& oldKey, const TRunKey& newKey, RekeyLog& log,
                    std::optional<std::string> cleared = std::nullopt) {
-    const TRekeyKeys keys(oldKeyText, newKeyText);
     TRekeyResult result;
     std::string found, foundText;
     TWipeGuard wipeFound(foundText);
     TRekeyBatch batch(log, result, [&](const std::string& file) {
         const bool onNewKey = ReadPhoneFile(file, EntryKind(file), found).empty() &&
-                              DecryptsUnder(found, keys.NewDecryption, foundText);
+                              DecryptsUnder(found, newKey.Decryption(), foundText);
         WipeText(foundText);
         return onNewKey;
     });
@@ -171,8 +150,8 @@ TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_
             leave(file, why);
             continue;
         }
-        if (!DecryptsUnder(bytes, keys.OldDecryption, text)) {
-            if (DecryptsUnder(bytes, keys.NewDecryption, text))
+        if (!DecryptsUnder(bytes, oldKey.Decryption(), text)) {
+            if (DecryptsUnder(bytes, newKey.Decryption(), text))
                 batch.Already(file);
             else
                 leave(file, "decrypts under neither the old key nor the new one");
@@ -180,7 +159,7 @@ TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_
         }
         TMemoryStream plain(std::move(text));
         TMemoryStream encrypted;
-        DESEncryptStream(plain, encrypted, keys.NewEncryption);
+        DESEncryptStream(plain, encrypted, newKey.Encryption());
         text = plain.TakeBytes();
         std::unique_ptr<TNewFile> out;
         try {
@@ -231,15 +210,15 @@ std::vector<std::string> OncePerName(const std::vector<std::string>& files) {
 
 } // namespace
 
-TRekeyResult RekeyFiles(const std::vector<std::string>& files, const std::string& oldKeyText,
-                        const std::string& newKeyText, RekeyLog& log) {
+TRekeyResult RekeyFiles(const std::vector<std::string>& files, const TRunKey& oldKey,
+                        const TRunKey& newKey, RekeyLog& log) {
     const std::vector<std::string> once = OncePerName(files);
     return Rekey(
-        once.size(), [&](std::size_t i) { return once[i]; }, oldKeyText, newKeyText, log);
+        once.size(), [&](std::size_t i) { return once[i]; }, oldKey, newKey, log);
 }
 
-TRekeyResult RekeyFolder(const std::string& folder, const std::string& oldKeyText,
-                         const std::string& newKeyText, RekeyLog& log) {
+TRekeyResult RekeyFolder(const TDeployment& deployment, const TRunKey& oldKey, RekeyLog& log) {
+    const std::string& folder = deployment.Folder();
     // Named first and worked on after: a name renamed over while the folder is read could be
     // met twice. A file a killed run left out of its place is back before the names are read.
     const std::string anyFile = JoinPath(folder, "-");
@@ -248,8 +227,8 @@ TRekeyResult RekeyFolder(const std::string& folder, const std::string& oldKeyTex
     ForEachFolderEntry(folder, [&](const std::string& name) { names.Add(name); });
     names.Sort();
     return Rekey(
-        names.Size(), [&](std::size_t i) { return JoinPath(folder, names.Name(i)); }, oldKeyText,
-        newKeyText, log, FolderOf(anyFile));
+        names.Size(), [&](std::size_t i) { return JoinPath(folder, names.Name(i)); }, oldKey,
+        deployment.Key(), log, FolderOf(anyFile));
 }
 
 } // namespace cadrelo

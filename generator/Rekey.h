@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generator/Deployment.h"
 #include "platform/NewFile.h"
 
 #include <cstdint>
@@ -43,16 +44,15 @@ struct TRekeyResult {
 // one that decrypts under neither, or is not a regular file, or cannot be read, or cannot be
 // replaced keeping what it must keep (its owner, group and permissions; on Windows, one that is
 // read-only), and the others are rekeyed. A file named twice (the same path, or another spelling
-// of the same folder and name) is rekeyed once. Keys are key texts as the run takes them. A
-// failure of the whole run (a write that fails, a full disk, no handles left) raises, abandoning
-// the rest: the files named before it stay on the new key.
-TRekeyResult RekeyFiles(const std::vector<std::string>& files, const std::string& oldKeyText,
-                        const std::string& newKeyText, RekeyLog& log);
+// of the same folder and name) is rekeyed once. A failure of the whole run (a write that fails, a
+// full disk, no handles left) raises, abandoning the rest: the files named before it stay on the
+// new key.
+TRekeyResult RekeyFiles(const std::vector<std::string>& files, const TRunKey& oldKey,
+                        const TRunKey& newKey, RekeyLog& log);
 
-// The same for every phone's file in `folder` (names of any prefix, 12 hexadecimal digits and
-// ".dat"), in the order of their names; the folder's name is empty for the current one. Raises a
-// file error when the folder cannot be read.
-TRekeyResult RekeyFolder(const std::string& folder, const std::string& oldKeyText,
-                         const std::string& newKeyText, RekeyLog& log);
+// The same for every phone's file in the deployment's folder (names of any prefix, 12 hexadecimal
+// digits and ".dat"), in the order of their names, to the deployment's key (an encrypted one).
+// Raises a file error when the folder cannot be read.
+TRekeyResult RekeyFolder(const TDeployment& deployment, const TRunKey& oldKey, RekeyLog& log);
 
 } // namespace cadrelo

@@ -1,7 +1,6 @@
 #include "generator/Staging.h"
 
 #include "cipher/LbDesBulk.h"
-#include "platform/Secrets.h"
 
 namespace cadrelo {
 
@@ -13,11 +12,8 @@ void PadStagedText(std::string& text) {
     text += "\r\n";
 }
 
-std::string StageAndEncrypt(std::string text, const TKey64& key) {
-    TDESContext context;
-    TWipeGuard wipeContext(context);
-    InitEncryptDES(key, context, true);
-    return StageAndEncrypt(std::move(text), context);
+std::string StageAndEncrypt(std::string text, const TRunKey& key) {
+    return StageAndEncrypt(std::move(text), key.Encryption());
 }
 
 void StageText(std::string& text) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cipher/LbCipher.h"
+#include "cipher/RunKey.h"
 
 #include <string>
 
@@ -17,7 +17,7 @@ void StageText(std::string& text);
 
 // The encrypted bytes of a phone's text: the padded text in DES-ECB blocks, followed by the length
 // block (eight zero bytes, encrypted). All in memory: no plain copy of the text touches the disk.
-std::string StageAndEncrypt(std::string text, const TKey64& key);
+std::string StageAndEncrypt(std::string text, const TRunKey& key);
 // The same with the key's schedule for encryption, prepared once for a whole run.
 std::string StageAndEncrypt(std::string text, const TDESContext& context);
 

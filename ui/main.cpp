@@ -1,5 +1,6 @@
 #include "ui/main.h"
 
+#include "cipher/RunKey.h"
 #include "generator/GenerationRun.h"
 #include "generator/KeySetting.h"
 #include "platform/Exception.h"
@@ -221,9 +222,7 @@ std::string KeyBytes(const TEdit& field, bool encrypt) {
         throw Exception("The encryption key can hold only Latin-1 characters: please "
                         "type it again");
     TWipeGuard wipeKey(*key);
-    // Eight zero bytes are no one's key: the command line refuses an empty key as well.
-    if (key->empty())
-        throw Exception("Please input the encryption key, or turn encryption off");
+    RequireKey(*key, "Please input the encryption key, or turn encryption off");
     return std::string(*key);
 }
 

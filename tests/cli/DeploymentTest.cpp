@@ -251,7 +251,8 @@ TEST_F(Deployment, PlanWarnsOfAMacASpreadsheetMayHaveMadeANumber) {
     EXPECT_EQ(r.Err, check.Out.substr(0, check.Out.find("2 records")));
 }
 
-// What plan cannot work with ends it with status 2 and the reason.
+// What plan cannot work with ends it with status 2 and the reason; a prefix or a folder generate
+// refuses, plan refuses in generate's words.
 TEST_F(Deployment, PlanStopsOnInputsItCannotRead) {
     struct TCase {
         std::vector<std::string> Args;
@@ -265,6 +266,11 @@ TEST_F(Deployment, PlanStopsOnInputsItCannotRead) {
         {{"plan", "--key-file", "key", "--maclist", "missing.txt"},
          "cadrelo-cli: MAC list file cannot be opened, please check it !!!\n"},
         {{"plan", "--key-file", "nokey"}, ""},
+        {{"plan", "--key-file", "key", "--prefix", "c:"},
+         "cadrelo-cli: --prefix: must not hold a folder separator or a drive (:)\nRun with --help "
+         "for more information.\n"},
+        {{"plan", "--key-file", "key", "--output-dir", ""},
+         "cadrelo-cli: --output-dir: must name a folder\nRun with --help for more information.\n"},
     };
     Dir.Write("MACLIST.TXT", A);
     for (const TCase& c : cases) {

@@ -116,7 +116,7 @@ const TCliFaultCase CliFaultCases[] = {
      2,
      "",
      "cadrelo-cli: Cannot write file 0004F2000002.dat: File too large\n",
-     {{"0004F2000001.dat", StageAndEncrypt(FirstOfBig(), KeyFromText(Key))}},
+     {{"0004F2000001.dat", StageAndEncrypt(FirstOfBig(), TRunKey(Key))}},
      {.FileSizeLimit = FileSizeLimit}},
 
     // A list that fails while it is read abandons the run; a standard file that cannot be read

@@ -397,7 +397,7 @@ TEST_F(CliFolder, EncryptedRunUsesTheKeySource) {
         EXPECT_EQ(r.Out, "# Done ! \n") << c.Name;
         EXPECT_EQ(r.Err, c.Err) << c.Name;
         EXPECT_EQ(dir.Read("0004F2A1B2C1.dat"),
-                  StageAndEncrypt(Plain("Anna", "p1"), KeyFromText(c.Key)))
+                  StageAndEncrypt(Plain("Anna", "p1"), TRunKey(c.Key)))
             << c.Name;
         for (const auto& [name, bytes] : dir.Contents()) {
             EXPECT_EQ(name.find(c.Key), std::string::npos) << name;

@@ -40,7 +40,7 @@ std::string Output(int phone, bool encrypt) {
                        std::string(phone == 1 ? "Anna" : "Bruno") + "\r\nph1Realm1UserName=210" +
                        n + "\r\nph1Realm1RegisterName=210" + n + "\r\nph1Realm1RegisterPass=pw" +
                        n + "\r\n";
-    return encrypt ? StageAndEncrypt(text, KeyFromText(Key)) : text;
+    return encrypt ? StageAndEncrypt(text, TRunKey(Key)) : text;
 }
 
 const std::string Done = "# Done ! \r\n";

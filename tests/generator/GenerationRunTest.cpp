@@ -1,5 +1,7 @@
 #include "generator/GenerationRun.h"
+#include "generator/FileGroups.h"
 #include "generator/MacList.h"
+#include "generator/StandardFile.h"
 
 #include "platform/Exception.h"
 #include "platform/NewFile.h"
@@ -511,13 +513,14 @@ const TNameCase NameCases[] = {
     {"cfg/Standardcfg.dat", "out", "", std::string("out") + FolderSeparator() + "0004F2A1B2C1.dat"},
 };
 
-TEST(OutputFileName, FolderPrefixMacAndExtension) {
+TEST(DeploymentFileName, FolderPrefixMacAndExtension) {
     for (const auto& c : NameCases) {
         TRunSettings settings;
         settings.TemplatePath = c.Template;
         settings.OutputFolder = c.OutputFolder;
         settings.FilePrefix = c.Prefix;
-        EXPECT_EQ(OutputFileName(settings, "0004F2A1B2C1"), c.Name) << c.Template;
+        settings.Encrypt = false;
+        EXPECT_EQ(TDeployment(settings).FileName("0004F2A1B2C1"), c.Name) << c.Template;
     }
 }
 

@@ -67,7 +67,7 @@ TEST(StageAndEncrypt, IsThePaddedTextInEcbBlocksThenAZeroLengthBlock) {
             text[i] = static_cast<char>('a' + i % 26);
         std::string padded = text;
         PadStagedText(padded);
-        const std::string file = StageAndEncrypt(text, KeyFromText("Marsh507"));
+        const std::string file = StageAndEncrypt(text, TRunKey("Marsh507"));
         ASSERT_EQ(file.size(), padded.size() + 8) << "length " << n;
         EXPECT_EQ(OpenSslEcb(file, "Marsh507", false), padded + std::string(8, '\0'))
             << "length " << n;
@@ -188,7 +188,7 @@ TEST(EncryptedRun, EncryptsLargeTextsWholeAndAnEmptyTextAsTheLengthBlockAlone) {
               text + std::string(8, '\0'));
 
     // An empty standard file is refused by the run; the staging of an empty text stands alone.
-    EXPECT_EQ(StageAndEncrypt("", KeyFromText("Marsh507")),
+    EXPECT_EQ(StageAndEncrypt("", TRunKey("Marsh507")),
               OpenSslEcb(std::string(8, '\0'), "Marsh507", true));
 }
 

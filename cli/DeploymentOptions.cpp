@@ -1,0 +1,71 @@
+#include "cli/DeploymentOptions.h"
+
+#include "cli/KeySource.h"
+#include "platform/Exception.h"
+#include "platform/FileKind.h"
+#include "platform/Paths.h"
+#include "platform/Secrets.h"
+
+namespace cadrelo {
+
+const char* const KeyFileHelp =
+    "A file whose first line is the encryption key (its first 8 bytes are used), or - for "
+    "standard input, read up to its first line end";
+
+CLI::Option* AddOutputDirOption(CLI::App& command, std::string& folder, const std::string& help) {
+    return command.add_option("--output-dir", folder, help)->check([](const std::string& given) {
+        return given.empty() ? std::string("must name a folder") : std::string();
+    });
+}
+
+CLI::Option* AddKeyFileOption(CLI::App& command, std::string& keyFile, const std::string& help) {
+    return command.add_option("--key-file", keyFile, help);
+}
+
+void AddDeploymentOptions(CLI::App& command, TDeploymentOptions& options,
+                          const std::string& plainHelp, const std::string& outputDirHelp) {
+    command.add_option("--maclist", options.MacList, "The MAC list, or - for standard input")
+        ->capture_default_str();
+    command.add_option("--template", options.Template, "The standard configuration file")
+        ->capture_default_str();
+    command.add_flag("--plain", options.Plain, plainHelp);
+    AddKeyFileOption(command, options.KeyFile, KeyFileHelp);
+    // A prefix names files; it never moves them to another folder or drive (nor, on Windows, to
+    // a stream of another file).
+    command.add_option("--prefix", options.Prefix, "Text put before the MAC in each file name")
+        ->check([](const std::string& prefix) {
+            for (char c : prefix)
+                if (IsFolderSeparator(c) || c == ':')
+                    return std::string("must not hold a folder separator or a drive (:)");
+            return std::string();
+        });
+    AddOutputDirOption(command, options.OutputDir, outputDirHelp);
+}
+
+void RequireOutputFolder(const std::string& folder) {
+    if (folder.empty())
+        return;
+    if (const std::error_code problem = FolderProblem(folder); problem)
+        throw Exception("Output folder " + folder + ": " + problem.message());
+}
+
+TDeployment OpenDeployment(const TDeploymentOptions& options, TCliIO& io) {
+    RequireOneStandardInput({&options.MacList, &options.KeyFile});
+    RequireOutputFolder(options.OutputDir);
+    std::string key;
+    TWipeGuard wipeKey(key);
+    if (!options.Plain)
+        key = ResolveKeyText(options.KeyFile, io.Err, io.In);
+    TDeployment::TPlace place{options.MacList, nullptr, options.Template,
+                              DeploymentFolder(options.OutputDir, options.Template),
+                              options.Prefix};
+    if (options.MacList == StandardStream) {
+        if (io.In == nullptr)
+            throw Exception("Standard input cannot be read here");
+        place.MacListStream = io.In;
+        place.MacListPath = "standard input";
+    }
+    return TDeployment(std::move(place), !options.Plain, key);
+}
+
+} // namespace cadrelo

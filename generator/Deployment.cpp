@@ -1,0 +1,39 @@
+#include "generator/Deployment.h"
+
+#include "generator/GenerationRun.h"
+#include "generator/MacList.h"
+#include "platform/Paths.h"
+#include "platform/TextFile.h"
+
+#include <utility>
+
+namespace cadrelo {
+
+TDeployment::TDeployment(TPlace place, bool encrypt, const std::string& keyText)
+    : FPlace(std::move(place)) {
+    if (encrypt)
+        FKey.emplace(keyText);
+}
+
+TDeployment::TDeployment(const TRunSettings& settings)
+    : TDeployment({settings.MacListPath, settings.MacListStream, settings.TemplatePath,
+                   DeploymentFolder(settings.OutputFolder, settings.TemplatePath),
+                   settings.FilePrefix},
+                  settings.Encrypt, settings.KeyText) {}
+
+std::string TDeployment::FileName(const std::string& mac) const {
+    return JoinPath(FPlace.Folder, FPlace.FilePrefix + mac + ".dat");
+}
+
+void TDeployment::OpenList(TTextReader& list) const {
+    if (FPlace.MacListStream)
+        OpenMacList(list, *FPlace.MacListStream, FPlace.MacListPath);
+    else
+        OpenMacList(list, FPlace.MacListPath);
+}
+
+std::string DeploymentFolder(const std::string& outputFolder, const std::string& templatePath) {
+    return outputFolder.empty() ? FolderOf(templatePath) : outputFolder;
+}
+
+} // namespace cadrelo

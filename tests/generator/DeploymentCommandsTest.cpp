@@ -1,0 +1,194 @@
+#include "generator/Deployment.h"
+#include "generator/Export.h"
+#include "generator/GenerationRun.h"
+#include "generator/Plan.h"
+#include "generator/Rekey.h"
+#include "generator/StandardFile.h"
+
+#include "tests/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace cadrelo {
+
+using testsupport::TMemoLog;
+using testsupport::TTempDir;
+
+namespace {
+
+// plan, rekey and export on a folder of phones' files that generate wrote, in a temporary folder:
+// each takes the deployment as generate does.
+
+const std::string KeyA = "Abcde123";
+const std::string KeyB = "Other456";
+const std::string KeyC = "Third789";
+const std::string Template = "[line1]\nph1Realm1Active=1\nph1Realm1Port=5060\n";
+
+std::string Line(const std::string& mac, const std::string& pass) {
+    return mac + ",Anna," + mac.substr(8) + ",reg," + pass;
+}
+
+class DeploymentCommands : public testing::Test {
+protected:
+    void SetUp() override {
+        Dir.Write("Standardcfg.dat", Template);
+        std::filesystem::create_directory(Dir.Path("phones"));
+    }
+
+    // The deployment of the folder "phones", the list `list` in the temporary folder; plain
+    // without a key.
+    TDeployment At(const std::string& key, const std::string& list = "MACLIST.TXT") const {
+        return TDeployment(
+            {Dir.Path(list), nullptr, Dir.Path("Standardcfg.dat"), Dir.Path("phones"), ""},
+            !key.empty(), key);
+    }
+
+    // The phones' files generate writes for `lines` under `key` (none: plain).
+    void Generate(const std::vector<std::string>& lines, const std::string& key) const {
+        std::string list;
+        for (const std::string& line : lines)
+            list += line + "\n";
+        Dir.Write("generated.txt", list);
+        TMemoLog log;
+        const TRunResult result = GenerateConfigurations(At(key, "generated.txt"), {}, log);
+        ASSERT_EQ(result.Written, lines.size()) << log.Text;
+    }
+
+    std::string Phone(const std::string& mac) const { return Dir.Read("phones/" + mac + ".dat"); }
+
+    TTempDir Dir;
+};
+
+// Each phone of the list gets the line that says what generate --replace would do with it; the
+// files whose phone the list no longer holds come last.
+TEST_F(DeploymentCommands, PlanSaysWhatReplaceWouldDoWithEachPhone) {
+    const struct {
+        std::string Mac;
+        std::string FileKey;  // the file's key; none: no file
+        std::string FilePass; // the password the file holds
+        bool Listed;
+        std::string Said;
+    } rows[] = {
+        {"0004F2000001", KeyA, "pw", true, "same 0004F2000001"},
+        {"0004F2000002", KeyA, "old", true, "changed 0004F2000002: ph1Realm1RegisterPass"},
+        {"0004F2000003", "", "", true, "new 0004F2000003"},
+        {"0004F2000004", KeyB, "pw", true, "unreadable 0004F2000004"},
+        {"0004F2000005", KeyA, "pw", false, ""},
+    };
+    std::string list, said;
+    TPlanResult want;
+    for (const auto& row : rows) {
+        if (!row.FileKey.empty())
+            Generate({Line(row.Mac, row.FilePass)}, row.FileKey);
+        if (row.Listed) {
+            list += Line(row.Mac, "pw") + "\n";
+            said += row.Said + "\n";
+        }
+    }
+    Dir.Write("MACLIST.TXT", list);
+    const TDeployment deployment = At(KeyA);
+    said += "orphan " + deployment.FileName("0004F2000005") + "\n";
+    const auto before = Dir.Contents();
+
+    std::ostringstream out;
+    const TPlanResult result = PlanDeployment(deployment, out);
+    EXPECT_EQ(out.str(), said);
+    EXPECT_EQ(result.Same, 1u);
+    EXPECT_EQ(result.Changed, 1u);
+    EXPECT_EQ(result.New, 1u);
+    EXPECT_EQ(result.Unreadable, 1u);
+    EXPECT_EQ(result.Orphans, 1u);
+    EXPECT_TRUE(result.Failure.empty()) << result.Failure;
+    EXPECT_EQ(Dir.Contents(), before);
+}
+
+// What a rekey hears of each file, by name.
+class TRekeyEvents : public RekeyLog {
+public:
+    void Rekeyed(const std::string& file) override { Heard[file] = "rekeyed"; }
+    void Already(const std::string& file) override { Heard[file] = "already"; }
+    void LeftAlone(const std::string& file, const std::string&) override {
+        Heard[file] = "left alone";
+    }
+    std::map<std::string, std::string> Heard;
+};
+
+// The deployment's folder moves from KeyA to its key, KeyB: a file rekeyed holds what generate
+// writes under KeyB; the others keep their bytes.
+TEST_F(DeploymentCommands, RekeyMovesTheFolderToTheDeploymentsKey) {
+    const struct {
+        std::string Mac;
+        std::string FileKey; // none: a plain file
+        std::string Heard;
+    } rows[] = {
+        {"0004F2000001", KeyA, "rekeyed"},
+        {"0004F2000002", KeyB, "already"},
+        {"0004F2000003", KeyC, "left alone"},
+        {"0004F2000004", "", "left alone"},
+    };
+    std::map<std::string, std::string> underB;
+    for (const auto& row : rows) {
+        Generate({Line(row.Mac, "pw")}, KeyB);
+        underB[row.Mac] = Phone(row.Mac);
+        std::filesystem::remove(Dir.Path("phones/" + row.Mac + ".dat"));
+        Generate({Line(row.Mac, "pw")}, row.FileKey);
+    }
+    std::map<std::string, std::string> before;
+    for (const auto& row : rows)
+        before[row.Mac] = Phone(row.Mac);
+
+    const TDeployment deployment = At(KeyB);
+    TRekeyEvents log;
+    const TRekeyResult result = RekeyFolder(deployment, TRunKey(KeyA), log);
+    for (const auto& row : rows) {
+        EXPECT_EQ(log.Heard[deployment.FileName(row.Mac)], row.Heard) << row.Mac;
+        EXPECT_EQ(Phone(row.Mac), row.Heard == "left alone" ? before[row.Mac] : underB[row.Mac])
+            << row.Mac;
+    }
+    EXPECT_EQ(result.Rekeyed, 1u);
+    EXPECT_EQ(result.Already, 1u);
+    EXPECT_EQ(result.LeftAlone, 2u);
+}
+
+class TLeftOut : public ExportLog {
+public:
+    void LeftOut(const std::string& file, const std::string&) override { Files.push_back(file); }
+    std::vector<std::string> Files;
+};
+
+// An exported folder gives back the list it was generated from, sorted by file name; a file under
+// another key (or, for a plain deployment, an encrypted one) is left out.
+TEST_F(DeploymentCommands, ExportGivesBackTheListOfAGeneratedFolder) {
+    const std::vector<std::string> lines = {
+        Line("0004F2000003", "pw3"),
+        Line("0004F2000001", "pw1") + ",Queue,2900,2900,pq",
+        Line("0004F2000002", "pw2"),
+    };
+    for (const std::string& key : {KeyA, std::string()}) {
+        std::filesystem::remove_all(Dir.Path("phones"));
+        std::filesystem::create_directory(Dir.Path("phones"));
+        Generate(lines, key);
+        Generate({Line("0004F2000009", "pw")}, key.empty() ? KeyA : KeyB);
+
+        TTemplate tpl;
+        ASSERT_EQ(LoadTemplate(Dir.Path("Standardcfg.dat"), tpl).Outcome, TTemplateOutcome::Loaded);
+        const TDeployment deployment = At(key);
+        std::ostringstream out;
+        TLeftOut log;
+        const TExportResult result = ExportList(deployment, tpl, out, log);
+        EXPECT_EQ(out.str(), lines[1] + "\n" + lines[2] + "\n" + lines[0] + "\n") << key;
+        EXPECT_EQ(log.Files, std::vector<std::string>{deployment.FileName("0004F2000009")});
+        EXPECT_EQ(result.Exported, 3u);
+        EXPECT_EQ(result.LeftOut, 1u);
+    }
+}
+
+} // namespace
+
+} // namespace cadrelo
