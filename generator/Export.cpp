@@ -7,6 +7,7 @@
 #include "platform/Folder.h"
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
+#include "workbook/WorkbookWriter.h"
 
 #include <ostream>
 
@@ -109,7 +110,50 @@ bool Same(const TLineCredentials& a, const TLineCredentials& b) {
            a.RegisterName == b.RegisterName && a.RegisterPass == b.RegisterPass;
 }
 
+// The row of cells a workbook holds for `rec`: the MAC, then the values of line 1 and those of
+// line 2 when it has them. False, with `why`, when a value cannot be a cell that gives the list
+// its line back.
+bool WorkbookRow(const TMacRecord& rec, std::vector<std::string>& row, std::string& why) {
+    row = {rec.Mac, rec.Line1.DisplayName, rec.Line1.UserName, rec.Line1.RegisterName,
+           rec.Line1.RegisterPass};
+    if (rec.HasLine2)
+        row.insert(row.end(), {rec.Line2.DisplayName, rec.Line2.UserName, rec.Line2.RegisterName,
+                               rec.Line2.RegisterPass});
+    for (const std::string& cell : row) {
+        if (cell.find(',') != std::string::npos)
+            why = "a value holds a comma, which a workbook's cell may not";
+        else if (const std::string problem = CellTextProblem(cell); !problem.empty())
+            why = "a value cannot be a workbook's cell: " + problem;
+        else
+            continue;
+        for (std::string& value : row)
+            WipeText(value);
+        return false;
+    }
+    return true;
+}
+
+// Wipes a sheet's cells when the scope ends, also when an exception passes: they hold passwords.
+class TWipeSheet {
+public:
+    explicit TWipeSheet(TTextSheet& sheet) : FSheet(sheet) {}
+    ~TWipeSheet() {
+        for (auto& cells : FSheet.Rows)
+            for (std::string& cell : cells)
+                WipeText(cell);
+    }
+    TWipeSheet(const TWipeSheet&) = delete;
+    TWipeSheet& operator=(const TWipeSheet&) = delete;
+
+private:
+    TTextSheet& FSheet;
+};
+
 } // namespace
+
+const char* const WorkbookTitles[9] = {"# MAC",           "Display name 1",  "User name 1",
+                                       "Register name 1", "Password 1",      "Display name 2",
+                                       "User name 2",     "Register name 2", "Password 2"};
 
 bool RecordFromText(const TTemplate& tpl, std::string_view text, TMacRecord& rec,
                     std::string& why) {
@@ -166,7 +210,8 @@ bool ListLine(const TMacRecord& rec, std::string& line, std::string& why) {
 }
 
 TExportResult ExportList(const std::string& folder, const TTemplate& tpl, bool encrypted,
-                         const std::string& keyText, std::ostream& out, ExportLog& log) {
+                         const std::string& keyText, std::ostream& out, ExportLog& log,
+                         TListFormat format) {
     TPhoneFileList names;
     ForEachFolderEntry(folder, [&](const std::string& name) { names.Add(name); });
     names.Sort();
@@ -185,6 +230,11 @@ TExportResult ExportList(const std::string& folder, const TTemplate& tpl, bool e
     std::string bytes, decrypted, again, line, why;
     TWipeGuard wipeBytes(bytes), wipeDecrypted(decrypted), wipeAgain(again), wipeLine(line);
     TMacRecord rec;
+    TTextSheet sheet{"MAC list",
+                     {{std::begin(WorkbookTitles), std::end(WorkbookTitles)}},
+                     std::size(WorkbookTitles)};
+    TWipeSheet wipeSheet(sheet);
+    std::vector<std::string> row;
     // An output that has failed takes no more: the export stops there.
     for (std::size_t i = 0; i < names.Size() && out; ++i) {
         log.Progress(i, names.Size());
@@ -224,9 +274,19 @@ TExportResult ExportList(const std::string& folder, const TTemplate& tpl, bool e
             leave(file, "the run would not write it again byte for byte");
             continue;
         }
-        out << line << '\n';
+        if (format == TListFormat::Csv) {
+            out << line << '\n';
+        } else if (WorkbookRow(rec, row, why)) {
+            sheet.Rows.push_back(std::move(row));
+        } else {
+            leave(file, why);
+            continue;
+        }
         ++result.Exported;
     }
+    if (format != TListFormat::Csv && out)
+        WriteWorkbook(format == TListFormat::Xlsx ? TWorkbookKind::Xlsx : TWorkbookKind::Ods, sheet,
+                      out);
     if (out)
         log.Progress(names.Size(), names.Size());
     WipeMemory(rec.Line1.RegisterPass.data(), rec.Line1.RegisterPass.size());

@@ -38,6 +38,12 @@ bool RecordFromText(const TTemplate& tpl, std::string_view text, TMacRecord& rec
 // blank, a last value that is empty or ends with a blank, a line break or a Ctrl-Z in a value.
 bool ListLine(const TMacRecord& rec, std::string& line, std::string& why);
 
+// What an export writes: the list's own text, or a workbook of text cells.
+enum class TListFormat { Csv, Xlsx, Ods };
+
+// The titles of the columns of an exported workbook, a comment row to a reader of the list.
+extern const char* const WorkbookTitles[9];
+
 // Writes to `out` one MAC list line (LF after each) for each phone's file in `folder` (empty for
 // the current one; names of any prefix, 12 hexadecimal digits and ".dat", the MAC taken from the
 // name), sorted by file name. Files are decrypted under the key text `keyText` unless `encrypted`
@@ -47,7 +53,12 @@ bool ListLine(const TMacRecord& rec, std::string& line, std::string& why);
 // has no account block between the standard file's pieces, holds values the list cannot hold, or
 // would not come back the same is left out and told to `log`. Stops at the first line `out` does
 // not take. Raises a file error when the folder cannot be read.
+// As a workbook (`format` Xlsx or Ods), the lines are rows of text cells under a row of titles,
+// written at the end; a record is left out when a workbook cannot give its line back: a comma in
+// any value (a cell's comma is refused when the list is read), a value that is not UTF-8 text or
+// holds a control character.
 TExportResult ExportList(const std::string& folder, const TTemplate& tpl, bool encrypted,
-                         const std::string& keyText, std::ostream& out, ExportLog& log);
+                         const std::string& keyText, std::ostream& out, ExportLog& log,
+                         TListFormat format = TListFormat::Csv);
 
 } // namespace cadrelo
