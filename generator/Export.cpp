@@ -9,7 +9,9 @@
 #include "platform/Secrets.h"
 #include "workbook/WorkbookWriter.h"
 
+#include <iterator>
 #include <ostream>
+#include <vector>
 
 namespace cadrelo {
 
@@ -110,6 +112,11 @@ bool Same(const TLineCredentials& a, const TLineCredentials& b) {
            a.RegisterName == b.RegisterName && a.RegisterPass == b.RegisterPass;
 }
 
+// The columns' titles of an exported workbook: a comment row to a reader of the list.
+const char* const WorkbookTitles[9] = {"# MAC",           "Display name 1",  "User name 1",
+                                       "Register name 1", "Password 1",      "Display name 2",
+                                       "User name 2",     "Register name 2", "Password 2"};
+
 // The row of cells a workbook holds for `rec`: the MAC, then the values of line 1 and those of
 // line 2 when it has them. False, with `why`, when a value cannot be a cell that gives the list
 // its line back.
@@ -150,10 +157,6 @@ private:
 };
 
 } // namespace
-
-const char* const WorkbookTitles[9] = {"# MAC",           "Display name 1",  "User name 1",
-                                       "Register name 1", "Password 1",      "Display name 2",
-                                       "User name 2",     "Register name 2", "Password 2"};
 
 bool RecordFromText(const TTemplate& tpl, std::string_view text, TMacRecord& rec,
                     std::string& why) {

@@ -41,9 +41,6 @@ bool ListLine(const TMacRecord& rec, std::string& line, std::string& why);
 // What an export writes: the list's own text, or a workbook of text cells.
 enum class TListFormat { Csv, Xlsx, Ods };
 
-// The titles of the columns of an exported workbook, a comment row to a reader of the list.
-extern const char* const WorkbookTitles[9];
-
 // Writes to `out` one MAC list line (LF after each) for each phone's file in `folder` (empty for
 // the current one; names of any prefix, 12 hexadecimal digits and ".dat", the MAC taken from the
 // name), sorted by file name. Files are decrypted under the key text `keyText` unless `encrypted`
@@ -55,8 +52,8 @@ extern const char* const WorkbookTitles[9];
 // not take. Raises a file error when the folder cannot be read.
 // As a workbook (`format` Xlsx or Ods), the lines are rows of text cells under a row of titles,
 // written at the end; a record is left out when a workbook cannot give its line back: a comma in
-// any value (a cell's comma is refused when the list is read), a value that is not UTF-8 text or
-// holds a control character.
+// any value (a cell's comma is refused when the list is read), a value that is not UTF-8 text,
+// holds a control character or is longer than a cell holds.
 TExportResult ExportList(const std::string& folder, const TTemplate& tpl, bool encrypted,
                          const std::string& keyText, std::ostream& out, ExportLog& log,
                          TListFormat format = TListFormat::Csv);
