@@ -25,6 +25,7 @@ tests=(
     clang libclang-rt-14-dev        # fuzzing and sanitizers
     llvm-14                         # llvm-symbolizer: sanitizer reports with function names and lines
     lintian appstream desktop-file-utils bash-completion  # checks of the packages and the completion
+    libreoffice-calc-nogui          # Calc opens and saves the exported workbooks (84 MB download)
     "${display[@]}" "${package[@]}"
 )
 windows=(
