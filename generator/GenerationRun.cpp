@@ -305,7 +305,7 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
         load.Outcome != TTemplateOutcome::Loaded)
         return fail(load.Message, load.Reason);
 
-    TTextReader list;
+    TMacListReader list;
     try {
         if (settings.MacListStream)
             OpenMacList(list, *settings.MacListStream, settings.MacListPath);
@@ -348,9 +348,8 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     std::uint64_t n = 0;
     std::string line;
     try {
-        while (!log.Cancelled() && list.ReadLine(line)) {
-            ++n;
-            TParseOutcome outcome = ParseMacLine(line);
+        while (!log.Cancelled() && list.Next(line, n)) {
+            TParseOutcome outcome = list.Parse(line);
             if (outcome.Kind == TParseOutcome::Record) {
                 const std::string name = OutputFileName(settings, outcome.Rec.Mac);
                 TMacCode code = 0;

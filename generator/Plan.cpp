@@ -23,7 +23,7 @@ namespace {
 const std::string ExistsDetail =
     " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!";
 
-void OpenList(const TRunSettings& settings, TTextReader& list) {
+void OpenList(const TRunSettings& settings, TMacListReader& list) {
     if (settings.MacListStream)
         OpenMacList(list, *settings.MacListStream, settings.MacListPath);
     else
@@ -168,7 +168,7 @@ TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out, std:
         result.Failure = load.Message;
         return result;
     }
-    TTextReader list;
+    TMacListReader list;
     try {
         OpenList(settings, list);
     } catch (const EInputRefused& e) {
@@ -188,10 +188,11 @@ TPlanResult PlanDeployment(const TRunSettings& settings, std::ostream& out, std:
     std::string line, text, expected, bytes, found;
     TWipeGuard wipeText(text), wipeExpected(expected), wipeBytes(bytes), wipeFound(found);
     // An output that has failed takes no more: the plan stops there.
-    for (std::uint64_t n = 1; out && list.ReadLine(line); ++n) {
+    std::uint64_t n = 0;
+    while (out && list.Next(line, n)) {
         if (progress)
             progress(list.Position(), list.Size());
-        TParseOutcome outcome = ParseMacLine(line);
+        TParseOutcome outcome = list.Parse(line);
         if (outcome.Kind == TParseOutcome::Comment)
             continue;
         if (warnings && outcome.Kind == TParseOutcome::Record)
