@@ -93,7 +93,10 @@ for saved in saved/phones.xlsx saved/phones-ods.ods; do
     mkdir again
     "$cli" generate --plain --maclist "$saved" --template "$examples/Standardcfg.dat" \
         --output-dir again --quiet >again.log || failed "generate on $saved: $(show again.log)"
-    diff -r phones again >/dev/null || failed "generate on $saved does not write the same files"
+    if ! diff -r phones again >again.diff; then
+        failed "generate on $saved does not write the same files:"
+        head -n 20 again.diff
+    fi
 done
 
 # 2. The MAC with an E became a number, which only Calc's cell still shows as one.
