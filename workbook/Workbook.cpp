@@ -34,6 +34,60 @@ bool ReadCount(std::string_view text, std::uint64_t most, std::uint64_t& value) 
 
 // ----- Office Open XML
 
+// A text of the sheet as written: "_xHHHH_" codes the UTF-16 unit HHHH (a character XML cannot
+// hold, or an underscore that would begin such a code itself, "_x005F_"); a high and a low
+// surrogate coded one after the other are one character. A code that makes no character is left
+// as it stands.
+std::string DecodeXlsxText(std::string_view text) {
+    const auto unit = [&](std::size_t at, std::uint32_t& value) {
+        if (at + 7 > text.size() || text.substr(at, 2) != "_x" || text[at + 6] != '_')
+            return false;
+        value = 0;
+        for (std::size_t i = at + 2; i < at + 6; ++i) {
+            const char c = text[i];
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                     : -1;
+            if (digit < 0)
+                return false;
+            value = value << 4 | std::uint32_t(digit);
+        }
+        return true;
+    };
+    std::string decoded;
+    for (std::size_t at = 0; at < text.size();) {
+        std::uint32_t code = 0, low = 0;
+        if (!unit(at, code) || (code >= 0xDC00 && code <= 0xDFFF) ||
+            (code >= 0xD800 && code <= 0xDBFF &&
+             !(unit(at + 7, low) && low >= 0xDC00 && low <= 0xDFFF))) {
+            decoded += text[at++];
+            continue;
+        }
+        at += 7;
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            at += 7;
+        }
+        if (code < 0x80) {
+            decoded += char(code);
+        } else if (code < 0x800) {
+            decoded += char(0xC0 | code >> 6);
+            decoded += char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            decoded += char(0xE0 | code >> 12);
+            decoded += char(0x80 | (code >> 6 & 0x3F));
+            decoded += char(0x80 | (code & 0x3F));
+        } else {
+            decoded += char(0xF0 | code >> 18);
+            decoded += char(0x80 | (code >> 12 & 0x3F));
+            decoded += char(0x80 | (code >> 6 & 0x3F));
+            decoded += char(0x80 | (code & 0x3F));
+        }
+    }
+    return decoded;
+}
+
 // The path of a part that `target` names from a part in `folder` ("xl/"), "." and ".." resolved.
 std::string ResolvePart(const std::string& folder, std::string_view target) {
     std::string joined =
@@ -382,6 +436,9 @@ void ReadXlsx(TZipReader& zip, const std::function<void(const TWorkbookRow&)>& t
                             }
                         }
                     }
+                    if (cell.Type == TWorkbookCell::Text &&
+                        cell.Value.find("_x") != std::string::npos)
+                        cell.Value = DecodeXlsxText(cell.Value);
                     if (cell.Type == TWorkbookCell::Text && cell.Value.empty())
                         cell.Type = TWorkbookCell::Empty;
                 }
