@@ -877,6 +877,34 @@ TEST_F(Deployment, ExportWritesTheFormatChosenToOut) {
     EXPECT_FALSE(Dir.Exists("nowhere"));
 }
 
+// A workbook export gives the list back: generate on it writes every file again, byte for byte,
+// whatever a spreadsheet would take for a number, a formula or a code of its own.
+TEST_F(Deployment, GenerateOnAnExportedWorkbookWritesTheSameFiles) {
+    const std::string list = "0004F2A1B2C1,Anna  Berg,0101,0101,1E5\n"
+                             "805E00000009,Bob ,2.50,-7,=x=,TRUE,1/2,+49 30 1234,_x0041_\n"
+                             "000E00000001,Zo\xC3\xAB <&>\",a\tb,00042,pw \"3\"\n"
+                             "001122334455,_x005F_,2104,2104,it's _xD83D__xDE00_\n";
+    // Plain, so that a difference shows.
+    ASSERT_EQ(
+        RunCliWith({"generate", "--plain", "--maclist", "-", "--output-dir", "phones", "--quiet"},
+                   false, list)
+            .Status,
+        0);
+    for (const std::string format : {"xlsx", "ods"}) {
+        SCOPED_TRACE(format);
+        const TCliResult exported =
+            RunCliWith({"export", "--plain", "--output-dir", "phones", "list." + format});
+        EXPECT_EQ(exported.Err, "4 lines, 0 files left out\n");
+        ASSERT_EQ(exported.Status, 0);
+        fs::create_directory(Dir.Path(format));
+        const TCliResult again = RunCliWith({"generate", "--plain", "--maclist", "list." + format,
+                                             "--output-dir", format, "--quiet"});
+        EXPECT_EQ(again.Status, 0) << again.Out;
+        EXPECT_EQ(Files(format), Files("phones"));
+        EXPECT_EQ(Files(format).size(), 4u);
+    }
+}
+
 // A standard file that holds account lines of its own (a shared line 2 right after the key line,
 // the key line twice, the key line last without a line end): export takes only what the run put
 // in, the same after each key line, and generate on the exported list writes every file again.
