@@ -875,6 +875,10 @@ TEST_F(Deployment, ExportWritesTheFormatChosenToOut) {
     EXPECT_EQ(r.Status, 2);
     EXPECT_FALSE(Dir.Exists("list.pdf"));
     EXPECT_FALSE(Dir.Exists("nowhere"));
+    // A write that fails stops it, with the system's reason and no count.
+    r = RunCliWith({"export", "--key-file", "key", "--output-dir", "phones", "/dev/full"});
+    EXPECT_EQ(r.Err, "cadrelo-cli: Cannot write file /dev/full: No space left on device\n");
+    EXPECT_EQ(r.Status, 2);
 }
 
 // A workbook export gives the list back: generate on it writes every file again, byte for byte,
