@@ -121,11 +121,16 @@ const char* const WorkbookTitles[9] = {"# MAC",           "Display name 1",  "Us
 // line 2 when it has them. False, with `why`, when a value cannot be a cell that gives the list
 // its line back.
 bool WorkbookRow(const TMacRecord& rec, std::vector<std::string>& row, std::string& why) {
-    row = {rec.Mac, rec.Line1.DisplayName, rec.Line1.UserName, rec.Line1.RegisterName,
-           rec.Line1.RegisterPass};
-    if (rec.HasLine2)
-        row.insert(row.end(), {rec.Line2.DisplayName, rec.Line2.UserName, rec.Line2.RegisterName,
-                               rec.Line2.RegisterPass});
+    // Each value copied once, into room made first: no copy is left behind unwiped.
+    row.clear();
+    row.reserve(9);
+    row.push_back(rec.Mac);
+    for (int i = 0; i < (rec.HasLine2 ? 2 : 1); ++i) {
+        const TLineCredentials& account = i == 0 ? rec.Line1 : rec.Line2;
+        for (const std::string* value : {&account.DisplayName, &account.UserName,
+                                         &account.RegisterName, &account.RegisterPass})
+            row.push_back(*value);
+    }
     for (const std::string& cell : row) {
         if (cell.find(',') != std::string::npos)
             why = "a value holds a comma, which a workbook's cell may not";
@@ -237,6 +242,9 @@ TExportResult ExportList(const std::string& folder, const TTemplate& tpl, bool e
                      {{std::begin(WorkbookTitles), std::end(WorkbookTitles)}},
                      std::size(WorkbookTitles)};
     TWipeSheet wipeSheet(sheet);
+    // Room for every row, so that no password is left behind where the rows were before.
+    if (format != TListFormat::Csv)
+        sheet.Rows.reserve(names.Size() + 1);
     std::vector<std::string> row;
     // An output that has failed takes no more: the export stops there.
     for (std::size_t i = 0; i < names.Size() && out; ++i) {

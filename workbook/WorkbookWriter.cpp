@@ -99,6 +99,19 @@ std::vector<std::size_t> Widths(const TTextSheet& sheet) {
     return widths;
 }
 
+// The most a sheet's XML can take: each character of a cell written as an element at worst
+// (a tab in ods), and room for the markup around it. With room made for it at the start, the text
+// grows without leaving copies of the cells behind unwiped.
+std::size_t XmlBound(const TTextSheet& sheet) {
+    std::size_t bound = 8192 + 6 * sheet.Name.size() + sheet.Columns * 256;
+    for (const auto& row : sheet.Rows) {
+        bound += 64;
+        for (const std::string& cell : row)
+            bound += 12 * cell.size() + 160;
+    }
+    return bound;
+}
+
 void Check(const TTextSheet& sheet) {
     for (std::size_t r = 0; r < sheet.Rows.size(); ++r)
         for (std::size_t c = 0; c < sheet.Rows[r].size(); ++c)
@@ -187,6 +200,7 @@ std::string XlsxWorkbook(const TTextSheet& sheet) {
 }
 
 void XlsxSheet(const TTextSheet& sheet, std::string& xml) {
+    xml.reserve(XmlBound(sheet));
     xml = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
           "\n"
           R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
@@ -273,6 +287,7 @@ void AppendOdsText(std::string& to, std::string_view text) {
 }
 
 void OdsContent(const TTextSheet& sheet, std::string& xml) {
+    xml.reserve(XmlBound(sheet));
     xml =
         R"(<?xml version="1.0" encoding="UTF-8"?>)"
         "\n"
