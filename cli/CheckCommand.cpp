@@ -59,7 +59,7 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
     if (options.Template && !CheckTemplate(*options.Template, io, out, errors))
         return ExitFailure;
 
-    TTextReader list;
+    TMacListReader list;
     try {
         if (options.MacList == StandardStream && io.In == nullptr)
             throw Exception("Standard input cannot be read here");
@@ -83,9 +83,8 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
     TListWarnings listWarnings;
     std::string line;
     // An output that has failed takes no more: the check stops there.
-    while (out && list.ReadLine(line)) {
-        ++n;
-        TParseOutcome outcome = ParseMacLine(line);
+    while (out && list.Next(line, n)) {
+        TParseOutcome outcome = list.Parse(line);
         switch (outcome.Kind) {
         case TParseOutcome::Comment:
             ++comments;

@@ -6,9 +6,13 @@
 #include "generator/Export.h"
 #include "generator/PhoneText.h"
 #include "platform/FileKind.h"
+#include "platform/NewFile.h"
 #include "platform/Secrets.h"
 
+#include <algorithm>
+#include <cctype>
 #include <ostream>
+#include <streambuf>
 
 namespace cadrelo {
 
@@ -20,6 +24,59 @@ struct TExportOptions {
     std::string KeyFile;
     bool Plain = false;
     bool Quiet = false;
+    std::string Format; // empty: from OUT's name, else csv
+    std::string Out = StandardStream;
+};
+
+// The format --format names, else the one OUT's name ends in (.xlsx, .ods, in any letter case),
+// else the list's own text.
+TListFormat ChosenFormat(const TExportOptions& options) {
+    std::string name = options.Format;
+    if (name.empty() && options.Out != StandardStream) {
+        std::string out = options.Out;
+        std::transform(out.begin(), out.end(), out.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
+        name = out.ends_with(".xlsx") ? "xlsx" : out.ends_with(".ods") ? "ods" : "";
+    }
+    return name == "xlsx" ? TListFormat::Xlsx : name == "ods" ? TListFormat::Ods : TListFormat::Csv;
+}
+
+// A stream into a file being made, through a buffer wiped at the end: the list holds passwords.
+// A write that fails raises the file's write error out of the stream.
+class TFileOut : public std::ostream {
+public:
+    explicit TFileOut(TStream& file) : std::ostream(nullptr), FBuffer(file) {
+        rdbuf(&FBuffer);
+        exceptions(std::ios::badbit);
+    }
+
+private:
+    class TBuffer : public std::streambuf {
+    public:
+        explicit TBuffer(TStream& file) : FFile(file) { setp(FBytes, FBytes + sizeof FBytes); }
+        ~TBuffer() override { WipeMemory(FBytes, sizeof FBytes); }
+
+    protected:
+        int_type overflow(int_type c) override {
+            Drain();
+            if (!traits_type::eq_int_type(c, traits_type::eof()))
+                sputc(traits_type::to_char_type(c));
+            return traits_type::not_eof(c);
+        }
+        int sync() override {
+            Drain();
+            return 0;
+        }
+
+    private:
+        void Drain() {
+            FFile.WriteBuffer(pbase(), pptr() - pbase());
+            setp(FBytes, FBytes + sizeof FBytes);
+        }
+        TStream& FFile;
+        char FBytes[16 * 1024];
+    };
+    TBuffer FBuffer;
 };
 
 // Each file left out on the error stream, and a progress bar on a terminal, cleared before each
@@ -55,8 +112,20 @@ int RunExport(const TExportOptions& options, TCliIO& io) {
     const TDeployment deployment({{}, nullptr, options.Template, options.OutputDir, {}},
                                  !options.Plain, key);
     TStreamExportLog log(io, options.Quiet);
-    TWatchedOut out(io, &log.Bar());
-    const TExportResult result = ExportList(deployment, tpl, out, log);
+    const TListFormat format = ChosenFormat(options);
+    TExportResult result;
+    if (options.Out == StandardStream) {
+        TWatchedOut out(io, &log.Bar());
+        result = ExportList(deployment, tpl, out, log, format);
+    } else {
+        RemoveStaleTemporaries(options.Out);
+        // The list holds every password in the clear.
+        TNewFile file(options.Out, TNewFileMode::ReplacePrivate);
+        TFileOut out(file);
+        result = ExportList(deployment, tpl, out, log, format);
+        out.flush();
+        file.Publish();
+    }
     log.Bar().Clear();
     // An export cut short has no summary; the failed write is said at the end, with its reason.
     if (!FlushOut(io))
@@ -73,8 +142,11 @@ int RunExport(const TExportOptions& options, TCliIO& io) {
 void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     auto options = std::make_shared<TExportOptions>();
     CLI::App* cmd = app.add_subcommand(
-        "export", "Write to standard output the MAC list rebuilt from the phones' files of a "
-                  "folder: generate on it with the same standard file gives the same files.");
+        "export", "Write to OUT (standard output by default) the MAC list rebuilt from the "
+                  "phones' files of a folder, as text or a workbook: generate on it with the "
+                  "same standard file gives the same files.");
+    cmd->add_option("OUT", options->Out,
+                    "The file to write the list to, or - for standard output (the default)");
     cmd->add_option("--template", options->Template,
                     "The standard configuration file the phones' files were made from")
         ->capture_default_str();
@@ -88,6 +160,16 @@ void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
                   "The phones' files are plain text, not encrypted (not with --key-file)")
         ->excludes(keyFile);
     cmd->add_flag("--quiet", options->Quiet, "Print neither the progress bar nor the count");
+    cmd->add_option("--format", options->Format,
+                    "csv (the list's text), xlsx or ods (a workbook of text cells); default: "
+                    "the format OUT's name ends in (.xlsx, .ods), else csv")
+        ->check(CLI::Validator(
+            [](const std::string& format) -> std::string {
+                if (format == "csv" || format == "xlsx" || format == "ods")
+                    return {};
+                return "unknown format " + format + ": the formats are csv, xlsx and ods";
+            },
+            "csv|xlsx|ods"));
     cmd->footer(
         "One line per phone's file (a name ending in 12 hexadecimal digits and .dat; the MAC is\n"
         "taken from it), sorted by file name, with the values of the account block the run put\n"
@@ -98,10 +180,16 @@ void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "line), does not match the standard file, has no account block, holds values the list\n"
         "cannot (a comma in a value, a value starting with a blank, an empty last value) or would\n"
         "not come back byte for byte is named on standard error with the reason and left out.\n"
+        "A workbook (xlsx or ods) holds the same lines as rows of text cells, columns A to I\n"
+        "formatted as Text so that a spreadsheet keeps each MAC as it is, under a row of column\n"
+        "titles whose first cell, \"# MAC\", makes it a comment; a file whose values no cell can\n"
+        "give back (a comma in any value, a control character, text that is not UTF-8) is left\n"
+        "out. OUT is written whole before it takes its name, and a new one is readable by its\n"
+        "owner alone: it holds the passwords. A workbook goes to standard output as its bytes.\n"
         "A progress bar goes to standard error when it is a terminal (not with --quiet).\n"
         "Exit status: 0 every file is in the list; 1 files were left out; 2 a usage error, a\n"
-        "standard file, key or folder that cannot be read, or standard output that cannot be\n"
-        "written.");
+        "standard file, key or folder that cannot be read, or OUT or standard output that cannot\n"
+        "be written.");
     cmd->callback([options, &io, &exitCode] { exitCode = RunExport(*options, io); });
 }
 

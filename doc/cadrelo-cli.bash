@@ -27,6 +27,10 @@ _cadrelo_cli() {
         --prefix)
             return
             ;;
+        --format)
+            COMPREPLY=($(compgen -W "csv xlsx ods" -- "$cur"))
+            return
+            ;;
     esac
     $split && return
 
@@ -38,7 +42,7 @@ _cadrelo_cli() {
         check) options="--maclist --template --help" ;;
         plan) options="--maclist --template --plain --key-file --prefix --output-dir --help" ;;
         rekey) options="--old-key-file --key-file --output-dir --quiet --verbose --help" ;;
-        export) options="--template --output-dir --key-file --plain --quiet --help" ;;
+        export) options="--template --output-dir --key-file --plain --format --quiet --help" ;;
         encrypt | decrypt) options="--key-file --help" ;;
     esac
 
@@ -46,7 +50,7 @@ _cadrelo_cli() {
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     elif [[ -z $command ]]; then
         COMPREPLY=($(compgen -W "generate check plan rekey export encrypt decrypt" -- "$cur"))
-    elif [[ $command == encrypt || $command == decrypt || $command == rekey ]]; then
+    elif [[ $command =~ ^(encrypt|decrypt|rekey|export)$ ]]; then
         _filedir
     fi
 } &&

@@ -25,7 +25,7 @@ std::string TDeployment::FileName(const std::string& mac) const {
     return JoinPath(FPlace.Folder, FPlace.FilePrefix + mac + ".dat");
 }
 
-void TDeployment::OpenList(TTextReader& list) const {
+void TDeployment::OpenList(TMacListReader& list) const {
     if (FPlace.MacListStream)
         OpenMacList(list, *FPlace.MacListStream, FPlace.MacListPath);
     else

@@ -8,7 +8,7 @@
 
 namespace cadrelo {
 
-class TTextReader;
+class TMacListReader;
 struct TRunSettings;
 
 // What every deployment command (generate, plan, rekey, export) works on: the MAC list, the
@@ -49,7 +49,7 @@ public:
     std::string FileName(const std::string& mac) const;
 
     // Opens the MAC list for reading (OpenMacList), from its stream when it has one.
-    void OpenList(TTextReader& list) const;
+    void OpenList(TMacListReader& list) const;
 
 private:
     TPlace FPlace;

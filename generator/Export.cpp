@@ -6,8 +6,11 @@
 #include "platform/Folder.h"
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
+#include "workbook/WorkbookWriter.h"
 
+#include <iterator>
 #include <ostream>
+#include <vector>
 
 namespace cadrelo {
 
@@ -108,6 +111,55 @@ bool Same(const TLineCredentials& a, const TLineCredentials& b) {
            a.RegisterName == b.RegisterName && a.RegisterPass == b.RegisterPass;
 }
 
+// The columns' titles of an exported workbook: a comment row to a reader of the list.
+const char* const WorkbookTitles[9] = {"# MAC",           "Display name 1",  "User name 1",
+                                       "Register name 1", "Password 1",      "Display name 2",
+                                       "User name 2",     "Register name 2", "Password 2"};
+
+// The row of cells a workbook holds for `rec`: the MAC, then the values of line 1 and those of
+// line 2 when it has them. False, with `why`, when a value cannot be a cell that gives the list
+// its line back.
+bool WorkbookRow(const TMacRecord& rec, std::vector<std::string>& row, std::string& why) {
+    // Each value copied once, into room made first: no copy is left behind unwiped.
+    row.clear();
+    row.reserve(9);
+    row.push_back(rec.Mac);
+    for (int i = 0; i < (rec.HasLine2 ? 2 : 1); ++i) {
+        const TLineCredentials& account = i == 0 ? rec.Line1 : rec.Line2;
+        for (const std::string* value : {&account.DisplayName, &account.UserName,
+                                         &account.RegisterName, &account.RegisterPass})
+            row.push_back(*value);
+    }
+    for (const std::string& cell : row) {
+        if (cell.find(',') != std::string::npos)
+            why = "a value holds a comma, which a workbook's cell may not";
+        else if (const std::string problem = CellTextProblem(cell); !problem.empty())
+            why = "a value cannot be a workbook's cell: " + problem;
+        else
+            continue;
+        for (std::string& value : row)
+            WipeText(value);
+        return false;
+    }
+    return true;
+}
+
+// Wipes a sheet's cells when the scope ends, also when an exception passes: they hold passwords.
+class TWipeSheet {
+public:
+    explicit TWipeSheet(TTextSheet& sheet) : FSheet(sheet) {}
+    ~TWipeSheet() {
+        for (auto& cells : FSheet.Rows)
+            for (std::string& cell : cells)
+                WipeText(cell);
+    }
+    TWipeSheet(const TWipeSheet&) = delete;
+    TWipeSheet& operator=(const TWipeSheet&) = delete;
+
+private:
+    TTextSheet& FSheet;
+};
+
 } // namespace
 
 bool RecordFromText(const TTemplate& tpl, std::string_view text, TMacRecord& rec,
@@ -165,7 +217,7 @@ bool ListLine(const TMacRecord& rec, std::string& line, std::string& why) {
 }
 
 TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, std::ostream& out,
-                         ExportLog& log) {
+                         ExportLog& log, TListFormat format) {
     const std::string& folder = deployment.Folder();
     const bool encrypted = deployment.Encrypted();
     TPhoneFileList names;
@@ -180,6 +232,14 @@ TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, st
     std::string bytes, decrypted, again, line, why;
     TWipeGuard wipeBytes(bytes), wipeDecrypted(decrypted), wipeAgain(again), wipeLine(line);
     TMacRecord rec;
+    TTextSheet sheet{"MAC list",
+                     {{std::begin(WorkbookTitles), std::end(WorkbookTitles)}},
+                     std::size(WorkbookTitles)};
+    TWipeSheet wipeSheet(sheet);
+    // Room for every row, so that no password is left behind where the rows were before.
+    if (format != TListFormat::Csv)
+        sheet.Rows.reserve(names.Size() + 1);
+    std::vector<std::string> row;
     // An output that has failed takes no more: the export stops there.
     for (std::size_t i = 0; i < names.Size() && out; ++i) {
         log.Progress(i, names.Size());
@@ -219,9 +279,19 @@ TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, st
             leave(file, "the run would not write it again byte for byte");
             continue;
         }
-        out << line << '\n';
+        if (format == TListFormat::Csv) {
+            out << line << '\n';
+        } else if (WorkbookRow(rec, row, why)) {
+            sheet.Rows.push_back(std::move(row));
+        } else {
+            leave(file, why);
+            continue;
+        }
         ++result.Exported;
     }
+    if (format != TListFormat::Csv && out)
+        WriteWorkbook(format == TListFormat::Xlsx ? TWorkbookKind::Xlsx : TWorkbookKind::Ods, sheet,
+                      out);
     if (out)
         log.Progress(names.Size(), names.Size());
     WipeMemory(rec.Line1.RegisterPass.data(), rec.Line1.RegisterPass.size());

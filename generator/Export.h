@@ -39,6 +39,9 @@ bool RecordFromText(const TTemplate& tpl, std::string_view text, TMacRecord& rec
 // blank, a last value that is empty or ends with a blank, a line break or a Ctrl-Z in a value.
 bool ListLine(const TMacRecord& rec, std::string& line, std::string& why);
 
+// What an export writes: the list's own text, or a workbook of text cells.
+enum class TListFormat { Csv, Xlsx, Ods };
+
 // Writes to `out` one MAC list line (LF after each) for each phone's file in the deployment's
 // folder (names of any prefix, 12 hexadecimal digits and ".dat", the MAC taken from the name),
 // sorted by file name. Files are decrypted under the deployment's key unless it is a plain one, and
@@ -48,7 +51,11 @@ bool ListLine(const TMacRecord& rec, std::string& line, std::string& why);
 // has no account block between the standard file's pieces, holds values the list cannot hold, or
 // would not come back the same is left out and told to `log`. Stops at the first line `out` does
 // not take. Raises a file error when the folder cannot be read.
+// As a workbook (`format` Xlsx or Ods), the lines are rows of text cells under a row of titles,
+// written at the end; a record is left out when a workbook cannot give its line back: a comma in
+// any value (a cell's comma is refused when the list is read), a value that is not UTF-8 text,
+// holds a control character or is longer than a cell holds.
 TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, std::ostream& out,
-                         ExportLog& log);
+                         ExportLog& log, TListFormat format = TListFormat::Csv);
 
 } // namespace cadrelo

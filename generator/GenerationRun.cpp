@@ -278,7 +278,7 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
         load.Outcome != TTemplateOutcome::Loaded)
         return fail(load.Message, load.Reason);
 
-    TTextReader list;
+    TMacListReader list;
     try {
         deployment.OpenList(list);
     } catch (const EInputRefused& e) {
@@ -313,9 +313,8 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
     std::uint64_t n = 0;
     std::string line;
     try {
-        while (!log.Cancelled() && list.ReadLine(line)) {
-            ++n;
-            TParseOutcome outcome = ParseMacLine(line);
+        while (!log.Cancelled() && list.Next(line, n)) {
+            TParseOutcome outcome = list.Parse(line);
             if (outcome.Kind == TParseOutcome::Record) {
                 const std::string name = deployment.FileName(outcome.Rec.Mac);
                 TMacCode code = 0;

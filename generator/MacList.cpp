@@ -1,6 +1,8 @@
 #include "generator/MacList.h"
 
+#include "platform/Stream.h"
 #include "platform/TextFile.h"
+#include "workbook/Workbook.h"
 
 namespace cadrelo {
 
@@ -101,35 +103,180 @@ TParseOutcome ParseMacLine(const std::string& line) {
 
 namespace {
 
-void StartMacList(TTextReader& list) {
+const std::string CannotOpen = "MAC list file cannot be opened, please check it !!!";
+// A workbook larger than this holds no MAC list.
+constexpr std::int64_t LargestWorkbook = 64 << 20;
+
+bool StartMacList(TTextReader& list) {
     // A list saved as UTF-16 would be read as lines of NUL bytes and garbage, every one an error.
     if (list.StartsWithUtf16Bom())
         throw EListIsUtf16("MAC list file is UTF-16 text, please save it as ANSI or UTF-8 !!!");
+    // Known by its first bytes, whatever its name: a zip archive, or a compound file.
+    if (list.StartsWith(std::string_view("PK\x03\x04", 4)) ||
+        list.StartsWith(std::string_view("PK\x05\x06", 4)) || list.StartsWith("\xD0\xCF\x11\xE0"))
+        return true;
     // Spreadsheet programs start a list with a byte order mark; it is not part of the first line.
     list.SkipUtf8Bom();
+    return false;
+}
+
+// Why a cell cannot be a value of the list, after "cell X7 holds ", or empty when it can; its
+// text, when it can, in `value`.
+std::string CellRefusal(const TWorkbookCell& cell, std::size_t column, std::string& value) {
+    const std::string again = ": format column " + ColumnName(column) + " as Text and type the " +
+                              (column == 0 ? "MAC" : "value") + " again";
+    value.clear();
+    switch (cell.Type) {
+    case TWorkbookCell::Empty:
+        return {};
+    case TWorkbookCell::Text:
+        if (cell.Value.find(',') != std::string::npos)
+            return "a comma, which a value of this list cannot hold: remove it";
+        if (cell.Value.find_first_of("\r\n") != std::string::npos)
+            return "a line break, which a value of this list cannot hold: keep the value on "
+                   "one line";
+        value = cell.Value;
+        return {};
+    case TWorkbookCell::Number: {
+        const std::string whole = WholeNumberText(cell.Value);
+        // A MAC stored as a number has lost its form already: its leading zeros, its letters.
+        if (column == 0)
+            return "the number " + (whole.empty() ? cell.Value : whole) + ", not a MAC" + again;
+        if (whole.empty())
+            return "the fraction " + cell.Value + ", not text" + again;
+        value = whole;
+        return {};
+    }
+    case TWorkbookCell::Date:
+        return "a date, not text" + again;
+    case TWorkbookCell::Time:
+        return "a time, not text" + again;
+    case TWorkbookCell::Boolean:
+        return "the truth value " + cell.Value + ", not text" + again;
+    case TWorkbookCell::Error:
+        return "the formula error " + cell.Value +
+               ": correct the formula, or type the value as "
+               "text";
+    }
+    return {};
+}
+
+// As in a text line: blanks before the # or $ are allowed.
+bool IsCommentCell(const TWorkbookCell& cell) {
+    if (cell.Type != TWorkbookCell::Text)
+        return false;
+    for (char c : cell.Value)
+        if (static_cast<unsigned char>(c) > 32)
+            return c == '#' || c == '$';
+    return false;
 }
 
 } // namespace
 
-void OpenMacList(TTextReader& list, const std::string& path) {
+void TMacListReader::ReadWorkbookRows(const std::string& path) {
+    FText.Close();
+    FWorkbook = true;
+    std::string bytes;
     try {
-        list.Open(path);
+        TFileStream file(path, TFileMode::OpenRead);
+        bytes.resize(static_cast<std::size_t>(LargestWorkbook) + 1);
+        bytes.resize(static_cast<std::size_t>(file.Read(bytes.data(), LargestWorkbook + 1)));
     } catch (const EFileError& e) {
-        throw EInputRefused("MAC list file cannot be opened, please check it !!!", e.Describe(),
-                            e.Code());
+        throw EInputRefused(CannotOpen, e.Describe(), e.Code());
     }
-    StartMacList(list);
+    const std::string workbook = "Workbook " + path + " ";
+    if (bytes.size() > static_cast<std::size_t>(LargestWorkbook))
+        throw EInputRefused(CannotOpen, workbook + "is larger than " +
+                                            std::to_string(LargestWorkbook >> 20) +
+                                            " MiB, too large for a MAC list");
+    try {
+        ReadWorkbook(bytes, [this](const TWorkbookRow& row) {
+            TRow& taken = FRows.emplace_back();
+            taken.Number = row.Number;
+            // A comment's other cells are not looked at.
+            if (IsCommentCell(row.Cells[0])) {
+                taken.Line = row.Cells[0].Value;
+                return;
+            }
+            std::string value;
+            std::size_t kept = 0; // the line's length up to its last value
+            for (std::size_t column = 0; column < WorkbookColumns; ++column) {
+                const std::string refusal = CellRefusal(row.Cells[column], column, value);
+                if (!refusal.empty()) {
+                    taken.CellError =
+                        " >>> cell " + CellName(column, row.Number) + " holds " + refusal;
+                    taken.Line.clear();
+                    return;
+                }
+                if (column > 0)
+                    taken.Line += ',';
+                taken.Line += value;
+                if (!value.empty())
+                    kept = taken.Line.size();
+            }
+            taken.Line.resize(kept);
+        });
+    } catch (const EWorkbookError& e) {
+        throw EInputRefused(CannotOpen, workbook + e.Message());
+    }
 }
 
-void OpenMacList(TTextReader& list, std::istream& in, const std::string& name) {
-    list.OpenStream(in, name);
+bool TMacListReader::Next(std::string& line, std::uint64_t& number) {
+    if (!FWorkbook) {
+        if (!FText.ReadLine(line))
+            return false;
+        number = ++FLines;
+        return true;
+    }
+    if (FNext >= FRows.size())
+        return false;
+    line = FRows[FNext].Line;
+    number = FRows[FNext].Number;
+    ++FNext;
+    return true;
+}
+
+TParseOutcome TMacListReader::Parse(const std::string& line) const {
+    if (FWorkbook && FNext > 0 && !FRows[FNext - 1].CellError.empty()) {
+        TParseOutcome outcome;
+        outcome.Kind = TParseOutcome::Error;
+        outcome.Detail = FRows[FNext - 1].CellError;
+        return outcome;
+    }
+    return ParseMacLine(line);
+}
+
+std::uint64_t TMacListReader::Position() const {
+    return FWorkbook ? FNext : FText.Position();
+}
+
+std::uint64_t TMacListReader::Size() const {
+    return FWorkbook ? FRows.size() : FText.Size();
+}
+
+void OpenMacList(TMacListReader& list, const std::string& path) {
     try {
-        StartMacList(list);
+        list.FText.Open(path);
+    } catch (const EFileError& e) {
+        throw EInputRefused(CannotOpen, e.Describe(), e.Code());
+    }
+    if (StartMacList(list.FText))
+        list.ReadWorkbookRows(path);
+}
+
+void OpenMacList(TMacListReader& list, std::istream& in, const std::string& name) {
+    list.FText.OpenStream(in, name);
+    bool workbook = false;
+    try {
+        workbook = StartMacList(list.FText);
     } catch (const EFileError& e) {
         // A closed standard input, say.
-        throw EInputRefused("MAC list file cannot be opened, please check it !!!", e.Describe(),
-                            e.Code());
+        throw EInputRefused(CannotOpen, e.Describe(), e.Code());
     }
+    if (workbook)
+        throw EInputRefused(CannotOpen, "The workbook on " + name +
+                                            " is read from a file only: give its file name "
+                                            "instead of -");
 }
 
 std::string LineParseError(std::uint64_t n, const std::string& detail) {

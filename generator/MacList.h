@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/Exception.h"
+#include "platform/TextFile.h"
 
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace cadrelo {
 
@@ -40,8 +42,6 @@ TParseOutcome ParseMacLine(const std::string& line);
 // line:", the line number, the detail.
 std::string LineParseError(std::uint64_t n, const std::string& detail);
 
-class TTextReader;
-
 // An input the run cannot use, raised with the message the run gives for it.
 class EInputRefused : public Exception {
 public:
@@ -54,13 +54,46 @@ public:
     using EInputRefused::EInputRefused;
 };
 
-// Opens the MAC list for reading line by line, past a UTF-8 byte order mark. Otherwise raises
-// EInputRefused whose message is the one the run gives (without its line end), and whose reason,
-// when the system gave one, names the file and says why ("Cannot open file X: Permission
-// denied"): the list cannot be opened, or it is UTF-16 text (EListIsUtf16).
-void OpenMacList(TTextReader& list, const std::string& path);
+// The MAC list as lines, whether it is text or a workbook (.xlsx or .ods, known by its content):
+// a workbook's first sheet gives one line a row that has a value, its cells A to I joined by
+// commas (empty cells at its end left out), numbered by the row. A row whose cell cannot be
+// taken (a number in column A, a date, a comma) has a cell error instead, given by Parse.
+class TMacListReader {
+public:
+    // The next line, and its number in the list. False at the end. A failing read of a text list
+    // raises a read error naming the file.
+    bool Next(std::string& line, std::uint64_t& number);
+    // ParseMacLine's outcome for the line Next gave last, or its row's cell error.
+    TParseOutcome Parse(const std::string& line) const;
+    // Bytes of a text list, or rows of a workbook, consumed so far and in all, for progress.
+    std::uint64_t Position() const;
+    std::uint64_t Size() const;
+
+private:
+    friend void OpenMacList(TMacListReader& list, const std::string& path);
+    friend void OpenMacList(TMacListReader& list, std::istream& in, const std::string& name);
+    void ReadWorkbookRows(const std::string& path);
+
+    struct TRow {
+        std::string Line;
+        std::uint64_t Number = 0;
+        std::string CellError; // the detail of a row refused for a cell, or empty
+    };
+    TTextReader FText;
+    bool FWorkbook = false;
+    std::vector<TRow> FRows;
+    std::size_t FNext = 0;
+    std::uint64_t FLines = 0;
+};
+
+// Opens the MAC list for reading line by line, past a UTF-8 byte order mark, or reads a workbook's
+// first sheet whole. Otherwise raises EInputRefused whose message is the one the run gives
+// (without its line end), and whose reason, when the system or the workbook gave one, names the
+// file and says why ("Cannot open file X: Permission denied"): the list cannot be opened, it is
+// UTF-16 text (EListIsUtf16), or a workbook that cannot be read.
+void OpenMacList(TMacListReader& list, const std::string& path);
 // The same for a list read from a stream as it comes (standard input); `name` names it in
-// messages.
-void OpenMacList(TTextReader& list, std::istream& in, const std::string& name);
+// messages. A workbook is refused there: it is read from a file only.
+void OpenMacList(TMacListReader& list, std::istream& in, const std::string& name);
 
 } // namespace cadrelo

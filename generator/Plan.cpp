@@ -160,7 +160,7 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
         result.Failure = load.Message;
         return result;
     }
-    TTextReader list;
+    TMacListReader list;
     try {
         deployment.OpenList(list);
     } catch (const EInputRefused& e) {
@@ -174,10 +174,11 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
     std::string line, text, expected, bytes, found;
     TWipeGuard wipeText(text), wipeExpected(expected), wipeBytes(bytes), wipeFound(found);
     // An output that has failed takes no more: the plan stops there.
-    for (std::uint64_t n = 1; out && list.ReadLine(line); ++n) {
+    std::uint64_t n = 0;
+    while (out && list.Next(line, n)) {
         if (progress)
             progress(list.Position(), list.Size());
-        TParseOutcome outcome = ParseMacLine(line);
+        TParseOutcome outcome = list.Parse(line);
         if (outcome.Kind == TParseOutcome::Comment)
             continue;
         if (warnings && outcome.Kind == TParseOutcome::Record)

@@ -163,6 +163,12 @@ bool TTextReader::StartsWithUtf16Bom() {
     return (p[0] == '\xFF' && p[1] == '\xFE') || (p[0] == '\xFE' && p[1] == '\xFF');
 }
 
+bool TTextReader::StartsWith(std::string_view bytes) {
+    Want(bytes.size());
+    return FEnd - FStart >= bytes.size() &&
+           std::memcmp(FBuffer.data() + FStart, bytes.data(), bytes.size()) == 0;
+}
+
 bool TTextReader::ReadLine(std::string& line) {
     return ReadLine(line, std::string::npos - 1);
 }

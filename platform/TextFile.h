@@ -37,6 +37,8 @@ public:
     void SkipUtf8Bom();
     // True when the file starts with a UTF-16 byte order mark (either byte order).
     bool StartsWithUtf16Bom();
+    // True when the file starts with `bytes` (a few, a signature).
+    bool StartsWith(std::string_view bytes);
     // The next line with its LF, when it has one. False at the end of the file. A failing read
     // raises a read error naming the file.
     bool ReadLine(std::string& line);

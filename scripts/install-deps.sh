@@ -12,6 +12,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev          # the window
     libcli11-dev                    # command-line parsing
+    zlib1g-dev                      # the workbooks' zip archives
     fonts-liberation2               # the metrics of the window's design
     fonts-droid-fallback            # a font with the full-width colon of the labels
 )
@@ -24,10 +25,12 @@ tests=(
     clang libclang-rt-14-dev        # fuzzing and sanitizers
     llvm-14                         # llvm-symbolizer: sanitizer reports with function names and lines
     lintian appstream desktop-file-utils bash-completion  # checks of the packages and the completion
+    libreoffice-calc-nogui          # Calc opens and saves the exported workbooks (84 MB download)
     "${display[@]}" "${package[@]}"
 )
 windows=(
     g++-mingw-w64-x86-64-posix      # the cross compiler, with std::thread
+    libz-mingw-w64-dev              # zlib, linked statically into the programs
     googletest                      # GoogleTest's sources, built with the cross compiler
     wine wine64                     # running the Windows programs and tests
     nsis zip unzip                  # the installer and the .zip, and the .zip read back

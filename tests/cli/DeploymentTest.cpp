@@ -819,6 +819,102 @@ TEST_F(Deployment, ExportLeavesOutWhatCannotRoundTripAndSaysWhy) {
     EXPECT_EQ(RunCliWith({"export", "--plain", "--key-file", "key"}).Status, 2);
 }
 
+// OUT takes the list whole, in the format --format names, else the one its name ends in, else
+// csv; "-" is standard output, which gets a workbook's bytes as they are. A workbook leaves out
+// what no cell can give back: a comma, even in the last value.
+TEST_F(Deployment, ExportWritesTheFormatChosenToOut) {
+    const std::string comma = "0004F2A1B2C2,Bob,202,202,p1,Queue,2950,2950,a,b\n";
+    ASSERT_EQ(GenerateInto("phones", "key", A + comma).Status, 0);
+    const std::string ods = "mimetypeapplication/vnd.oasis.opendocument.spreadsheet";
+    const struct {
+        std::vector<std::string> Args;
+        std::string Out; // empty: standard output
+        std::string Format;
+    } cases[] = {
+        {{}, "", "csv"},
+        {{"-", "--format", "xlsx"}, "", "xlsx"},
+        {{"list.xlsx"}, "list.xlsx", "xlsx"},
+        {{"LIST.ODS"}, "LIST.ODS", "ods"},
+        {{"list.txt"}, "list.txt", "csv"},
+        {{"--format", "csv", "list.xlsx"}, "list.xlsx", "csv"},
+        {{"--format", "ods", "list.txt"}, "list.txt", "ods"},
+    };
+    std::map<std::string, std::string> workbooks;
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"export", "--key-file", "key", "--output-dir", "phones"};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        SCOPED_TRACE(testing::PrintToString(args));
+        const TCliResult r = RunCliWith(args);
+        const std::string bytes = c.Out.empty() ? r.Out : Dir.Read(c.Out);
+        if (!c.Out.empty()) {
+            EXPECT_EQ(r.Out, "");
+            // It holds every password in the clear.
+            EXPECT_EQ(fs::status(Dir.Path(c.Out)).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write);
+            fs::remove(Dir.Path(c.Out));
+        }
+        if (c.Format == "csv") {
+            EXPECT_EQ(bytes, A + comma);
+            EXPECT_EQ(r.Err, "2 lines, 0 files left out\n");
+            EXPECT_EQ(r.Status, 0);
+            continue;
+        }
+        EXPECT_TRUE(bytes.starts_with("PK\x03\x04"));
+        EXPECT_EQ(bytes.substr(30, ods.size()) == ods, c.Format == "ods");
+        EXPECT_EQ(bytes.find("xl/worksheets/sheet1.xml") != std::string::npos, c.Format == "xlsx");
+        EXPECT_EQ(r.Err, "cadrelo-cli: phones/0004F2A1B2C2.dat: a value holds a comma, which a "
+                         "workbook's cell may not; left out\n1 line, 1 file left out\n");
+        EXPECT_EQ(r.Status, 1);
+        // The same workbook, to a file or to standard output.
+        const auto [first, added] = workbooks.emplace(c.Format, bytes);
+        EXPECT_TRUE(added || first->second == bytes);
+    }
+    EXPECT_EQ(workbooks.size(), 2u);
+
+    TCliResult r = RunCliWith(
+        {"export", "--key-file", "key", "--output-dir", "phones", "--format", "pdf", "list.pdf"});
+    EXPECT_EQ(r.Err, "cadrelo-cli: --format: unknown format pdf: the formats are csv, xlsx and "
+                     "ods\nRun with --help for more information.\n");
+    EXPECT_EQ(r.Status, 2);
+    r = RunCliWith({"export", "--key-file", "key", "--output-dir", "phones", "nowhere/list.xlsx"});
+    EXPECT_TRUE(r.Err.starts_with("cadrelo-cli: Cannot create file nowhere/list.xlsx: ")) << r.Err;
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_FALSE(Dir.Exists("list.pdf"));
+    EXPECT_FALSE(Dir.Exists("nowhere"));
+    // A write that fails stops it, with the system's reason and no count.
+    r = RunCliWith({"export", "--key-file", "key", "--output-dir", "phones", "/dev/full"});
+    EXPECT_EQ(r.Err, "cadrelo-cli: Cannot write file /dev/full: No space left on device\n");
+    EXPECT_EQ(r.Status, 2);
+}
+
+// A workbook export gives the list back: generate on it writes every file again, byte for byte,
+// whatever a spreadsheet would take for a number, a formula or a code of its own.
+TEST_F(Deployment, GenerateOnAnExportedWorkbookWritesTheSameFiles) {
+    const std::string list = "0004F2A1B2C1,Anna  Berg,0101,0101,1E5\n"
+                             "805E00000009,Bob ,2.50,-7,=x=,TRUE,1/2,+49 30 1234,_x0041_\n"
+                             "000E00000001,Zo\xC3\xAB <&>\",a\tb,00042,pw \"3\"\n"
+                             "001122334455,_x005F_,2104,2104,it's _xD83D__xDE00_\n";
+    // Plain, so that a difference shows.
+    ASSERT_EQ(
+        RunCliWith({"generate", "--plain", "--maclist", "-", "--output-dir", "phones", "--quiet"},
+                   false, list)
+            .Status,
+        0);
+    for (const std::string format : {"xlsx", "ods"}) {
+        SCOPED_TRACE(format);
+        const TCliResult exported =
+            RunCliWith({"export", "--plain", "--output-dir", "phones", "list." + format});
+        EXPECT_EQ(exported.Err, "4 lines, 0 files left out\n");
+        ASSERT_EQ(exported.Status, 0);
+        fs::create_directory(Dir.Path(format));
+        const TCliResult again = RunCliWith({"generate", "--plain", "--maclist", "list." + format,
+                                             "--output-dir", format, "--quiet"});
+        EXPECT_EQ(again.Status, 0) << again.Out;
+        EXPECT_EQ(Files(format), Files("phones"));
+        EXPECT_EQ(Files(format).size(), 4u);
+    }
+}
+
 // A standard file that holds account lines of its own (a shared line 2 right after the key line,
 // the key line twice, the key line last without a line end): export takes only what the run put
 // in, the same after each key line, and generate on the exported list writes every file again.

@@ -178,8 +178,12 @@ TEST_F(ExitStatus, CommandsStopWhereStandardOutputFailsAndSayWhy) {
                      "' generate --plain --quiet --maclist phones.txt --output-dir phones")
                         .c_str()),
         0);
-    const char* const commands[] = {"check", "plan --plain", "plan --plain --maclist phones.txt",
-                                    "export --plain --output-dir phones"};
+    const char* const commands[] = {"check",
+                                    "plan --plain",
+                                    "plan --plain --maclist phones.txt",
+                                    "export --plain --output-dir phones",
+                                    "export --plain --output-dir phones --format xlsx",
+                                    "export --plain --output-dir phones --format ods"};
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     ::close(ends[0]);

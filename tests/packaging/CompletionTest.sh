@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The bash completion of cadrelo-cli, called as bash calls it: commands first, each command's own
-# options, files after the options that take one and for encrypt's and decrypt's IN and OUT,
-# folders only for --output-dir. Exits 77 (skipped) without the bash-completion package.
+# options, files after the options that take one and for encrypt's and decrypt's IN and OUT and
+# export's OUT, the formats after export's --format, folders only for --output-dir. Exits 77
+# (skipped) without the bash-completion package.
 #   CompletionTest.sh COMPLETION_FILE
 set -uo pipefail
 completion=$(realpath "$1")
@@ -47,7 +48,10 @@ expect "cadrelo-cli check --" "--help --maclist --template"
 expect "cadrelo-cli decrypt --" "--help --key-file"
 expect "cadrelo-cli plan --" "--help --key-file --maclist --output-dir --plain --prefix --template"
 expect "cadrelo-cli rekey --" "--help --key-file --old-key-file --output-dir --quiet --verbose"
-expect "cadrelo-cli export --" "--help --key-file --output-dir --plain --quiet --template"
+expect "cadrelo-cli export --" "--format --help --key-file --output-dir --plain --quiet --template"
+expect "cadrelo-cli export --format " "csv ods xlsx"
+expect "cadrelo-cli export --format x" "xlsx"
+expect "cadrelo-cli export --plain ph" "phones phones.txt"
 expect "cadrelo-cli rekey --old-key-file k" "key.txt"
 expect "cadrelo-cli rekey --old-key-file key.txt ph" "phones phones.txt"
 expect "cadrelo-cli export --output-dir " "phones tftp"

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/Exception.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace cadrelo {
+
+// Workbooks read as a list of rows: the first sheet of an Office Open XML workbook (.xlsx) or an
+// OpenDocument spreadsheet (.ods), its rows one at a time with the cells of columns A to I, each
+// with its type. A workbook is known by its content, never by its name.
+
+// What is wrong with a workbook, in words that follow "it" ("is encrypted; ...").
+class EWorkbookError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// True when `head`, the first bytes of a file (four are enough), starts a zip archive or a
+// compound file (an encrypted workbook or an old binary one): a file to read as a workbook, or to
+// refuse as one, never as text.
+bool IsWorkbook(std::string_view head);
+
+enum class TWorkbookKind { Xlsx, Ods };
+
+// The columns a row gives, A to I; those beyond are skipped unread.
+inline constexpr std::size_t WorkbookColumns = 9;
+// The highest row a sheet may use with a value.
+inline constexpr std::uint64_t LastWorkbookRow = 1u << 24;
+// The most copies of one repeated row with a value (an .ods file's number-rows-repeated).
+inline constexpr std::uint64_t MostRepeatedRows = 1024;
+// The most shared strings, and their bytes in all, an .xlsx file may hold.
+inline constexpr std::size_t MostSharedStrings = 1u << 22;
+inline constexpr std::size_t LargestSharedStrings = 64u << 20;
+
+struct TWorkbookCell {
+    enum TType { Empty, Text, Number, Date, Time, Boolean, Error };
+    TType Type = Empty;
+    // Text: the text. Number, Date, Time: the value as the sheet stored it. Boolean: TRUE or
+    // FALSE. Error: the error's name (#DIV/0!).
+    std::string Value;
+};
+
+struct TWorkbookRow {
+    std::uint64_t Number = 0; // from 1, as the sheet numbers it
+    std::array<TWorkbookCell, WorkbookColumns> Cells;
+};
+
+// A column's letters, from 0 ("A").
+std::string ColumnName(std::size_t column);
+// A cell's name: its column's letters and the row's number ("A7").
+std::string CellName(std::size_t column, std::uint64_t row);
+
+// Calls `take` with each row of the first sheet of the workbook `bytes` that has a value in
+// columns A to I, in the sheet's order. Raises EWorkbookError when it is no workbook, is
+// encrypted, its first sheet cannot be found or read, or it passes one of the bounds above.
+// Returns the kind of workbook it was.
+TWorkbookKind ReadWorkbook(std::string_view bytes,
+                           const std::function<void(const TWorkbookRow&)>& take);
+
+// The whole number a sheet stored as `stored` ("8.05E+11", "42", "-7.0"), in digits
+// ("805000000000"); empty when it is not a whole number, or too large to write out.
+std::string WholeNumberText(std::string_view stored);
+
+} // namespace cadrelo
