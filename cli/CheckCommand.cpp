@@ -111,8 +111,9 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
             // A detail that keeps the line's LF shows an empty line after it, as in the log.
             out << LineParseError(n, outcome.Detail) << '\n';
             // What a spreadsheet did to the line, after the run's own words for it.
-            for (const std::string& hint : SpreadsheetHints(line))
-                out << hint << '\n';
+            if (!list.CellRefused())
+                for (const std::string& hint : SpreadsheetHints(line))
+                    out << hint << '\n';
             // The log's message tells nothing of the line then: show it.
             if (outcome.Detail == " >>> ")
                 out << "The line reads >>> " << WithoutLineEnd(line) << '\n';

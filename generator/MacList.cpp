@@ -236,8 +236,12 @@ bool TMacListReader::Next(std::string& line, std::uint64_t& number) {
     return true;
 }
 
+bool TMacListReader::CellRefused() const {
+    return FWorkbook && FNext > 0 && !FRows[FNext - 1].CellError.empty();
+}
+
 TParseOutcome TMacListReader::Parse(const std::string& line) const {
-    if (FWorkbook && FNext > 0 && !FRows[FNext - 1].CellError.empty()) {
+    if (CellRefused()) {
         TParseOutcome outcome;
         outcome.Kind = TParseOutcome::Error;
         outcome.Detail = FRows[FNext - 1].CellError;
