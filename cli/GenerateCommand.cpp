@@ -204,7 +204,10 @@ void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "generate", "Write one configuration file per phone of the MAC list, in the standard "
                     "file's folder or --output-dir, named after the phone's MAC address (the "
                     "window's Start).");
-    cmd->add_option("--maclist", options->MacList, "The MAC list, or - for standard input")
+    cmd->add_option("--maclist", options->MacList,
+                    "The MAC list: text, or a workbook (.xlsx or .ods, known by its "
+                    "content: its first sheet, one phone a row, columns A to I the fields); or - "
+                    "for standard input (text only)")
         ->capture_default_str();
     cmd->add_option("--template", options->Template, "The standard configuration file")
         ->capture_default_str();

@@ -94,7 +94,10 @@ void AddPlanCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     CLI::App* cmd = app.add_subcommand(
         "plan", "Say, without writing anything, what generate --replace would do with each phone "
                 "of the MAC list, and which phones' files the list no longer holds.");
-    cmd->add_option("--maclist", options->MacList, "The MAC list, or - for standard input")
+    cmd->add_option("--maclist", options->MacList,
+                    "The MAC list: text, or a workbook (.xlsx or .ods, known by its "
+                    "content: its first sheet, one phone a row, columns A to I the fields); or - "
+                    "for standard input (text only)")
         ->capture_default_str();
     cmd->add_option("--template", options->Template, "The standard configuration file")
         ->capture_default_str();
