@@ -12,6 +12,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev libgl-dev          # the window
     libcli11-dev                    # command-line parsing
+    zlib1g-dev                      # inflating workbooks (.xlsx, .ods) read as MAC lists
     fonts-liberation2               # the metrics of the window's design
     fonts-droid-fallback            # a font with the full-width colon of the labels
 )
@@ -28,6 +29,7 @@ tests=(
 )
 windows=(
     g++-mingw-w64-x86-64-posix      # the cross compiler, with std::thread
+    libz-mingw-w64-dev              # zlib for the Windows programs, linked statically
     googletest                      # GoogleTest's sources, built with the cross compiler
     wine wine64                     # running the Windows programs and tests
     nsis zip unzip                  # the installer and the .zip, and the .zip read back
