@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the Linux and the Windows cadrelo-cli (the latter under Wine) on the same inputs and key and
 # fails at the first difference in the files written, the standard output and error, or the exit
-# status: generate (encrypted and plain) on the example lists and on the generate fuzz corpus,
-# check on the same lists, and encrypt and decrypt of the standard files.
+# status: generate (encrypted and plain) on the example lists, on the generate fuzz corpus and on
+# the workbook seeds, check on the same lists, and encrypt and decrypt of the standard files.
 #   scripts/compare-windows-cli.sh LINUX_CLI WINDOWS_CLI
 # Wine's settings (WINEPREFIX, WINEDEBUG) come from the environment; the locale is a UTF-8 one.
 set -euo pipefail
@@ -78,6 +78,15 @@ compare examples decrypt MACLIST.TXT bad.dec --key-file key.txt
 compare examples generate --plain --prefix plain_ --replace --verbose
 mkdir "$work/examples/linux/out" "$work/examples/windows/out"
 compare examples generate --key-file key.txt --output-dir out --quiet
+
+# The workbooks of the workbook fuzz corpus as MAC lists, known by their content under the list's
+# usual name: the same rows, cell errors and refusals on both.
+for book in fuzz/corpus/workbook/*.xlsx fuzz/corpus/workbook/*.ods; do
+    name=workbook-$(basename "$book")
+    seed "$name" "$book" examples/Standardcfg.dat
+    compare "$name" generate --plain
+    compare "$name" check
+done
 
 # Names beyond the ANSI code page: a MAC list and an output folder named in Latin with macrons,
 # Cyrillic and CJK letters, beside folders of the names a best-fit mapping would make of them
