@@ -29,8 +29,9 @@ enum class TWorkbookKind { Xlsx, Ods };
 
 // The columns a row gives, A to I; those beyond are skipped unread.
 inline constexpr std::size_t WorkbookColumns = 9;
-// The highest row a sheet may use with a value.
-inline constexpr std::uint64_t LastWorkbookRow = 1u << 24;
+// The highest row a sheet may use with a value, the spreadsheet programs' own last row: with
+// repeated rows bounded by it, the rows given stay few enough to hold.
+inline constexpr std::uint64_t LastWorkbookRow = 1u << 20;
 // The most copies of one repeated row with a value (an .ods file's number-rows-repeated).
 inline constexpr std::uint64_t MostRepeatedRows = 1024;
 // The most shared strings, and their bytes in all, an .xlsx file may hold.
