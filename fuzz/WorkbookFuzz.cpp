@@ -21,9 +21,9 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace cadrelo;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    // A zip archive goes to the workbook reader; anything else is a part for the XML reader, whose
-    // checks a mutated archive rarely reaches past the archive's own.
-    if (bytes.starts_with("PK")) {
+    // A workbook by its first bytes goes to the workbook reader; anything else is a part for the
+    // XML reader, whose checks a mutated archive rarely reaches past the archive's own.
+    if (IsWorkbook(bytes)) {
         try {
             ReadWorkbook(bytes, [&](const TWorkbookRow& row) {
                 if (row.Number == 0 || row.Number > LastWorkbookRow)

@@ -10,8 +10,6 @@ namespace cadrelo {
 
 namespace {
 
-constexpr std::string_view ZipSignature("PK\x03\x04", 4);
-constexpr std::string_view EmptyZipSignature("PK\x05\x06", 4);
 constexpr std::string_view CompoundSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 constexpr std::string_view OdsMimeType = "application/vnd.oasis.opendocument.spreadsheet";
 
@@ -544,8 +542,10 @@ void ReadOds(TZipReader& zip, const std::function<void(const TWorkbookRow&)>& ta
 } // namespace
 
 bool IsWorkbook(std::string_view head) {
-    return head.starts_with(ZipSignature) || head.starts_with(EmptyZipSignature) ||
-           head.starts_with(CompoundSignature.substr(0, 4));
+    for (std::string_view signature : WorkbookSignatures)
+        if (head.starts_with(signature))
+            return true;
+    return false;
 }
 
 std::string ColumnName(std::size_t column) {

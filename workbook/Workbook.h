@@ -20,9 +20,12 @@ public:
     using Exception::Exception;
 };
 
-// True when `head`, the first bytes of a file (four are enough), starts a zip archive or a
-// compound file (an encrypted workbook or an old binary one): a file to read as a workbook, or to
-// refuse as one, never as text.
+// The first bytes of a file to read as a workbook, or to refuse as one, never as text: a zip
+// archive, an empty one, or a compound file (an encrypted workbook or an old binary one).
+inline constexpr std::string_view WorkbookSignatures[] = {
+    std::string_view("PK\x03\x04", 4), std::string_view("PK\x05\x06", 4), "\xD0\xCF\x11\xE0"};
+
+// True when `head`, the first bytes of a file (four are enough), starts with one of them.
 bool IsWorkbook(std::string_view head);
 
 enum class TWorkbookKind { Xlsx, Ods };
