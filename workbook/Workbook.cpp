@@ -415,10 +415,11 @@ void ReadOds(TZipReader& zip, const std::function<void(const TWorkbookRow&)>& ta
     CheckOdsNotEncrypted(zip);
     bool foundTable = false;
     ReadXmlPart(zip, "content.xml", [&](TXmlReader& xml) {
-        std::size_t tableDepth = 0; // the first table's depth, once it is open
-        std::size_t cellDepth = 0;  // the open cell's depth, or 0
-        std::size_t skipDepth = 0;  // a note or a table in a cell, whose text is no part of it
-        std::size_t paragraphs = 0;
+        std::size_t tableDepth = 0;     // the first table's depth, once it is open
+        std::size_t cellDepth = 0;      // the open cell's depth, or 0
+        std::size_t skipDepth = 0;      // a note or a table in a cell, whose text is no part of it
+        std::size_t paragraphs = 0;     // the cell's paragraphs so far
+        std::size_t paragraphDepth = 0; // the open paragraph's depth, or 0
         TWorkbookRow row;
         std::uint64_t nextRow = 1, rowRepeat = 1, column = 0, cellRepeat = 1;
         TWorkbookCell cell;
@@ -440,7 +441,8 @@ void ReadOds(TZipReader& zip, const std::function<void(const TWorkbookRow&)>& ta
                 continue;
             }
             if (event == TXmlReader::Text) {
-                if (cellDepth != 0 && paragraphs > 0 && column < WorkbookColumns)
+                // Only a paragraph's text: blanks that lay the cell's XML out are none of it.
+                if (paragraphDepth != 0 && column < WorkbookColumns)
                     text += xml.Data();
                 continue;
             }
@@ -461,7 +463,7 @@ void ReadOds(TZipReader& zip, const std::function<void(const TWorkbookRow&)>& ta
                             cellRepeat = 1;
                     cell = TWorkbookCell{};
                     text.clear();
-                    paragraphs = 0;
+                    paragraphs = paragraphDepth = 0;
                     const std::string* type = xml.Attribute("value-type");
                     const std::string* error = xml.QualifiedAttribute("calcext:value-type");
                     const std::string* value = xml.Attribute("value");
@@ -489,10 +491,11 @@ void ReadOds(TZipReader& zip, const std::function<void(const TWorkbookRow&)>& ta
                 } else if (cellDepth != 0) {
                     if (name == "annotation" || name == "table" || name == "note") {
                         skipDepth = xml.Depth();
-                    } else if (name == "p" || name == "h") {
+                    } else if (paragraphDepth == 0 && (name == "p" || name == "h")) {
+                        paragraphDepth = xml.Depth();
                         if (paragraphs++ > 0)
                             text += '\n';
-                    } else if (paragraphs > 0 && name == "s") {
+                    } else if (paragraphDepth != 0 && name == "s") {
                         std::uint64_t spaces = 1;
                         if (const std::string* c = xml.Attribute("c"))
                             if (!ReadCount(*c, 1024, spaces))
@@ -500,15 +503,17 @@ void ReadOds(TZipReader& zip, const std::function<void(const TWorkbookRow&)>& ta
                         // Bounded: a cell wider than this holds no MAC list value.
                         if (column < WorkbookColumns)
                             text.append(std::min<std::uint64_t>(spaces, 1024), ' ');
-                    } else if (paragraphs > 0 && name == "tab") {
+                    } else if (paragraphDepth != 0 && name == "tab") {
                         text += '\t';
-                    } else if (paragraphs > 0 && name == "line-break") {
+                    } else if (paragraphDepth != 0 && name == "line-break") {
                         text += '\n';
                     }
                 }
                 continue;
             }
             // End
+            if (paragraphDepth != 0 && xml.Depth() < paragraphDepth)
+                paragraphDepth = 0;
             if (cellDepth != 0 && xml.Depth() < cellDepth) {
                 cellDepth = 0;
                 if (cell.Type == TWorkbookCell::Text || cell.Type == TWorkbookCell::Error)

@@ -145,7 +145,10 @@ const TCellCase CellCases[] = {
               OText("a<text:tab/>b") + OCell("") + OText("p&lt;w") +
               "<table:table-cell office:value-type=\"string\"><office:annotation><text:p>note"
               "</text:p></office:annotation><text:p>u2</text:p></table:table-cell>" +
-              OText("g") + OText("h") + OText("i"))),
+              OText("g") + OText("h") +
+              // Laid out with blanks, which are none of the text.
+              "<table:table-cell office:value-type=\"string\">\n  <text:p>i</text:p>\n"
+              "</table:table-cell>\n")),
      "1:" + Mac + ",Front desk  x,a\tb,,p<w,u2,g,h,i\n"},
     // Repeated empty rows and columns, as written at a sheet's end, cost nothing; a repeated row
     // with values gives each copy its own number.
