@@ -33,7 +33,7 @@ bool ReadCount(std::string_view text, std::uint64_t most, std::uint64_t& value) 
 // ----- Office Open XML
 
 // The path of a part that `target` names from a part in `folder` ("xl/"), "." and ".." resolved.
-std::string ResolvePart(const std::string& folder, std::string_view target) {
+std::string ResolveEntry(const std::string& folder, std::string_view target) {
     std::string joined =
         target.starts_with('/') ? std::string(target.substr(1)) : folder + std::string(target);
     std::vector<std::string> segments;
@@ -65,7 +65,7 @@ struct TRelationships {
 };
 
 // Reads `part`, refusing it as malformed XML with the part's name in the words.
-template <typename Visit> void ReadXmlPart(TZipReader& zip, const std::string& part, Visit visit) {
+template <typename Visit> void ReadXmlEntry(TZipReader& zip, const std::string& part, Visit visit) {
     const std::string text = zip.Read(part);
     try {
         TXmlReader xml(text);
@@ -75,10 +75,10 @@ template <typename Visit> void ReadXmlPart(TZipReader& zip, const std::string& p
     }
 }
 
-TRelationships FindXlsxParts(TZipReader& zip) {
+TRelationships FindXlsxEntries(TZipReader& zip) {
     std::string sheetId;
     bool found = false;
-    ReadXmlPart(zip, "xl/workbook.xml", [&](TXmlReader& xml) {
+    ReadXmlEntry(zip, "xl/workbook.xml", [&](TXmlReader& xml) {
         for (TXmlReader::TEvent event; (event = xml.Next()) != TXmlReader::Done;)
             if (event == TXmlReader::Start && xml.Name() == "sheet") {
                 if (const std::string* id = xml.Attribute("id"))
@@ -94,7 +94,7 @@ TRelationships FindXlsxParts(TZipReader& zip) {
     const std::string rels = "xl/_rels/workbook.xml.rels";
     if (!zip.Has(rels))
         Refuse("lacks its part " + rels + ", which finds the sheets");
-    ReadXmlPart(zip, rels, [&](TXmlReader& xml) {
+    ReadXmlEntry(zip, rels, [&](TXmlReader& xml) {
         for (TXmlReader::TEvent event; (event = xml.Next()) != TXmlReader::Done;) {
             if (event != TXmlReader::Start || xml.Name() != "Relationship")
                 continue;
@@ -105,11 +105,11 @@ TRelationships FindXlsxParts(TZipReader& zip) {
             if (target == nullptr || (mode != nullptr && *mode == "External"))
                 continue;
             if (id != nullptr && *id == sheetId)
-                parts.Sheet = ResolvePart("xl/", *target);
+                parts.Sheet = ResolveEntry("xl/", *target);
             else if (type != nullptr && type->ends_with("/sharedStrings"))
-                parts.SharedStrings = ResolvePart("xl/", *target);
+                parts.SharedStrings = ResolveEntry("xl/", *target);
             else if (type != nullptr && type->ends_with("/styles"))
-                parts.Styles = ResolvePart("xl/", *target);
+                parts.Styles = ResolveEntry("xl/", *target);
         }
     });
     if (parts.Sheet.empty() || !zip.Has(parts.Sheet))
@@ -123,7 +123,7 @@ public:
     void Read(TZipReader& zip, const std::string& part) {
         if (part.empty() || !zip.Has(part))
             return;
-        ReadXmlPart(zip, part, [&](TXmlReader& xml) {
+        ReadXmlEntry(zip, part, [&](TXmlReader& xml) {
             std::size_t phonetic = 0; // depth inside a phonetic reading, which is no part of it
             bool inText = false;
             for (TXmlReader::TEvent event; (event = xml.Next()) != TXmlReader::Done;) {
@@ -220,7 +220,7 @@ std::vector<TNumberShows> ReadStyles(TZipReader& zip, const std::string& part) {
     if (part.empty() || !zip.Has(part))
         return styles;
     std::vector<std::pair<std::uint64_t, TNumberShows>> custom;
-    ReadXmlPart(zip, part, [&](TXmlReader& xml) {
+    ReadXmlEntry(zip, part, [&](TXmlReader& xml) {
         bool inCellStyles = false;
         for (TXmlReader::TEvent event; (event = xml.Next()) != TXmlReader::Done;) {
             if (event == TXmlReader::End && xml.Name() == "cellXfs")
@@ -285,12 +285,12 @@ void ClearRow(TWorkbookRow& row) {
 }
 
 void ReadXlsx(TZipReader& zip, const std::function<void(const TWorkbookRow&)>& take) {
-    const TRelationships parts = FindXlsxParts(zip);
+    const TRelationships parts = FindXlsxEntries(zip);
     TSharedStrings shared;
     shared.Read(zip, parts.SharedStrings);
     const std::vector<TNumberShows> styles = ReadStyles(zip, parts.Styles);
 
-    ReadXmlPart(zip, parts.Sheet, [&](TXmlReader& xml) {
+    ReadXmlEntry(zip, parts.Sheet, [&](TXmlReader& xml) {
         TWorkbookRow row;
         bool inRow = false, inCell = false, inValue = false, inText = false;
         std::size_t phonetic = 0;
@@ -402,7 +402,7 @@ void CheckOdsNotEncrypted(TZipReader& zip) {
     if (!zip.Has(manifest))
         return;
     bool encrypted = false;
-    ReadXmlPart(zip, manifest, [&](TXmlReader& xml) {
+    ReadXmlEntry(zip, manifest, [&](TXmlReader& xml) {
         for (TXmlReader::TEvent event; (event = xml.Next()) != TXmlReader::Done;)
             if (event == TXmlReader::Start && xml.Name() == "encryption-data")
                 encrypted = true;
@@ -414,7 +414,7 @@ void CheckOdsNotEncrypted(TZipReader& zip) {
 void ReadOds(TZipReader& zip, const std::function<void(const TWorkbookRow&)>& take) {
     CheckOdsNotEncrypted(zip);
     bool foundTable = false;
-    ReadXmlPart(zip, "content.xml", [&](TXmlReader& xml) {
+    ReadXmlEntry(zip, "content.xml", [&](TXmlReader& xml) {
         std::size_t tableDepth = 0;     // the first table's depth, once it is open
         std::size_t cellDepth = 0;      // the open cell's depth, or 0
         std::size_t skipDepth = 0;      // a note or a table in a cell, whose text is no part of it

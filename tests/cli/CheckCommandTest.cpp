@@ -111,7 +111,7 @@ const TCheckCase CheckCases[] = {
      "Line parse error on line:7 >>> cell A7 holds the number 805000000000, not a MAC: format "
      "column A as Text and type the MAC again\n1 record, 1 comment, 1 error\n"},
     {"NotAWorkbook",
-     testsupport::ZipParts({{"readme.txt", "hello"}}),
+     testsupport::ZipEntries({{"readme.txt", "hello"}}),
      {"check"},
      2,
      "",
