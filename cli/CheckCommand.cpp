@@ -111,8 +111,9 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
             // A detail that keeps the line's LF shows an empty line after it, as in the log.
             out << LineParseError(n, outcome.Detail) << '\n';
             // What a spreadsheet did to the line, after the run's own words for it.
-            for (const std::string& hint : SpreadsheetHints(line))
-                out << hint << '\n';
+            if (!list.CellRefused())
+                for (const std::string& hint : SpreadsheetHints(line))
+                    out << hint << '\n';
             // The log's message tells nothing of the line then: show it.
             if (outcome.Detail == " >>> ")
                 out << "The line reads >>> " << WithoutLineEnd(line) << '\n';
@@ -149,8 +150,13 @@ void AddCheckCommand(CLI::App& app, TCliIO& io, int& exitCode) {
                  "run takes but perhaps not as the spreadsheet held it (a value in quotes holding "
                  "a comma, which the run splits; a MAC of digits only that ends in six or more "
                  "zeros or stands on an earlier line too, as a spreadsheet makes of a MAC with "
-                 "an E) gets a warning with its hint, counted after the errors. Writes no file.");
-    cmd->add_option("--maclist", options->MacList, "The MAC list, or - for standard input")
+                 "an E) gets a warning with its hint, counted after the errors. A workbook's row "
+                 "refused for a cell (a MAC typed as a number, a date, a fraction, a comma) names "
+                 "the cell and says what to do. Writes no file.");
+    cmd->add_option("--maclist", options->MacList,
+                    "The MAC list: text, or a workbook (.xlsx or .ods, known by its "
+                    "content: its first sheet, one phone a row, columns A to I the fields); or - "
+                    "for standard input (text only)")
         ->capture_default_str();
     cmd->add_option("--template", options->Template,
                     "Also say whether this standard configuration file holds ph1Realm1Active");

@@ -111,10 +111,10 @@ bool StartMacList(TTextReader& list) {
     // A list saved as UTF-16 would be read as lines of NUL bytes and garbage, every one an error.
     if (list.StartsWithUtf16Bom())
         throw EListIsUtf16("MAC list file is UTF-16 text, please save it as ANSI or UTF-8 !!!");
-    // Known by its first bytes, whatever its name: a zip archive, or a compound file.
-    if (list.StartsWith(std::string_view("PK\x03\x04", 4)) ||
-        list.StartsWith(std::string_view("PK\x05\x06", 4)) || list.StartsWith("\xD0\xCF\x11\xE0"))
-        return true;
+    // Known by its first bytes, whatever its name.
+    for (std::string_view signature : WorkbookSignatures)
+        if (list.StartsWith(signature))
+            return true;
     // Spreadsheet programs start a list with a byte order mark; it is not part of the first line.
     list.SkipUtf8Bom();
     return false;
@@ -236,8 +236,12 @@ bool TMacListReader::Next(std::string& line, std::uint64_t& number) {
     return true;
 }
 
+bool TMacListReader::CellRefused() const {
+    return FWorkbook && FNext > 0 && !FRows[FNext - 1].CellError.empty();
+}
+
 TParseOutcome TMacListReader::Parse(const std::string& line) const {
-    if (FWorkbook && FNext > 0 && !FRows[FNext - 1].CellError.empty()) {
+    if (CellRefused()) {
         TParseOutcome outcome;
         outcome.Kind = TParseOutcome::Error;
         outcome.Detail = FRows[FNext - 1].CellError;

@@ -65,6 +65,9 @@ public:
     bool Next(std::string& line, std::uint64_t& number);
     // ParseMacLine's outcome for the line Next gave last, or its row's cell error.
     TParseOutcome Parse(const std::string& line) const;
+    // True when the line Next gave last is a workbook row refused for a cell: the line's own
+    // hints do not apply.
+    bool CellRefused() const;
     // Bytes of a text list, or rows of a workbook, consumed so far and in all, for progress.
     std::uint64_t Position() const;
     std::uint64_t Size() const;

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the Linux and the Windows cadrelo-cli (the latter under Wine) on the same inputs and key and
 # fails at the first difference in the files written, the standard output and error, or the exit
-# status: generate (encrypted and plain) on the example lists and on the generate fuzz corpus,
-# check on the same lists, export of the example phones as workbooks, and encrypt and decrypt of
-# the standard files.
+# status: generate (encrypted and plain) on the example lists, on the generate fuzz corpus and on
+# the workbook seeds, check on the same lists, export of the example phones as workbooks, and
+# encrypt and decrypt of the standard files.
 #   scripts/compare-windows-cli.sh LINUX_CLI WINDOWS_CLI
 # Wine's settings (WINEPREFIX, WINEDEBUG) come from the environment; the locale is a UTF-8 one.
 set -euo pipefail
@@ -82,6 +82,15 @@ compare examples generate --key-file key.txt --output-dir out --quiet
 # The list back as workbooks, the same bytes on both: to a file, and to standard output.
 compare examples export --key-file key.txt --output-dir out --quiet phones.xlsx
 compare examples export --key-file key.txt --output-dir out --quiet --format ods
+
+# The workbooks of the workbook fuzz corpus as MAC lists, known by their content under the list's
+# usual name: the same rows, cell errors and refusals on both.
+for book in fuzz/corpus/workbook/*.xlsx fuzz/corpus/workbook/*.ods; do
+    name=workbook-$(basename "$book")
+    seed "$name" "$book" examples/Standardcfg.dat
+    compare "$name" generate --plain
+    compare "$name" check
+done
 
 # Names beyond the ANSI code page: a MAC list and an output folder named in Latin with macrons,
 # Cyrillic and CJK letters, beside folders of the names a best-fit mapping would make of them

@@ -10,7 +10,7 @@ seconds="${1:-60}"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCADRELO_BUILD_FUZZ=ON -DCADRELO_BUILD_TESTS=OFF -DCADRELO_BUILD_GUI=OFF \
     -DCADRELO_BUILD_BENCH=OFF >/dev/null
-targets=(parse_mac_line generate decrypt)
+targets=(parse_mac_line generate decrypt workbook)
 cmake --build build-fuzz -j2 --target "${targets[@]/#/fuzz_}"
 
 source scripts/lib.sh

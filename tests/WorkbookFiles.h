@@ -12,7 +12,7 @@
 
 namespace cadrelo::testsupport {
 
-struct TZipPart {
+struct TZipEntry {
     std::string Name;
     std::string Bytes;
     bool Deflate = true;
@@ -47,9 +47,9 @@ inline std::string RawDeflate(const std::string& bytes) {
 }
 
 // The archive of `parts`, in their order; `disk` goes into the end record as its disk number.
-inline std::string ZipParts(const std::vector<TZipPart>& parts, std::uint16_t disk = 0) {
+inline std::string ZipEntries(const std::vector<TZipEntry>& parts, std::uint16_t disk = 0) {
     std::string out, directory;
-    for (const TZipPart& part : parts) {
+    for (const TZipEntry& part : parts) {
         const std::string data = part.Deflate ? RawDeflate(part.Bytes) : part.Bytes;
         std::uint32_t crc =
             static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(part.Bytes.data()),
@@ -96,7 +96,7 @@ inline std::string ZipParts(const std::vector<TZipPart>& parts, std::uint16_t di
     return out;
 }
 
-// The styles of XlsxParts' sheets: s="1" a built-in date, "2" a custom time, "3" a custom date,
+// The styles of XlsxEntries' sheets: s="1" a built-in date, "2" a custom time, "3" a custom date,
 // "4" a custom number with text in quotes.
 inline const std::string XlsxStyles =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
@@ -109,8 +109,8 @@ inline const std::string XlsxStyles =
 
 // The parts of an .xlsx file whose first sheet (listed first, but not the first by its number or
 // name) has `sheetData` inside its <sheetData>, with the shared strings `shared` (<si> elements).
-inline std::vector<TZipPart> XlsxParts(const std::string& sheetData,
-                                       const std::string& shared = {}) {
+inline std::vector<TZipEntry> XlsxEntries(const std::string& sheetData,
+                                          const std::string& shared = {}) {
     const std::string ns = R"( xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
     const std::string rels = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     return {
@@ -148,14 +148,14 @@ inline std::vector<TZipPart> XlsxParts(const std::string& sheetData,
 }
 
 inline std::string Xlsx(const std::string& sheetData, const std::string& shared = {}) {
-    return ZipParts(XlsxParts(sheetData, shared));
+    return ZipEntries(XlsxEntries(sheetData, shared));
 }
 
 inline const std::string OdsMimeType = "application/vnd.oasis.opendocument.spreadsheet";
 
 // The parts of an .ods file whose first table holds `rows` (table:table-row elements), with a
 // second table after it.
-inline std::vector<TZipPart> OdsParts(const std::string& rows) {
+inline std::vector<TZipEntry> OdsEntries(const std::string& rows) {
     return {
         {"mimetype", OdsMimeType, false},
         {"META-INF/manifest.xml",
@@ -179,7 +179,7 @@ inline std::vector<TZipPart> OdsParts(const std::string& rows) {
 }
 
 inline std::string Ods(const std::string& rows) {
-    return ZipParts(OdsParts(rows));
+    return ZipEntries(OdsEntries(rows));
 }
 
 } // namespace cadrelo::testsupport

@@ -7,7 +7,7 @@ set -eu
 root=${1:?usage: check-host-seam.sh SOURCE_DIR}
 cd "$root"
 found=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(unistd\.h|fcntl\.h|windows\.h|io\.h|dirent\.h|sys/[a-z_]+\.h)>' \
-    --include='*.cpp' --include='*.h' platform cipher generator cli forms ui |
+    --include='*.cpp' --include='*.h' platform cipher workbook generator cli forms ui |
     grep -vE '^(platform/posix|platform/win32|platform/host|forms/win32)/' || true)
 if [ -n "$found" ]; then
     echo "Operating system headers outside the host folders:" >&2

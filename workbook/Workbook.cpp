@@ -10,8 +10,6 @@ namespace cadrelo {
 
 namespace {
 
-constexpr std::string_view ZipSignature("PK\x03\x04", 4);
-constexpr std::string_view EmptyZipSignature("PK\x05\x06", 4);
 constexpr std::string_view CompoundSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
 constexpr std::string_view OdsMimeType = "application/vnd.oasis.opendocument.spreadsheet";
 
@@ -89,7 +87,7 @@ std::string DecodeXlsxText(std::string_view text) {
 }
 
 // The path of a part that `target` names from a part in `folder` ("xl/"), "." and ".." resolved.
-std::string ResolvePart(const std::string& folder, std::string_view target) {
+std::string ResolveEntry(const std::string& folder, std::string_view target) {
     std::string joined =
         target.starts_with('/') ? std::string(target.substr(1)) : folder + std::string(target);
     std::vector<std::string> segments;
@@ -121,7 +119,7 @@ struct TRelationships {
 };
 
 // Reads `part`, refusing it as malformed XML with the part's name in the words.
-template <typename Visit> void ReadXmlPart(TZipReader& zip, const std::string& part, Visit visit) {
+template <typename Visit> void ReadXmlEntry(TZipReader& zip, const std::string& part, Visit visit) {
     const std::string text = zip.Read(part);
     try {
         TXmlReader xml(text);
@@ -131,10 +129,10 @@ template <typename Visit> void ReadXmlPart(TZipReader& zip, const std::string& p
     }
 }
 
-TRelationships FindXlsxParts(TZipReader& zip) {
+TRelationships FindXlsxEntries(TZipReader& zip) {
     std::string sheetId;
     bool found = false;
-    ReadXmlPart(zip, "xl/workbook.xml", [&](TXmlReader& xml) {
+    ReadXmlEntry(zip, "xl/workbook.xml", [&](TXmlReader& xml) {
         for (TXmlReader::TEvent event; (event = xml.Next()) != TXmlReader::Done;)
             if (event == TXmlReader::Start && xml.Name() == "sheet") {
                 if (const std::string* id = xml.Attribute("id"))
@@ -150,7 +148,7 @@ TRelationships FindXlsxParts(TZipReader& zip) {
     const std::string rels = "xl/_rels/workbook.xml.rels";
     if (!zip.Has(rels))
         Refuse("lacks its part " + rels + ", which finds the sheets");
-    ReadXmlPart(zip, rels, [&](TXmlReader& xml) {
+    ReadXmlEntry(zip, rels, [&](TXmlReader& xml) {
         for (TXmlReader::TEvent event; (event = xml.Next()) != TXmlReader::Done;) {
             if (event != TXmlReader::Start || xml.Name() != "Relationship")
                 continue;
@@ -161,11 +159,11 @@ TRelationships FindXlsxParts(TZipReader& zip) {
             if (target == nullptr || (mode != nullptr && *mode == "External"))
                 continue;
             if (id != nullptr && *id == sheetId)
-                parts.Sheet = ResolvePart("xl/", *target);
+                parts.Sheet = ResolveEntry("xl/", *target);
             else if (type != nullptr && type->ends_with("/sharedStrings"))
-                parts.SharedStrings = ResolvePart("xl/", *target);
+                parts.SharedStrings = ResolveEntry("xl/", *target);
             else if (type != nullptr && type->ends_with("/styles"))
-                parts.Styles = ResolvePart("xl/", *target);
+                parts.Styles = ResolveEntry("xl/", *target);
         }
     });
     if (parts.Sheet.empty() || !zip.Has(parts.Sheet))
@@ -179,7 +177,7 @@ public:
     void Read(TZipReader& zip, const std::string& part) {
         if (part.empty() || !zip.Has(part))
             return;
-        ReadXmlPart(zip, part, [&](TXmlReader& xml) {
+        ReadXmlEntry(zip, part, [&](TXmlReader& xml) {
             std::size_t phonetic = 0; // depth inside a phonetic reading, which is no part of it
             bool inText = false;
             for (TXmlReader::TEvent event; (event = xml.Next()) != TXmlReader::Done;) {
@@ -276,7 +274,7 @@ std::vector<TNumberShows> ReadStyles(TZipReader& zip, const std::string& part) {
     if (part.empty() || !zip.Has(part))
         return styles;
     std::vector<std::pair<std::uint64_t, TNumberShows>> custom;
-    ReadXmlPart(zip, part, [&](TXmlReader& xml) {
+    ReadXmlEntry(zip, part, [&](TXmlReader& xml) {
         bool inCellStyles = false;
         for (TXmlReader::TEvent event; (event = xml.Next()) != TXmlReader::Done;) {
             if (event == TXmlReader::End && xml.Name() == "cellXfs")
@@ -341,12 +339,12 @@ void ClearRow(TWorkbookRow& row) {
 }
 
 void ReadXlsx(TZipReader& zip, const std::function<void(const TWorkbookRow&)>& take) {
-    const TRelationships parts = FindXlsxParts(zip);
+    const TRelationships parts = FindXlsxEntries(zip);
     TSharedStrings shared;
     shared.Read(zip, parts.SharedStrings);
     const std::vector<TNumberShows> styles = ReadStyles(zip, parts.Styles);
 
-    ReadXmlPart(zip, parts.Sheet, [&](TXmlReader& xml) {
+    ReadXmlEntry(zip, parts.Sheet, [&](TXmlReader& xml) {
         TWorkbookRow row;
         bool inRow = false, inCell = false, inValue = false, inText = false;
         std::size_t phonetic = 0;
@@ -461,7 +459,7 @@ void CheckOdsNotEncrypted(TZipReader& zip) {
     if (!zip.Has(manifest))
         return;
     bool encrypted = false;
-    ReadXmlPart(zip, manifest, [&](TXmlReader& xml) {
+    ReadXmlEntry(zip, manifest, [&](TXmlReader& xml) {
         for (TXmlReader::TEvent event; (event = xml.Next()) != TXmlReader::Done;)
             if (event == TXmlReader::Start && xml.Name() == "encryption-data")
                 encrypted = true;
@@ -473,11 +471,12 @@ void CheckOdsNotEncrypted(TZipReader& zip) {
 void ReadOds(TZipReader& zip, const std::function<void(const TWorkbookRow&)>& take) {
     CheckOdsNotEncrypted(zip);
     bool foundTable = false;
-    ReadXmlPart(zip, "content.xml", [&](TXmlReader& xml) {
-        std::size_t tableDepth = 0; // the first table's depth, once it is open
-        std::size_t cellDepth = 0;  // the open cell's depth, or 0
-        std::size_t skipDepth = 0;  // a note or a table in a cell, whose text is no part of it
-        std::size_t paragraphs = 0;
+    ReadXmlEntry(zip, "content.xml", [&](TXmlReader& xml) {
+        std::size_t tableDepth = 0;     // the first table's depth, once it is open
+        std::size_t cellDepth = 0;      // the open cell's depth, or 0
+        std::size_t skipDepth = 0;      // a note or a table in a cell, whose text is no part of it
+        std::size_t paragraphs = 0;     // the cell's paragraphs so far
+        std::size_t paragraphDepth = 0; // the open paragraph's depth, or 0
         TWorkbookRow row;
         std::uint64_t nextRow = 1, rowRepeat = 1, column = 0, cellRepeat = 1;
         TWorkbookCell cell;
@@ -499,7 +498,8 @@ void ReadOds(TZipReader& zip, const std::function<void(const TWorkbookRow&)>& ta
                 continue;
             }
             if (event == TXmlReader::Text) {
-                if (cellDepth != 0 && paragraphs > 0 && column < WorkbookColumns)
+                // Only a paragraph's text: blanks that lay the cell's XML out are none of it.
+                if (paragraphDepth != 0 && column < WorkbookColumns)
                     text += xml.Data();
                 continue;
             }
@@ -520,7 +520,7 @@ void ReadOds(TZipReader& zip, const std::function<void(const TWorkbookRow&)>& ta
                             cellRepeat = 1;
                     cell = TWorkbookCell{};
                     text.clear();
-                    paragraphs = 0;
+                    paragraphs = paragraphDepth = 0;
                     const std::string* type = xml.Attribute("value-type");
                     const std::string* error = xml.QualifiedAttribute("calcext:value-type");
                     const std::string* value = xml.Attribute("value");
@@ -548,10 +548,11 @@ void ReadOds(TZipReader& zip, const std::function<void(const TWorkbookRow&)>& ta
                 } else if (cellDepth != 0) {
                     if (name == "annotation" || name == "table" || name == "note") {
                         skipDepth = xml.Depth();
-                    } else if (name == "p" || name == "h") {
+                    } else if (paragraphDepth == 0 && (name == "p" || name == "h")) {
+                        paragraphDepth = xml.Depth();
                         if (paragraphs++ > 0)
                             text += '\n';
-                    } else if (paragraphs > 0 && name == "s") {
+                    } else if (paragraphDepth != 0 && name == "s") {
                         std::uint64_t spaces = 1;
                         if (const std::string* c = xml.Attribute("c"))
                             if (!ReadCount(*c, 1024, spaces))
@@ -559,15 +560,17 @@ void ReadOds(TZipReader& zip, const std::function<void(const TWorkbookRow&)>& ta
                         // Bounded: a cell wider than this holds no MAC list value.
                         if (column < WorkbookColumns)
                             text.append(std::min<std::uint64_t>(spaces, 1024), ' ');
-                    } else if (paragraphs > 0 && name == "tab") {
+                    } else if (paragraphDepth != 0 && name == "tab") {
                         text += '\t';
-                    } else if (paragraphs > 0 && name == "line-break") {
+                    } else if (paragraphDepth != 0 && name == "line-break") {
                         text += '\n';
                     }
                 }
                 continue;
             }
             // End
+            if (paragraphDepth != 0 && xml.Depth() < paragraphDepth)
+                paragraphDepth = 0;
             if (cellDepth != 0 && xml.Depth() < cellDepth) {
                 cellDepth = 0;
                 if (cell.Type == TWorkbookCell::Text || cell.Type == TWorkbookCell::Error)
@@ -601,8 +604,10 @@ void ReadOds(TZipReader& zip, const std::function<void(const TWorkbookRow&)>& ta
 } // namespace
 
 bool IsWorkbook(std::string_view head) {
-    return head.starts_with(ZipSignature) || head.starts_with(EmptyZipSignature) ||
-           head.starts_with(CompoundSignature.substr(0, 4));
+    for (std::string_view signature : WorkbookSignatures)
+        if (head.starts_with(signature))
+            return true;
+    return false;
 }
 
 std::string ColumnName(std::size_t column) {

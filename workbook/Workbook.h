@@ -20,17 +20,21 @@ public:
     using Exception::Exception;
 };
 
-// True when `head`, the first bytes of a file (four are enough), starts a zip archive or a
-// compound file (an encrypted workbook or an old binary one): a file to read as a workbook, or to
-// refuse as one, never as text.
+// The first bytes of a file to read as a workbook, or to refuse as one, never as text: a zip
+// archive, an empty one, or a compound file (an encrypted workbook or an old binary one).
+inline constexpr std::string_view WorkbookSignatures[] = {
+    std::string_view("PK\x03\x04", 4), std::string_view("PK\x05\x06", 4), "\xD0\xCF\x11\xE0"};
+
+// True when `head`, the first bytes of a file (four are enough), starts with one of them.
 bool IsWorkbook(std::string_view head);
 
 enum class TWorkbookKind { Xlsx, Ods };
 
 // The columns a row gives, A to I; those beyond are skipped unread.
 inline constexpr std::size_t WorkbookColumns = 9;
-// The highest row a sheet may use with a value.
-inline constexpr std::uint64_t LastWorkbookRow = 1u << 24;
+// The highest row a sheet may use with a value, the spreadsheet programs' own last row: with
+// repeated rows bounded by it, the rows given stay few enough to hold.
+inline constexpr std::uint64_t LastWorkbookRow = 1u << 20;
 // The most copies of one repeated row with a value (an .ods file's number-rows-repeated).
 inline constexpr std::uint64_t MostRepeatedRows = 1024;
 // The most shared strings, and their bytes in all, an .xlsx file may hold.

@@ -132,7 +132,7 @@ std::string TZipReader::Read(std::string_view name) {
         Refuse("is a damaged zip archive (" + part + " lies beyond its end)");
     const std::string_view data = FBytes.substr(dataAt, entry->CompressedSize);
 
-    const std::uint64_t allowed = std::min(LargestZipPart, LargestZipTotal - FInflated);
+    const std::uint64_t allowed = std::min(LargestZipEntry, LargestZipTotal - FInflated);
     const std::string tooLarge = "holds a part " + part + " too large for a MAC list";
     std::string out;
     if (entry->Method == 0) {

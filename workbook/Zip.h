@@ -21,7 +21,7 @@ public:
 };
 
 // The largest part inflated, and the most inflated from one archive in all.
-inline constexpr std::uint64_t LargestZipPart = 64u << 20;
+inline constexpr std::uint64_t LargestZipEntry = 64u << 20;
 inline constexpr std::uint64_t LargestZipTotal = 256u << 20;
 // The most entries an archive may list.
 inline constexpr std::size_t MostZipEntries = 65535;
@@ -35,7 +35,7 @@ public:
     // True when the archive lists an entry of exactly this name.
     bool Has(std::string_view name) const;
     // The bytes of the entry `name`, inflated. Raises EZipError when it is missing, encrypted,
-    // compressed by another method, damaged, or larger than LargestZipPart, or when the archive
+    // compressed by another method, damaged, or larger than LargestZipEntry, or when the archive
     // has given LargestZipTotal in all; `name` is then in the message.
     std::string Read(std::string_view name);
     // True when any entry is encrypted.

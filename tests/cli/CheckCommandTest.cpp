@@ -1,4 +1,5 @@
 #include "tests/TestSupport.h"
+#include "tests/WorkbookFiles.h"
 #include "tests/cli/CliRun.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,25 @@ const TCheckCase CheckCases[] = {
      {"check"},
      1,
      "Line parse error on line:1 >>> b\0c\n\n0 records, 0 comments, 1 error\n"s},
+    // A workbook is known by its content, whatever its name: a MAC typed as a number is refused
+    // in the cell's words.
+    {"WorkbookNumberMac",
+     testsupport::Xlsx("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>#</t></is></c></row>"
+                       "<row r=\"6\"><c r=\"A6\" t=\"inlineStr\"><is><t>0004F2A1B2C1</t></is>"
+                       "</c><c r=\"B6\"><v>1</v></c><c r=\"C6\"><v>2</v></c><c r=\"D6\"><v>3"
+                       "</v></c><c r=\"E6\"><v>4</v></c></row><row r=\"7\"><c r=\"A7\"><v>"
+                       "8.05E+11</v></c></row>"),
+     {"check"},
+     1,
+     "Line parse error on line:7 >>> cell A7 holds the number 805000000000, not a MAC: format "
+     "column A as Text and type the MAC again\n1 record, 1 comment, 1 error\n"},
+    {"NotAWorkbook",
+     testsupport::ZipEntries({{"readme.txt", "hello"}}),
+     {"check"},
+     2,
+     "",
+     "cadrelo-cli: MAC list file cannot be opened, please check it !!!\n"
+     "cadrelo-cli: Workbook MACLIST.TXT is a zip archive but not a workbook (.xlsx or .ods)\n"},
     {"MissingList",
      std::nullopt,
      {"check"},

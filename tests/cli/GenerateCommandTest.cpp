@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "platform/TextFile.h"
 #include "tests/TestSupport.h"
+#include "tests/WorkbookFiles.h"
 #include "tests/cli/CliRun.h"
 
 #include <gtest/gtest.h>
@@ -426,6 +427,68 @@ TEST_F(CliFolder, FailingKeySourceIsReportedWithoutTheKey) {
     TFiles expected = before;
     expected["empty.txt"] = "\nSecret12\n";
     EXPECT_EQ(Dir.Contents(), expected);
+}
+
+// A workbook gives the files a text list gives, byte for byte, and the same log: a row is the
+// line of its number, whole numbers give their digits, empty rows at the end are left out.
+TEST_F(CliFolder, WorkbookGivesTheFilesOfTheSameListAsText) {
+    const std::string key = std::string(8, 'k');
+    Dir.Write("Standardcfg.dat", Tpl);
+    Dir.Write("list.csv", "# phones\n0004F2A1B2C1,Front desk,1001,1001,s3cret\n$ spare\n"
+                          "0004F2A1B2C2,Lab,u,r,,D2,U2,R2,P2\nbad\n");
+    const auto x = [](const std::string& ref, const std::string& text) {
+        return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+    };
+    Dir.Write("list.xlsx",
+              testsupport::Xlsx("<row r=\"1\">" + x("A1", "# phones") + "</row><row r=\"2\">" +
+                                x("A2", "0004F2A1B2C1") + x("B2", "Front desk") +
+                                "<c r=\"C2\"><v>1001</v></c><c r=\"D2\"><v>1.001E3</v></c>" +
+                                x("E2", "s3cret") + "</row><row r=\"3\">" + x("A3", "$ spare") +
+                                "</row><row r=\"4\">" + x("A4", "0004F2A1B2C2") + x("B4", "Lab") +
+                                x("C4", "u") + x("D4", "r") + x("F4", "D2") + x("G4", "U2") +
+                                x("H4", "R2") + x("I4", "P2") + "</row><row r=\"5\">" +
+                                x("A5", "bad") + "</row>"));
+    const auto o = [](const std::string& text) {
+        return "<table:table-cell office:value-type=\"string\"><text:p>" + text +
+               "</text:p></table:table-cell>";
+    };
+    Dir.Write("list.ods",
+              testsupport::Ods(
+                  "<table:table-row>" + o("# phones") + "</table:table-row><table:table-row>" +
+                  o("0004F2A1B2C1") + o("Front desk") +
+                  "<table:table-cell office:value-type=\"float\" office:value=\"1001\" "
+                  "table:number-columns-repeated=\"2\"/>" +
+                  o("s3cret") + "</table:table-row><table:table-row>" + o("$ spare") +
+                  "</table:table-row><table:table-row>" + o("0004F2A1B2C2") + o("Lab") + o("u") +
+                  o("r") + "<table:table-cell/>" + o("D2") + o("U2") + o("R2") + o("P2") +
+                  "</table:table-row><table:table-row>" + o("bad") + "</table:table-row>"));
+
+    std::map<std::string, TCliResult> runs;
+    for (const std::string list : {"list.csv", "list.xlsx", "list.ods"}) {
+        const std::string out = "out-" + list;
+        std::filesystem::create_directory(Dir.Path(out));
+        runs[list] =
+            RunCliWith({"generate", "--maclist", list, "--output-dir", out, "--key-file", "-"},
+                       false, key + "\n");
+        EXPECT_EQ(runs[list].Status, 1) << list;
+    }
+    EXPECT_EQ(runs["list.csv"].Out, "Line parse error on line:5 >>> bad\n\n# Done ! \n");
+    EXPECT_EQ(runs["list.csv"].Err, "2 written, 0 existing, 1 rejected, 2 comments\n");
+    const TFiles all = Dir.Contents();
+    const auto folder = [&](const std::string& name) {
+        TFiles files;
+        for (const auto& [path, bytes] : all)
+            if (path.starts_with(name + "/"))
+                files[path.substr(name.size() + 1)] = bytes;
+        return files;
+    };
+    EXPECT_EQ(folder("out-list.csv").size(), 2u);
+    for (const std::string list : {"list.xlsx", "list.ods"}) {
+        // The text line keeps its LF in the log; the row has none.
+        EXPECT_EQ(runs[list].Out, "Line parse error on line:5 >>> bad\n# Done ! \n") << list;
+        EXPECT_EQ(runs[list].Err, runs["list.csv"].Err) << list;
+        EXPECT_EQ(folder("out-" + list), folder("out-list.csv")) << list;
+    }
 }
 
 } // namespace

@@ -13,12 +13,12 @@
 namespace cadrelo {
 
 using testsupport::Ods;
-using testsupport::OdsParts;
+using testsupport::OdsEntries;
 using testsupport::TTempDir;
-using testsupport::TZipPart;
+using testsupport::TZipEntry;
 using testsupport::Xlsx;
-using testsupport::XlsxParts;
-using testsupport::ZipParts;
+using testsupport::XlsxEntries;
+using testsupport::ZipEntries;
 
 namespace {
 
@@ -145,7 +145,10 @@ const TCellCase CellCases[] = {
               OText("a<text:tab/>b") + OCell("") + OText("p&lt;w") +
               "<table:table-cell office:value-type=\"string\"><office:annotation><text:p>note"
               "</text:p></office:annotation><text:p>u2</text:p></table:table-cell>" +
-              OText("g") + OText("h") + OText("i"))),
+              OText("g") + OText("h") +
+              // Laid out with blanks, which are none of the text.
+              "<table:table-cell office:value-type=\"string\">\n  <text:p>i</text:p>\n"
+              "</table:table-cell>\n")),
      "1:" + Mac + ",Front desk  x,a\tb,,p<w,u2,g,h,i\n"},
     // Repeated empty rows and columns, as written at a sheet's end, cost nothing; a repeated row
     // with values gives each copy its own number.
@@ -222,17 +225,17 @@ TEST(WholeNumberText, WritesWholeDigitsOnly) {
 
 // ----- Hostile files: each refused with words that name the file and say what is wrong.
 
-std::string WithPart(std::vector<TZipPart> parts, const std::string& name,
-                     const std::string& bytes) {
-    for (TZipPart& part : parts)
+std::string WithEntry(std::vector<TZipEntry> parts, const std::string& name,
+                      const std::string& bytes) {
+    for (TZipEntry& part : parts)
         if (part.Name == name)
             part.Bytes = bytes;
-    return ZipParts(parts);
+    return ZipEntries(parts);
 }
 
-std::vector<TZipPart> Marked(std::vector<TZipPart> parts, const std::string& name,
-                             std::uint16_t flags, bool wrongCrc = false) {
-    for (TZipPart& part : parts)
+std::vector<TZipEntry> Marked(std::vector<TZipEntry> parts, const std::string& name,
+                              std::uint16_t flags, bool wrongCrc = false) {
+    for (TZipEntry& part : parts)
         if (part.Name == name) {
             part.Flags = flags;
             part.WrongCrc = wrongCrc;
@@ -272,53 +275,53 @@ const std::string Sheet = "xl/worksheets/list.xml";
 
 const THostileCase HostileCases[] = {
     {"NotAZip", std::string("PK\x03\x04", 4) + "garbage", "is not a zip archive"},
-    {"ZipButNoWorkbook", ZipParts({{"readme.txt", "hello"}}),
+    {"ZipButNoWorkbook", ZipEntries({{"readme.txt", "hello"}}),
      "is a zip archive but not a workbook (.xlsx or .ods)"},
     {"Compound", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(504, '\0'),
      "is encrypted, or an old binary workbook (.xls): save it without a password"},
-    {"EncryptedPart", ZipParts(Marked(XlsxParts(""), Sheet, 1)),
+    {"EncryptedEntry", ZipEntries(Marked(XlsxEntries(""), Sheet, 1)),
      "is encrypted (its part xl/worksheets/list.xml)"},
     {"EncryptedOds",
-     WithPart(OdsParts(""), "META-INF/manifest.xml",
-              "<manifest><file-entry full-path=\"content.xml\"><encryption-data/></file-entry>"
-              "</manifest>"),
+     WithEntry(OdsEntries(""), "META-INF/manifest.xml",
+               "<manifest><file-entry full-path=\"content.xml\"><encryption-data/></file-entry>"
+               "</manifest>"),
      "is encrypted: save it again without a password"},
     {"Zip64", Zip64Locator(), "is a zip64 archive"},
-    {"SeveralDisks", ZipParts(XlsxParts(""), 1), "split over several disks"},
-    {"TwiceNamed", ZipParts([] {
-         auto parts = XlsxParts("");
+    {"SeveralDisks", ZipEntries(XlsxEntries(""), 1), "split over several disks"},
+    {"TwiceNamed", ZipEntries([] {
+         auto parts = XlsxEntries("");
          parts.push_back(parts[4]);
          return parts;
      }()),
      "holds two entries named xl/worksheets/list.xml"},
-    {"WrongCheck", ZipParts(Marked(XlsxParts(""), Sheet, 0, true)),
+    {"WrongCheck", ZipEntries(Marked(XlsxEntries(""), Sheet, 0, true)),
      "(xl/worksheets/list.xml fails its check)"},
-    {"Bomb", WithPart(XlsxParts(""), Sheet, std::string(8u << 20, ' ')),
+    {"Bomb", WithEntry(XlsxEntries(""), Sheet, std::string(8u << 20, ' ')),
      "holds a part xl/worksheets/list.xml too large for a MAC list"},
     {"DocumentType",
-     WithPart(XlsxParts(""), Sheet,
-              "<!DOCTYPE w [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><w>&b;</w>"),
+     WithEntry(XlsxEntries(""), Sheet,
+               "<!DOCTYPE w [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><w>&b;</w>"),
      "that cannot be read at byte 0: a document type declaration"},
-    {"UnknownEntity", WithPart(XlsxParts(""), Sheet, "<w><sheetData>&b;</sheetData></w>"),
+    {"UnknownEntity", WithEntry(XlsxEntries(""), Sheet, "<w><sheetData>&b;</sheetData></w>"),
      "an entity of a document type (&b;)"},
-    {"DeepNesting", WithPart(XlsxParts(""), Sheet, Nested(100000)), "elements nested too deep"},
-    {"NoSheet", WithPart(XlsxParts(""), "xl/workbook.xml", "<workbook><sheets/></workbook>"),
+    {"DeepNesting", WithEntry(XlsxEntries(""), Sheet, Nested(100000)), "elements nested too deep"},
+    {"NoSheet", WithEntry(XlsxEntries(""), "xl/workbook.xml", "<workbook><sheets/></workbook>"),
      "names no sheet in xl/workbook.xml"},
     {"MissingSheet",
-     WithPart(XlsxParts(""), "xl/_rels/workbook.xml.rels",
-              "<Relationships><Relationship Id=\"rId7\" Target=\"worksheets/gone.xml\"/>"
-              "</Relationships>"),
+     WithEntry(XlsxEntries(""), "xl/_rels/workbook.xml.rels",
+               "<Relationships><Relationship Id=\"rId7\" Target=\"worksheets/gone.xml\"/>"
+               "</Relationships>"),
      "names a first sheet that it does not hold"},
     {"SheetOutside",
-     WithPart(XlsxParts(""), "xl/_rels/workbook.xml.rels",
-              "<Relationships><Relationship Id=\"rId7\" Target=\"../../../etc/passwd\"/>"
-              "</Relationships>"),
+     WithEntry(XlsxEntries(""), "xl/_rels/workbook.xml.rels",
+               "<Relationships><Relationship Id=\"rId7\" Target=\"../../../etc/passwd\"/>"
+               "</Relationships>"),
      "names a sheet outside the workbook"},
     {"RowBeyondBound", Xlsx(XRow("99999999", XText("A1", "x"))), "uses a row beyond row"},
     {"ManyRepeatedRows", Ods(ORow(OText("x"), " table:number-rows-repeated=\"100000\"")),
      "repeats row 1 of its first sheet 100000 times"},
     {"OtherOpenDocument",
-     WithPart(OdsParts(""), "mimetype", "application/vnd.oasis.opendocument.text"),
+     WithEntry(OdsEntries(""), "mimetype", "application/vnd.oasis.opendocument.text"),
      "is an OpenDocument file but not a spreadsheet"},
     {"MissingString", Xlsx(XRow("1", "<c r=\"A1\" t=\"s\"><v>5</v></c>")),
      "names a shared string it does not hold in cell A1"},
