@@ -15,6 +15,7 @@
 #include "platform/TextFile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <span>
 #include <unordered_set>
@@ -345,11 +346,35 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
             batch.Write(phone);
     };
 
-    std::uint64_t n = 0;
+    // A list from a slow pipe is written as it comes: when its next line is not there, the files
+    // of the lines read are named once a fifth of a second has passed without one, or at once
+    // when the oldest of them has waited most of a second. A list that keeps up keeps its groups.
+    using TClock = std::chrono::steady_clock;
+    bool unnamed = false; // lines read whose files are not named yet
+    TClock::time_point unnamedSince;
     std::string line;
+    auto readLine = [&] {
+        using std::chrono::milliseconds;
+        if (unnamed) {
+            const auto left = std::chrono::duration_cast<milliseconds>(
+                unnamedSince + milliseconds(800) - TClock::now());
+            if (!list.LineWithin(std::clamp(left, milliseconds(0), milliseconds(200)))) {
+                writeWaiting();
+                batch.Publish();
+                unnamed = false;
+            }
+        }
+        return list.ReadLine(line);
+    };
+
+    std::uint64_t n = 0;
     try {
-        while (!log.Cancelled() && list.ReadLine(line)) {
+        while (!log.Cancelled() && readLine()) {
             ++n;
+            if (settings.MacListStream && !unnamed) {
+                unnamed = true;
+                unnamedSince = TClock::now();
+            }
             TParseOutcome outcome = ParseMacLine(line);
             if (outcome.Kind == TParseOutcome::Record) {
                 const std::string name = OutputFileName(settings, outcome.Rec.Mac);

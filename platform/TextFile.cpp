@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <istream>
+#include <iostream>
 #include <streambuf>
 
 namespace cadrelo {
@@ -195,6 +195,35 @@ bool TTextReader::ReadLine(std::string& line, std::size_t limit) {
             ShrinkAfterLongLine();
             return !line.empty();
         }
+    }
+}
+
+bool TTextReader::StreamWithin(std::chrono::milliseconds wait) {
+    std::streambuf* buffer = FStream->rdbuf();
+    // What the stream holds or the system has for it (-1: its end) never waits. Only standard
+    // input is watched on the host; any other stream is read as it always was.
+    if (buffer == nullptr || buffer->in_avail() != 0 || buffer != std::cin.rdbuf())
+        return true;
+    return StandardInputWithin(static_cast<int>(wait.count()));
+}
+
+bool TTextReader::LineWithin(std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::size_t scanned = 0; // pending bytes already known to hold no LF
+    for (;;) {
+        if (!FStream || FAtEnd)
+            return true;
+        const std::size_t count = FEnd - FStart;
+        if (count > scanned && std::memchr(FBuffer.data() + FStart + scanned, LF, count - scanned))
+            return true;
+        scanned = count;
+        const auto left = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       deadline - std::chrono::steady_clock::now()),
+                                   std::chrono::milliseconds(0));
+        if (!StreamWithin(left))
+            return false;
+        // Bytes are there: this read takes them without waiting.
+        Fill();
     }
 }
 

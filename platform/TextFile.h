@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -44,6 +45,11 @@ public:
     // `limit` + 1 bytes (the rest stays unread), so that the caller can refuse it.
     bool ReadLine(std::string& line, std::size_t limit);
 
+    // True when the next ReadLine would give a whole line or the end at once, or does within
+    // `wait`: false only for a stream whose next line has not come in that time (standard input
+    // from a slow pipe), so that the caller can do what is due meanwhile. Takes in what comes.
+    bool LineWithin(std::chrono::milliseconds wait);
+
     // Raw bytes consumed so far and the file's size, for showing progress.
     std::uint64_t Position() const { return FConsumed; }
     std::uint64_t Size() const { return FSize; }
@@ -57,6 +63,8 @@ private:
     // Fills until at least `count` bytes are pending, a line among them is whole, or the file
     // ends.
     void Want(std::size_t count);
+    // Whether the stream has bytes for Fill, or its end, within `wait`.
+    bool StreamWithin(std::chrono::milliseconds wait);
 
     int FHandle = -1;
     std::istream* FStream = nullptr;
