@@ -77,7 +77,8 @@ public:
         : FLog(log), FResult(result), FReplace(settings.Replace),
           FReplaceOtherKeys(settings.ReplaceOtherKeys), FEncrypt(settings.Encrypt),
           FDecryption(decryption),
-          FGroups([this](auto& files, auto& events) { Settle(files, events); }) {}
+          FGroups([this](auto& files, auto& events) { Settle(files, events); },
+                  [&log] { return log.Cancelled(); }) {}
 
     // A phone's file made from its text, written to wait for its flush. A file it would replace is
     // left as it is when it already holds the run's bytes (its time stamp too), and when it cannot
@@ -134,6 +135,9 @@ public:
     // Every waiting file flushed and named, and the log told all, in order.
     void Publish() { FGroups.Publish(); }
 
+    // A stopped run: the files not yet named are dropped, and the log hears no more.
+    void Drop() { FGroups.Drop(); }
+
 private:
     struct TEvent {
         enum TKind { Message, ProgressMade, Refused, File, Unchanged, Left } Kind;
@@ -144,10 +148,13 @@ private:
         bool Replacing = false; // the file is renamed over an older one
     };
 
-    // Names a flushed group's files and tells the log, in order.
+    // Names a flushed group's files and tells the log, in order; a run stopped meanwhile names
+    // no more of them.
     void Settle(std::vector<std::unique_ptr<TNewFile>>& files, std::vector<TEvent>& events) {
         std::size_t next = 0;
         for (TEvent& event : events) {
+            if (event.Kind == TEvent::File && FLog.Cancelled())
+                return;
             switch (event.Kind) {
             case TEvent::Message:
                 FLog.AppendText(event.Text);
@@ -272,6 +279,10 @@ std::size_t GroupFiles(std::size_t index, std::size_t openFileLimit) {
         bound = std::clamp<std::size_t>(openFileLimit / 16, 1, Largest);
     const std::size_t doubled = index < 16 ? First << index : Largest;
     return std::min(doubled, bound);
+}
+
+void FinishStoppedRuns() {
+    FinishDroppedFiles();
 }
 
 std::string OutputFolder(const TRunSettings& settings) {
@@ -411,7 +422,8 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
             }
             batch.Progress(list.Position(), list.Size());
         }
-        writeWaiting();
+        if (!log.Cancelled())
+            writeWaiting();
     } catch (...) {
         // Abandoned: the files written whole before the failure keep their place, and the log
         // hears what came before it.
@@ -424,6 +436,11 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
         } catch (...) {
         }
         throw;
+    }
+    // A stopped run returns at once: what it has not named is dropped, never half written.
+    if (log.Cancelled()) {
+        batch.Drop();
+        return result;
     }
     batch.Publish();
     if (log.Cancelled())
