@@ -92,8 +92,8 @@ QByteArray PhoneFile(int i) {
         .toLatin1();
 }
 
-// A disk that holds each flush until the test lets it go (or a minute has passed, so that a window
-// that waits for it still ends).
+// A disk that holds each flush until the test lets it go, or a minute has passed: a window that
+// waits for it then still ends, and the test fails.
 struct TFlushGate {
     std::mutex Lock;
     std::condition_variable Changed;
@@ -108,7 +108,7 @@ void HoldFlush(const char* step, const std::string& /*path*/) {
     std::unique_lock<std::mutex> hold(Gate.Lock);
     Gate.Reached = true;
     if (!Gate.Changed.wait_for(hold, std::chrono::minutes(1), [] { return Gate.Open; }))
-        Gate.TimedOut = true;
+        Gate.TimedOut = Gate.Open = true;
 }
 
 bool FlushHeld() {
