@@ -38,6 +38,10 @@ std::string RejectedLine(std::uint64_t n, const std::string& detail) {
     return text;
 }
 
+// A line longer than this is let go as soon as it is parsed, so that a line costs a small multiple
+// of its length, not a copy more.
+constexpr std::size_t LongLine = std::size_t{1} << 20;
+
 const std::string ExistsDetail =
     " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!";
 
@@ -387,6 +391,9 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
                 unnamedSince = TClock::now();
             }
             TParseOutcome outcome = ParseMacLine(line);
+            // A long line is let go once parsed: the outcome holds what the run needs of it.
+            if (line.capacity() > LongLine)
+                std::string().swap(line);
             if (outcome.Kind == TParseOutcome::Record) {
                 const std::string name = OutputFileName(settings, outcome.Rec.Mac);
                 TMacCode code = 0;
@@ -404,6 +411,8 @@ TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
                     waiter.Position = list.Position();
                     waiter.Size = list.Size();
                     ExpandPhoneText(tpl, outcome.Rec, waiter.Text);
+                    // Let go before the text is encrypted: a very long value is held once.
+                    outcome.Rec = {};
                     if (waiting.Full())
                         writeWaiting();
                     continue;

@@ -133,12 +133,24 @@ bool TTextReader::Fill() {
 void TTextReader::ShrinkAfterLongLine() {
     if (FInMemory || FBuffer.size() <= 4 * ReadChunk || FEnd - FStart > ReadChunk)
         return;
-    std::vector<char> smaller(FBuffer.begin() + static_cast<std::ptrdiff_t>(FStart),
-                              FBuffer.begin() + static_cast<std::ptrdiff_t>(FEnd));
+    std::string smaller(FBuffer.data() + FStart, FEnd - FStart);
     smaller.resize(ReadChunk);
     FBuffer.swap(smaller);
     FEnd -= FStart;
     FStart = 0;
+}
+
+bool TTextReader::HandOn(std::string& line, std::size_t length) {
+    if (FInMemory || FStart != 0 || length <= 4 * ReadChunk)
+        return false;
+    // A long line is given the buffer it was read into, not a copy: only what follows it is copied.
+    std::string rest(FBuffer.data() + length, FEnd - length);
+    FEnd = rest.size();
+    rest.resize(std::max(rest.size(), ReadChunk));
+    line.swap(FBuffer);
+    line.resize(length);
+    FBuffer.swap(rest);
+    return true;
 }
 
 void TTextReader::Want(std::size_t count) {
@@ -178,9 +190,11 @@ bool TTextReader::ReadLine(std::string& line, std::size_t limit) {
         if (lf) {
             std::size_t length =
                 static_cast<std::size_t>(static_cast<const char*>(lf) - pending) + 1;
-            line.assign(pending, length);
-            FStart += length;
-            ShrinkAfterLongLine();
+            if (!HandOn(line, length)) {
+                line.assign(pending, length);
+                FStart += length;
+                ShrinkAfterLongLine();
+            }
             return true;
         }
         scanned = count;
@@ -190,9 +204,11 @@ bool TTextReader::ReadLine(std::string& line, std::size_t limit) {
             return true;
         }
         if (!Fill()) {
-            line.assign(FBuffer.data() + FStart, FEnd - FStart);
-            FStart = FEnd;
-            ShrinkAfterLongLine();
+            if (!HandOn(line, FEnd - FStart)) {
+                line.assign(FBuffer.data() + FStart, FEnd - FStart);
+                FStart = FEnd;
+                ShrinkAfterLongLine();
+            }
             return !line.empty();
         }
     }

@@ -60,6 +60,9 @@ private:
     std::size_t ReadRaw(char* into, std::size_t count);
     // Gives back the memory a long line took once it is handed on.
     void ShrinkAfterLongLine();
+    // Hands on a long line at the start of the buffer as `line`, its first `length` bytes; false
+    // for any other line, which is copied.
+    bool HandOn(std::string& line, std::size_t length);
     // Fills until at least `count` bytes are pending, a line among them is whole, or the file
     // ends.
     void Want(std::size_t count);
@@ -69,7 +72,7 @@ private:
     int FHandle = -1;
     std::istream* FStream = nullptr;
     std::string FPath;
-    std::vector<char> FBuffer;
+    std::string FBuffer; // a long line's bytes are handed on in it
     std::size_t FStart = 0;
     std::size_t FEnd = 0;
     bool FAtEnd = false;
