@@ -134,9 +134,6 @@ public:
         FLettingGo.clear();
     }
 
-    // Whether the groups were dropped.
-    bool Dropped() const { return FDropped; }
-
 private:
     struct TGroup {
         TFiles Files;
