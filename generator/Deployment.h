@@ -42,6 +42,8 @@ public:
     const std::string& Folder() const { return FPlace.Folder; }
     const std::string& FilePrefix() const { return FPlace.FilePrefix; }
     bool Encrypted() const { return FKey.has_value(); }
+    // True when the list comes from a stream (standard input), read as it comes.
+    bool ListIsStream() const { return FPlace.MacListStream != nullptr; }
     // The deployment's key; only for an encrypted one.
     const TRunKey& Key() const { return *FKey; }
 

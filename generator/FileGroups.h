@@ -2,10 +2,14 @@
 
 #include "platform/NewFile.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,27 +21,72 @@ namespace cadrelo {
 // alive at once, each of whose files may hold two handles.
 std::size_t GroupFiles(std::size_t index, std::size_t openFileLimit);
 
+namespace filegroups {
+
+// The work that dropped groups leave behind: flushes that the system cannot cut short, and the
+// discarding of their files, done on threads of their own so that a stopped run returns at once.
+struct TLeftWork {
+    std::mutex Lock;
+    std::condition_variable Ended;
+    std::size_t Running = 0;
+};
+
+inline TLeftWork& LeftWork() {
+    static TLeftWork work;
+    return work;
+}
+
+template <class TWork> void Leave(TWork work) {
+    TLeftWork& left = LeftWork();
+    {
+        std::lock_guard<std::mutex> hold(left.Lock);
+        ++left.Running;
+    }
+    std::thread([work = std::move(work), &left]() mutable {
+        work();
+        std::lock_guard<std::mutex> hold(left.Lock);
+        if (--left.Running == 0)
+            left.Ended.notify_all();
+    }).detach();
+}
+
+} // namespace filegroups
+
+// Waits until what stopped runs left to finish is done: their files are then discarded, and no
+// temporary of theirs is left. A program whose runs can be stopped calls it before it ends.
+inline void FinishDroppedFiles() {
+    filegroups::TLeftWork& left = filegroups::LeftWork();
+    std::unique_lock<std::mutex> hold(left.Lock);
+    left.Ended.wait(hold, [&] { return left.Running == 0; });
+}
+
 // Files written and waiting to be flushed together, and what is to be said meanwhile, in order. A
 // group is handed on when it holds GroupFiles() files or 32 MiB, or when many events without a
 // file have gathered; it is flushed in the background while the next is written, and only then
 // given to `settle`, which names its files (Publish) and tells what happened, in order. So a file
 // takes its name only after the flush, and whoever hears the events hears them as if every file
 // had been written when its event came. A group is named while the next one is flushed, and let
-// go while the one after it is written.
+// go while the one after it is written. A run that is stopped (`cancelled`, asked while a flush
+// is waited for) drops every group not yet named, at once: their files are never named, and the
+// events that wait with them are never told.
 template <class TEvent> class TFileGroups {
 public:
     using TFiles = std::vector<std::unique_ptr<TNewFile>>;
     using TSettle = std::function<void(TFiles& files, std::vector<TEvent>& events)>;
 
-    explicit TFileGroups(TSettle settle)
-        : FSettle(std::move(settle)), FOpenFileLimit(RaiseOpenFileLimit()),
-          FMaxFiles(GroupFiles(0, FOpenFileLimit)) {}
+    explicit TFileGroups(TSettle settle, std::function<bool()> cancelled = {})
+        : FSettle(std::move(settle)), FCancelled(std::move(cancelled)),
+          FOpenFileLimit(RaiseOpenFileLimit()), FMaxFiles(GroupFiles(0, FOpenFileLimit)) {}
 
     // How many files the group being gathered holds: the index of the next one.
     std::size_t Files() const { return FGroup.Files.size(); }
 
     // A written file and its event; starts the group's flush when it is full.
     void Add(std::unique_ptr<TNewFile> file, TEvent event, std::size_t bytes) {
+        if (FDropped) {
+            filegroups::Leave([file = std::move(file)]() mutable { file.reset(); });
+            return;
+        }
         FGroup.Files.push_back(std::move(file));
         FGroup.Events.push_back(std::move(event));
         FBytes += bytes;
@@ -48,20 +97,46 @@ public:
     // An event without a file. A run that writes few files hands its events on when many have
     // gathered, so that they never pile up.
     void Event(TEvent event) {
+        if (FDropped)
+            return;
         FGroup.Events.push_back(std::move(event));
         if (FGroup.Events.size() >= MaxEvents)
             HandOn();
     }
 
     // The same, waiting for the group's next file.
-    void Note(TEvent event) { FGroup.Events.push_back(std::move(event)); }
+    void Note(TEvent event) {
+        if (!FDropped)
+            FGroup.Events.push_back(std::move(event));
+    }
 
-    // Every waiting file flushed and settled, in order.
+    // Every waiting file flushed and settled, in order; unless the run is stopped meanwhile.
     void Publish() {
         HandOn();
-        TGroup last = TakeFlushed();
-        Settle(last);
+        TGroup last;
+        if (TakeFlushed(last))
+            Settle(last);
         WaitLetGo();
+    }
+
+    // Drops every group not yet named: the one gathered, and the one being flushed, whose flush is
+    // left to end on its own. Their files are discarded in the background (FinishDroppedFiles),
+    // and so is the letting go of named ones. Whatever comes after is dropped too.
+    void Drop() {
+        FDropped = true;
+        if (!FGroup.Files.empty())
+            filegroups::Leave([group = std::move(FGroup)]() mutable { group = {}; });
+        FGroup = {};
+        if (FFlush.valid())
+            filegroups::Leave([flush = std::move(FFlush), group = std::move(FFlushing)]() mutable {
+                flush.wait();
+                group = {};
+            });
+        FFlushing = {};
+        for (auto& letting : FLettingGo)
+            if (letting.valid())
+                filegroups::Leave([letting = std::move(letting)]() mutable { letting.wait(); });
+        FLettingGo.clear();
     }
 
 private:
@@ -73,12 +148,14 @@ private:
     // Starts flushing the group gathered, once the one before it is flushed, and then settles
     // that one: its files are named while the disk takes the next group.
     void HandOn() {
+        TGroup flushed;
+        if (!TakeFlushed(flushed))
+            return;
         if (!FGroup.Files.empty())
             FMaxFiles = GroupFiles(++FGroups, FOpenFileLimit);
         TGroup group = std::move(FGroup);
         FGroup = {};
         FBytes = 0;
-        TGroup flushed = TakeFlushed();
         FFlushing = std::move(group);
         if (!FFlushing.Files.empty()) {
             std::vector<TNewFile*> files;
@@ -90,18 +167,34 @@ private:
         Settle(flushed);
     }
 
-    // The group being flushed, once its flush is done.
-    TGroup TakeFlushed() {
-        if (FFlush.valid())
+    // The group being flushed, once its flush is done. False, with every group dropped, when the
+    // run is stopped first, or was.
+    bool TakeFlushed(TGroup& group) {
+        if (FDropped)
+            return false;
+        if (FFlush.valid()) {
+            while (FCancelled &&
+                   FFlush.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+                if (FCancelled()) {
+                    Drop();
+                    return false;
+                }
             FFlush.get();
-        TGroup group = std::move(FFlushing);
+        }
+        group = std::move(FFlushing);
         FFlushing = {};
-        return group;
+        return true;
     }
 
     // Hands a flushed group to `settle`, then lets go of its files.
+    // A run stopped meanwhile has the files it left unnamed discarded in the background.
     void Settle(TGroup& group) {
         FSettle(group.Files, group.Events);
+        if (FCancelled && FCancelled()) {
+            filegroups::Leave([files = std::move(group.Files)]() mutable { files.clear(); });
+            Drop();
+            return;
+        }
         LetGo(std::move(group.Files));
     }
 
@@ -110,6 +203,10 @@ private:
     // discards freed blocks at once): those are let go on a few threads, beside the writing.
     void LetGo(TFiles files) {
         WaitLetGo();
+        if (FDropped) {
+            filegroups::Leave([files = std::move(files)]() mutable { files.clear(); });
+            return;
+        }
         std::vector<TFiles> shares(Closers);
         std::size_t next = 0;
         for (auto& file : files)
@@ -125,8 +222,15 @@ private:
     }
 
     void WaitLetGo() {
-        for (auto& letting : FLettingGo)
+        for (auto& letting : FLettingGo) {
+            while (FCancelled && !FDropped &&
+                   letting.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+                if (FCancelled())
+                    Drop();
+            if (FDropped)
+                return;
             letting.get();
+        }
         FLettingGo.clear();
     }
 
@@ -135,6 +239,8 @@ private:
     // Letting go of an old file mostly waits on the disk: eight at a time keep it busy.
     static constexpr std::size_t Closers = 8;
     TSettle FSettle;
+    std::function<bool()> FCancelled;
+    bool FDropped = false;
     const std::size_t FOpenFileLimit;
     std::size_t FMaxFiles;   // files of the group being gathered
     std::size_t FGroups = 0; // the groups of files handed on so far

@@ -14,6 +14,7 @@
 #include "platform/TextFile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <span>
@@ -36,6 +37,10 @@ std::string RejectedLine(std::uint64_t n, const std::string& detail) {
     text += "\r\n";
     return text;
 }
+
+// A line longer than this is let go as soon as it is parsed, so that a line costs a small multiple
+// of its length, not a copy more.
+constexpr std::size_t LongLine = std::size_t{1} << 20;
 
 const std::string ExistsDetail =
     " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!";
@@ -76,7 +81,8 @@ public:
         : FLog(log), FResult(result), FReplace(options.Replace),
           FReplaceOtherKeys(options.ReplaceOtherKeys),
           FKey(deployment.Encrypted() ? &deployment.Key() : nullptr),
-          FGroups([this](auto& files, auto& events) { Settle(files, events); }) {}
+          FGroups([this](auto& files, auto& events) { Settle(files, events); },
+                  [&log] { return log.Cancelled(); }) {}
 
     // A phone's file made from its text, written to wait for its flush. A file it would replace is
     // left as it is when it already holds the run's bytes (its time stamp too), and when it cannot
@@ -132,6 +138,9 @@ public:
     // Every waiting file flushed and named, and the log told all, in order.
     void Publish() { FGroups.Publish(); }
 
+    // A stopped run: the files not yet named are dropped, and the log hears no more.
+    void Drop() { FGroups.Drop(); }
+
 private:
     struct TEvent {
         enum TKind { Message, ProgressMade, Refused, File, Unchanged, Left } Kind;
@@ -142,10 +151,13 @@ private:
         bool Replacing = false; // the file is renamed over an older one
     };
 
-    // Names a flushed group's files and tells the log, in order.
+    // Names a flushed group's files and tells the log, in order; a run stopped meanwhile names
+    // no more of them.
     void Settle(std::vector<std::unique_ptr<TNewFile>>& files, std::vector<TEvent>& events) {
         std::size_t next = 0;
         for (TEvent& event : events) {
+            if (event.Kind == TEvent::File && FLog.Cancelled())
+                return;
             switch (event.Kind) {
             case TEvent::Message:
                 FLog.AppendText(event.Text);
@@ -257,6 +269,10 @@ void Prune(const TDeployment& deployment, std::vector<TMacCode> phones, RunLog& 
 
 } // namespace
 
+void FinishStoppedRuns() {
+    FinishDroppedFiles();
+}
+
 TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
     return GenerateConfigurations(TDeployment(settings), settings, log);
 }
@@ -311,10 +327,36 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
     };
 
     std::uint64_t n = 0;
+    // A list from a slow pipe is written as it comes: when its next line is not there, the files
+    // of the lines read are named once a fifth of a second has passed without one, or at once
+    // when the oldest of them has waited most of a second. A list that keeps up keeps its groups.
+    using TClock = std::chrono::steady_clock;
+    bool unnamed = false; // lines read whose files are not named yet
+    TClock::time_point unnamedSince;
     std::string line;
+    auto readLine = [&] {
+        using std::chrono::milliseconds;
+        if (unnamed) {
+            const auto left = std::chrono::duration_cast<milliseconds>(
+                unnamedSince + milliseconds(800) - TClock::now());
+            if (!list.LineWithin(std::clamp(left, milliseconds(0), milliseconds(200)))) {
+                writeWaiting();
+                batch.Publish();
+                unnamed = false;
+            }
+        }
+        return list.Next(line, n);
+    };
     try {
-        while (!log.Cancelled() && list.Next(line, n)) {
+        while (!log.Cancelled() && readLine()) {
+            if (deployment.ListIsStream() && !unnamed) {
+                unnamed = true;
+                unnamedSince = TClock::now();
+            }
             TParseOutcome outcome = list.Parse(line);
+            // A long line is let go once parsed: the outcome holds what the run needs of it.
+            if (line.capacity() > LongLine)
+                std::string().swap(line);
             if (outcome.Kind == TParseOutcome::Record) {
                 const std::string name = deployment.FileName(outcome.Rec.Mac);
                 TMacCode code = 0;
@@ -332,6 +374,8 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
                     waiter.Position = list.Position();
                     waiter.Size = list.Size();
                     ExpandPhoneText(tpl, outcome.Rec, waiter.Text);
+                    // Let go before the text is encrypted: a very long value is held once.
+                    outcome.Rec = {};
                     if (waiting.Full())
                         writeWaiting();
                     continue;
@@ -350,7 +394,8 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
             }
             batch.Progress(list.Position(), list.Size());
         }
-        writeWaiting();
+        if (!log.Cancelled())
+            writeWaiting();
     } catch (...) {
         // Abandoned: the files written whole before the failure keep their place, and the log
         // hears what came before it.
@@ -363,6 +408,11 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
         } catch (...) {
         }
         throw;
+    }
+    // A stopped run returns at once: what it has not named is dropped, never half written.
+    if (log.Cancelled()) {
+        batch.Drop();
+        return result;
     }
     batch.Publish();
     if (log.Cancelled())

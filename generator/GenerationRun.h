@@ -55,8 +55,11 @@ public:
     // How far the run has read the MAC list, in bytes; for a progress display. Does nothing unless
     // a log wants it.
     virtual void Progress(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
-    // True when whoever reads the log wants the run to stop. Asked before each MAC list line; the
-    // run then returns at once, without its end marker, leaving the files written so far whole.
+    // True when whoever reads the log wants the run to stop. Asked before each MAC list line,
+    // before each file is named and while the disk is waited for; the run then returns at once,
+    // without its end marker. The files named so far stay whole; those not yet named are dropped as
+    // never written (FinishStoppedRuns), and the log hears nothing of them: a later run writes
+    // them.
     virtual bool Cancelled() { return false; }
     // Why the phone's file `fileName` could not be created, in the system's words: heard right
     // after the "Cannot create configuration file" message for it, which it leaves as it is.
@@ -109,5 +112,10 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
                                   RunLog& log);
 // The same for the window's fields: the deployment built from them first.
 TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log);
+
+// Waits until the files that stopped runs dropped are discarded: a flush the system was making of
+// them ends first, in the background. A program whose runs can be stopped calls it before it
+// ends, so that no temporary file of theirs is left behind.
+void FinishStoppedRuns();
 
 } // namespace cadrelo

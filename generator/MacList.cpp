@@ -13,29 +13,38 @@ bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
 
-std::string LeftTrim(const std::string& text) {
+// Trimmed in place: the rest of a line may be very long, and is never copied.
+void LeftTrim(std::string& text) {
     std::size_t i = 0;
     while (i < text.size() && IsBlank(text[i]))
         ++i;
-    return text.substr(i);
+    text.erase(0, i);
 }
 
-std::string Trim(const std::string& text) {
-    std::string result = LeftTrim(text);
-    while (!result.empty() && IsBlank(result.back()))
-        result.pop_back();
-    return result;
+void Trim(std::string& text) {
+    LeftTrim(text);
+    while (!text.empty() && IsBlank(text.back()))
+        text.pop_back();
 }
 
 bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-TParseOutcome Failure(const std::string& detail) {
+TParseOutcome Failure(std::string detail) {
     TParseOutcome outcome;
     outcome.Kind = TParseOutcome::Error;
-    outcome.Detail = detail;
+    outcome.Detail = std::move(detail);
     return outcome;
+}
+
+// " >>> " and `rest`, made in one piece.
+std::string Quoted(const std::string& rest) {
+    std::string detail;
+    detail.reserve(5 + rest.size());
+    detail += " >>> ";
+    detail += rest;
+    return detail;
 }
 
 // Takes the value before the first comma of `rest`. A value that is not the last before the
@@ -45,8 +54,12 @@ bool TakeValue(std::string& rest, std::string& value, bool passwordNext) {
     std::size_t comma = rest.find(',');
     if (comma == std::string::npos)
         return false;
-    value = rest.substr(0, comma);
-    rest = passwordNext ? Trim(rest.substr(comma + 1)) : LeftTrim(rest.substr(comma + 1));
+    value.assign(rest, 0, comma);
+    rest.erase(0, comma + 1);
+    if (passwordNext)
+        Trim(rest);
+    else
+        LeftTrim(rest);
     return true;
 }
 
@@ -68,7 +81,7 @@ TParseOutcome ParseMacLine(const std::string& line) {
     // The MAC is not trimmed: a blank before it makes the field too long.
     const std::size_t macComma = line.find(',');
     if (macComma == std::string::npos || macComma != 12)
-        return Failure(" >>> " + line);
+        return Failure(Quoted(line));
     for (std::size_t i = 0; i < 12; ++i)
         if (!IsHexDigit(line[i]))
             return Failure(" >>> MAC address contain non digital character !!!");
@@ -77,16 +90,17 @@ TParseOutcome ParseMacLine(const std::string& line) {
     outcome.Kind = TParseOutcome::Record;
     TMacRecord& rec = outcome.Rec;
     rec.Mac = line.substr(0, 12);
-    std::string rest = LeftTrim(line.substr(13));
+    std::string rest(line, 13);
+    LeftTrim(rest);
 
     if (!TakeNames(rest, rec.Line1))
-        return Failure(" >>> " + rest);
+        return Failure(Quoted(rest));
 
     // Five fields: the password is the rest of the line and must not be empty.
     if (rest.find(',') == std::string::npos) {
         if (rest.empty())
             return Failure(" >>> ");
-        rec.Line1.RegisterPass = rest;
+        rec.Line1.RegisterPass = std::move(rest);
         return outcome;
     }
 
@@ -94,10 +108,10 @@ TParseOutcome ParseMacLine(const std::string& line) {
     rec.HasLine2 = true;
     TakeValue(rest, rec.Line1.RegisterPass, false);
     if (!TakeNames(rest, rec.Line2))
-        return Failure(" >>> " + rest);
+        return Failure(Quoted(rest));
     if (rest.empty())
         return Failure(" >>> ");
-    rec.Line2.RegisterPass = rest;
+    rec.Line2.RegisterPass = std::move(rest);
     return outcome;
 }
 
@@ -234,6 +248,10 @@ bool TMacListReader::Next(std::string& line, std::uint64_t& number) {
     number = FRows[FNext].Number;
     ++FNext;
     return true;
+}
+
+bool TMacListReader::LineWithin(std::chrono::milliseconds wait) {
+    return FWorkbook || FText.LineWithin(wait);
 }
 
 bool TMacListReader::CellRefused() const {

@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/TextFile.h"
 
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -63,6 +64,8 @@ public:
     // The next line, and its number in the list. False at the end. A failing read of a text list
     // raises a read error naming the file.
     bool Next(std::string& line, std::uint64_t& number);
+    // TTextReader::LineWithin for a text list; a workbook, read whole, always has its next row.
+    bool LineWithin(std::chrono::milliseconds wait);
     // ParseMacLine's outcome for the line Next gave last, or its row's cell error.
     TParseOutcome Parse(const std::string& line) const;
     // True when the line Next gave last is a workbook row refused for a cell: the line's own

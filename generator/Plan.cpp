@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <ostream>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace cadrelo {
@@ -126,16 +127,20 @@ std::vector<std::string> ChangedSettings(std::string_view expected, std::string_
     // Each line as often as it stands in the expected text, less as often as it stands in the file:
     // what is left over on either side differs.
     std::unordered_map<std::string_view, long> balance;
+    balance.reserve(want.size() + have.size());
     for (const TLine& line : want)
         ++balance[line.Text];
     for (const TLine& line : have)
         --balance[line.Text];
+    // Each name once, in the order met, found in a set: a file whose every setting changed costs
+    // no more than its lines.
     std::vector<std::string> names;
+    std::unordered_set<std::string> named;
     const auto note = [&](const TLine& line) {
         if (IsBlank(line.Text))
             return;
         std::string name = SettingName(line);
-        if (std::find(names.begin(), names.end(), name) == names.end())
+        if (named.insert(name).second)
             names.push_back(std::move(name));
     };
     for (const TLine& line : want)

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <istream>
+#include <iostream>
 #include <streambuf>
 
 namespace cadrelo {
@@ -133,12 +133,24 @@ bool TTextReader::Fill() {
 void TTextReader::ShrinkAfterLongLine() {
     if (FInMemory || FBuffer.size() <= 4 * ReadChunk || FEnd - FStart > ReadChunk)
         return;
-    std::vector<char> smaller(FBuffer.begin() + static_cast<std::ptrdiff_t>(FStart),
-                              FBuffer.begin() + static_cast<std::ptrdiff_t>(FEnd));
+    std::string smaller(FBuffer.data() + FStart, FEnd - FStart);
     smaller.resize(ReadChunk);
     FBuffer.swap(smaller);
     FEnd -= FStart;
     FStart = 0;
+}
+
+bool TTextReader::HandOn(std::string& line, std::size_t length) {
+    if (FInMemory || FStart != 0 || length <= 4 * ReadChunk)
+        return false;
+    // A long line is given the buffer it was read into, not a copy: only what follows it is copied.
+    std::string rest(FBuffer.data() + length, FEnd - length);
+    FEnd = rest.size();
+    rest.resize(std::max(rest.size(), ReadChunk));
+    line.swap(FBuffer);
+    line.resize(length);
+    FBuffer.swap(rest);
+    return true;
 }
 
 void TTextReader::Want(std::size_t count) {
@@ -184,9 +196,11 @@ bool TTextReader::ReadLine(std::string& line, std::size_t limit) {
         if (lf) {
             std::size_t length =
                 static_cast<std::size_t>(static_cast<const char*>(lf) - pending) + 1;
-            line.assign(pending, length);
-            FStart += length;
-            ShrinkAfterLongLine();
+            if (!HandOn(line, length)) {
+                line.assign(pending, length);
+                FStart += length;
+                ShrinkAfterLongLine();
+            }
             return true;
         }
         scanned = count;
@@ -196,11 +210,42 @@ bool TTextReader::ReadLine(std::string& line, std::size_t limit) {
             return true;
         }
         if (!Fill()) {
-            line.assign(FBuffer.data() + FStart, FEnd - FStart);
-            FStart = FEnd;
-            ShrinkAfterLongLine();
+            if (!HandOn(line, FEnd - FStart)) {
+                line.assign(FBuffer.data() + FStart, FEnd - FStart);
+                FStart = FEnd;
+                ShrinkAfterLongLine();
+            }
             return !line.empty();
         }
+    }
+}
+
+bool TTextReader::StreamWithin(std::chrono::milliseconds wait) {
+    std::streambuf* buffer = FStream->rdbuf();
+    // What the stream holds or the system has for it (-1: its end) never waits. Only standard
+    // input is watched on the host; any other stream is read as it always was.
+    if (buffer == nullptr || buffer->in_avail() != 0 || buffer != std::cin.rdbuf())
+        return true;
+    return StandardInputWithin(static_cast<int>(wait.count()));
+}
+
+bool TTextReader::LineWithin(std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::size_t scanned = 0; // pending bytes already known to hold no LF
+    for (;;) {
+        if (!FStream || FAtEnd)
+            return true;
+        const std::size_t count = FEnd - FStart;
+        if (count > scanned && std::memchr(FBuffer.data() + FStart + scanned, LF, count - scanned))
+            return true;
+        scanned = count;
+        const auto left = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       deadline - std::chrono::steady_clock::now()),
+                                   std::chrono::milliseconds(0));
+        if (!StreamWithin(left))
+            return false;
+        // Bytes are there: this read takes them without waiting.
+        Fill();
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -46,6 +47,11 @@ public:
     // `limit` + 1 bytes (the rest stays unread), so that the caller can refuse it.
     bool ReadLine(std::string& line, std::size_t limit);
 
+    // True when the next ReadLine would give a whole line or the end at once, or does within
+    // `wait`: false only for a stream whose next line has not come in that time (standard input
+    // from a slow pipe), so that the caller can do what is due meanwhile. Takes in what comes.
+    bool LineWithin(std::chrono::milliseconds wait);
+
     // Raw bytes consumed so far and the file's size, for showing progress.
     std::uint64_t Position() const { return FConsumed; }
     std::uint64_t Size() const { return FSize; }
@@ -56,14 +62,19 @@ private:
     std::size_t ReadRaw(char* into, std::size_t count);
     // Gives back the memory a long line took once it is handed on.
     void ShrinkAfterLongLine();
+    // Hands on a long line at the start of the buffer as `line`, its first `length` bytes; false
+    // for any other line, which is copied.
+    bool HandOn(std::string& line, std::size_t length);
     // Fills until at least `count` bytes are pending, a line among them is whole, or the file
     // ends.
     void Want(std::size_t count);
+    // Whether the stream has bytes for Fill, or its end, within `wait`.
+    bool StreamWithin(std::chrono::milliseconds wait);
 
     int FHandle = -1;
     std::istream* FStream = nullptr;
     std::string FPath;
-    std::vector<char> FBuffer;
+    std::string FBuffer; // a long line's bytes are handed on in it
     std::size_t FStart = 0;
     std::size_t FEnd = 0;
     bool FAtEnd = false;

@@ -1,9 +1,10 @@
 #include "ui/Cadrelo.h"
 
+#include "forms/Forms.h"
+#include "generator/GenerationRun.h"
 #include "platform/Exception.h"
 #include "platform/Secrets.h"
 #include "platform/Version.h"
-#include "forms/Forms.h"
 #include "ui/main.h"
 
 #include <cstring>
@@ -72,6 +73,8 @@ int StartUp(int argc, char* argv[]) {
         Application->Initialize(argc, argv);
         Application->CreateForm(Form1);
         Application->Run();
+        // The window is gone; what a run stopped by Exit dropped is discarded before the end.
+        FinishStoppedRuns();
     } catch (const Exception& e) {
         Application->ShowException(e);
     } catch (...) {

@@ -35,4 +35,8 @@ bool CloseFileHandle(int handle);
 // Puts the file's bytes on disk: false, with errno set, when that fails.
 bool FlushHandle(int handle);
 
+// Whether standard input has bytes to read, or has ended, within `milliseconds`; true at once
+// when the host cannot tell (a file, a console), so that a reader then never waits for nothing.
+bool StandardInputWithin(int milliseconds);
+
 } // namespace cadrelo

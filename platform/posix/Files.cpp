@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,6 +131,13 @@ int OpenTextFile(const std::string& path, std::uint64_t& size) {
     size = static_cast<std::uint64_t>(st.st_size);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+bool StandardInputWithin(int milliseconds) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = RetryOnInterrupt([&] { return ::poll(&input, 1, milliseconds); });
+    // An error or a hang-up is something to read too: the read that follows tells which.
+    return ready != 0;
 }
 
 } // namespace cadrelo

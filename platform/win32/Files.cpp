@@ -112,4 +112,21 @@ int OpenTextFile(const std::string& path, std::uint64_t& size) {
     return fd;
 }
 
+bool StandardInputWithin(int milliseconds) {
+    // Only a pipe can keep a reader waiting for bytes that have not come yet; a pipe whose
+    // writer has gone fails the look, and its end is then there to read.
+    const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
+    if (input == INVALID_HANDLE_VALUE || input == nullptr || ::GetFileType(input) != FILE_TYPE_PIPE)
+        return true;
+    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+    for (;;) {
+        DWORD available = 0;
+        if (!::PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr) || available > 0)
+            return true;
+        if (::GetTickCount64() >= deadline)
+            return false;
+        ::Sleep(10);
+    }
+}
+
 } // namespace cadrelo

@@ -358,17 +358,75 @@ public:
     int Asked = 0;
 };
 
-// A cancelled run stops between two lines: the lines before it are done whole, nothing after it
-// is written, and the log gets no end marker.
+// A cancelled run stops between two lines and the log gets no end marker. The file of a line
+// before it, not yet named, is dropped as never written, with the message that was to follow it;
+// nothing after it is written.
 TEST(GenerationRunCancel, StopsBetweenLinesWithoutTheEndMarker) {
     TTempDir dir;
     dir.Write("MACLIST.TXT", "0004F2A1B2C1,a,b,c,d\nbad\n0004F2A1B2C2,a,b,c,d\n");
     dir.Write("Standardcfg.dat", Tpl);
     TStoppingLog log(2);
     GenerateConfigurations(PlainRun(dir), log);
-    EXPECT_EQ(log.Text, LineParseError(2, ParseMacLine("bad\n").Detail) + "\r\n");
-    EXPECT_EQ(dir.Read("0004F2A1B2C1.dat"), Head + Block1("a", "b", "c", "d") + Tail);
+    FinishStoppedRuns();
+    EXPECT_EQ(log.Text, "");
+    EXPECT_FALSE(dir.Exists("0004F2A1B2C1.dat"));
     EXPECT_FALSE(dir.Exists("0004F2A1B2C2.dat"));
+    EXPECT_EQ(dir.Contents().size(), 2u);
+}
+
+// A log that stops the run once it has heard of `Files` files written.
+class TStopAfterFiles : public TMemoLog {
+public:
+    explicit TStopAfterFiles(std::size_t files) : Files(files) {}
+    void FileWritten(const std::string& name, bool /*replaced*/) override {
+        Written.push_back(std::filesystem::path(name).filename().string());
+    }
+    bool Cancelled() override { return Written.size() >= Files; }
+    std::size_t Files;
+    std::vector<std::string> Written;
+};
+
+// A run stopped while groups of files are on their way to the disk names no file after the stop:
+// the files it told of are whole and are all there is, the others it wrote are dropped without a
+// temporary left (named ones too, where the file system has no unnamed files), and a later run
+// writes them.
+TEST(GenerationRunCancel, DropsTheFilesNotYetNamed) {
+    const int phones = 600; // several groups
+    std::string list;
+    std::map<std::string, std::string> expected;
+    for (int i = 0; i < phones; ++i) {
+        char mac[13];
+        std::snprintf(mac, sizeof mac, "0004F2%06X", i);
+        list += std::string(mac) + ",d" + std::to_string(i) + ",u,r,p\n";
+        expected[std::string(mac) + ".dat"] =
+            Head + Block1("d" + std::to_string(i), "u", "r", "p") + Tail;
+    }
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporaries" : "unnamed files");
+        TTempDir dir;
+        dir.Write("MACLIST.TXT", list);
+        dir.Write("Standardcfg.dat", Tpl);
+        newfileseams::NoUnnamedFiles = named;
+        TStopAfterFiles log(20);
+        GenerateConfigurations(PlainRun(dir), log);
+        FinishStoppedRuns();
+        newfileseams::NoUnnamedFiles = false;
+        EXPECT_EQ(log.Text.find("# Done"), std::string::npos);
+        ASSERT_EQ(log.Written.size(), 20u);
+        TFiles left = dir.Contents();
+        EXPECT_EQ(left.size(), 2u + log.Written.size());
+        for (const std::string& name : log.Written)
+            EXPECT_EQ(left[name], expected[name]) << name;
+
+        TMemoLog again;
+        const TRunResult r = GenerateConfigurations(PlainRun(dir), again);
+        EXPECT_EQ(r.Written, phones - 20u);
+        EXPECT_EQ(r.Existing, 20u);
+        left = dir.Contents();
+        left.erase("MACLIST.TXT");
+        left.erase("Standardcfg.dat");
+        EXPECT_EQ(left, expected);
+    }
 }
 
 // Files are flushed and named a group at a time, while the next group is written: each message

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -46,6 +47,8 @@ std::ostream& operator<<(std::ostream& os, const TReadCase& c) {
 // Text-mode reading: CR bytes vanish wherever they are, the first Ctrl-Z ends the file, lines come
 // whole with their LF, and a NUL byte is ordinary data.
 const std::string Long(200000, 'x'); // longer than any read buffer
+// Long enough to be handed on in the buffer it was read into, with what came after it copied.
+const std::string Huge(1000000, 'y');
 
 const TReadCase ReadCases[] = {
     {"Empty", "", {}},
@@ -66,6 +69,9 @@ const TReadCase ReadCases[] = {
          "gone\n",
      {Long + "\n", Long}},
     {"CrsAcrossLongLine", Long + "\r\r\r" + Long + "\r\n", {Long + Long + "\n"}},
+    {"LinesAfterAHugeLine", Huge + "\r\nnext\r\n\nlast", {Huge + "\n", "next\n", "\n", "last"}},
+    {"HugeLastLine", "first\n" + Huge + "\r", {"first\n", Huge}},
+    {"HugeLinesInARow", Huge + "\n" + Huge + "z\n", {Huge + "\n", Huge + "z\n"}},
 };
 
 class TextReaderRead : public testing::TestWithParam<TReadCase> {};
@@ -85,6 +91,14 @@ TEST_P(TextReaderRead, LinesAsTextModeReadsThem) {
     TTextReader reader;
     reader.OpenBytes(GetParam().Bytes, "standard input");
     std::vector<std::string> lines;
+    for (std::string line; reader.ReadLine(line);)
+        lines.push_back(line);
+    EXPECT_EQ(lines, GetParam().Lines);
+
+    // And from a stream read as it comes.
+    std::istringstream in(GetParam().Bytes);
+    reader.OpenStream(in, "standard input");
+    lines.clear();
     for (std::string line; reader.ReadLine(line);)
         lines.push_back(line);
     EXPECT_EQ(lines, GetParam().Lines);

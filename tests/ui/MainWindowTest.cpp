@@ -3,6 +3,7 @@
 #include "forms/qt/QtForms.h"
 #include "generator/GenerationRun.h"
 #include "generator/KeySetting.h"
+#include "platform/NewFile.h"
 #include "tests/TestSupport.h"
 #include "tests/cli/CliRun.h"
 #include "ui/Cadrelo.h"
@@ -29,7 +30,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <functional>
+#include <mutex>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
@@ -85,6 +90,30 @@ QByteArray PhoneFile(int i) {
                              "ph1Realm1RegisterPass=pw%d\r\n[end]\r\n",
                              i, 20000 + i, 20000 + i, i)
         .toLatin1();
+}
+
+// A disk that holds each flush until the test lets it go, or a minute has passed: a window that
+// waits for it then still ends, and the test fails.
+struct TFlushGate {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Open = false;
+    bool Reached = false;
+    bool TimedOut = false;
+} Gate;
+
+void HoldFlush(const char* step, const std::string& /*path*/) {
+    if (std::strcmp(step, "flush") != 0)
+        return;
+    std::unique_lock<std::mutex> hold(Gate.Lock);
+    Gate.Reached = true;
+    if (!Gate.Changed.wait_for(hold, std::chrono::minutes(1), [] { return Gate.Open; }))
+        Gate.TimedOut = Gate.Open = true;
+}
+
+bool FlushHeld() {
+    std::lock_guard<std::mutex> hold(Gate.Lock);
+    return Gate.Reached;
 }
 
 // The components that a run locks.
@@ -664,6 +693,48 @@ private slots:
         }
         QCOMPARE(Form1->Memo1->TextBytes(), log);
         QVERIFY(log.find("# Done ! ") == std::string::npos);
+    }
+
+    // Exit while the disk holds a group of files closes the window without waiting for it, and
+    // names none of them. Once the disk lets go, the dropped files leave no temporary (named ones
+    // here, as where the file system has no unnamed files), and a second run writes every phone's
+    // file whole.
+    void exitWhileTheDiskHoldsAGroup() {
+        const int phones = 300;
+        WriteFile(Path("MACLIST.TXT"), ManyPhones(phones));
+        {
+            std::lock_guard<std::mutex> hold(Gate.Lock);
+            Gate.Open = Gate.Reached = Gate.TimedOut = false;
+        }
+        newfileseams::NoUnnamedFiles = true;
+        newfileseams::OnStep = HoldFlush;
+        QTest::mouseClick(Find<QCheckBox>("CheckBox1"), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>("Button3"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(FlushHeld(), 60000);
+        QTest::mouseClick(Find<QPushButton>("Button4"), Qt::LeftButton);
+        QVERIFY(!Form1->Visible());
+        bool waited = false;
+        {
+            std::lock_guard<std::mutex> hold(Gate.Lock);
+            waited = Gate.TimedOut;
+            Gate.Open = true;
+        }
+        Gate.Changed.notify_all();
+        FinishStoppedRuns();
+        newfileseams::OnStep = nullptr;
+        newfileseams::NoUnnamedFiles = false;
+        QVERIFY2(!waited, "Exit waited for the disk");
+        QCOMPARE(QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{"MACLIST.TXT", "Standardcfg.dat"}));
+        QVERIFY(Form1->Memo1->TextBytes().find("# Done ! ") == std::string::npos);
+
+        StartWindowAgain();
+        QTest::mouseClick(Find<QCheckBox>("CheckBox1"), Qt::LeftButton);
+        Start();
+        const QStringList files = QDir(FDir->path()).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(files.size(), 2 + phones);
+        for (int i = 0; i < phones; ++i)
+            QCOMPARE(ReadFile(Path(QString::asprintf("0004F2%06X.dat", i))), PhoneFile(i));
     }
 
     // Each label names its field to screen readers and gives it focus.
