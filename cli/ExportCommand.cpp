@@ -4,7 +4,7 @@
 #include "cli/ProgressBar.h"
 #include "generator/Export.h"
 #include "generator/PhoneText.h"
-#include "platform/FileKind.h"
+#include "platform/FileStatus.h"
 #include "platform/Secrets.h"
 
 #include <ostream>
@@ -41,7 +41,7 @@ private:
 
 int RunExport(const TExportOptions& options, TCliIO& io) {
     if (!options.OutputDir.empty()) {
-        if (const std::error_code problem = FolderProblem(options.OutputDir); problem)
+        if (const std::error_code problem = FileStatus(options.OutputDir).FolderProblem(); problem)
             return Fail(io, "Output folder " + options.OutputDir + ": " + problem.message());
     }
     // The phones' texts are read against it: what the run did not put in is not theirs.

@@ -5,7 +5,7 @@
 #include "generator/GenerationRun.h"
 #include "generator/MacList.h"
 #include "platform/Exception.h"
-#include "platform/FileKind.h"
+#include "platform/FileStatus.h"
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
 
@@ -144,7 +144,7 @@ int RunGenerate(const TGenerateOptions& options, TCliIO& io) {
     RequireOneStandardInput({&options.MacList, &options.KeyFile});
     // Every phone's file would fail on its own; the folder is said once.
     if (!options.OutputDir.empty()) {
-        if (const std::error_code problem = FolderProblem(options.OutputDir); problem)
+        if (const std::error_code problem = FileStatus(options.OutputDir).FolderProblem(); problem)
             return Fail(io, "Output folder " + options.OutputDir + ": " + problem.message());
     }
 

@@ -4,7 +4,7 @@
 #include "cli/ProgressBar.h"
 #include "generator/MacList.h"
 #include "generator/Plan.h"
-#include "platform/FileKind.h"
+#include "platform/FileStatus.h"
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
 
@@ -45,7 +45,7 @@ int RunPlan(const TPlanOptions& options, TCliIO& io) {
             return Fail(io, "--prefix must not hold a folder separator");
     RequireOneStandardInput({&options.MacList, &options.KeyFile});
     if (!options.OutputDir.empty()) {
-        if (const std::error_code problem = FolderProblem(options.OutputDir); problem)
+        if (const std::error_code problem = FileStatus(options.OutputDir).FolderProblem(); problem)
             return Fail(io, "Output folder " + options.OutputDir + ": " + problem.message());
     }
 

@@ -5,7 +5,7 @@
 #include "generator/KeyText.h"
 #include "generator/Rekey.h"
 #include "platform/Exception.h"
-#include "platform/FileKind.h"
+#include "platform/FileStatus.h"
 #include "platform/Secrets.h"
 
 #include <cstdint>
@@ -75,7 +75,7 @@ int RunRekey(const TRekeyOptions& options, TCliIO& io) {
         throw CLI::ValidationError("--quiet and --verbose cannot be given together");
     RequireOneStandardInput({&options.OldKeyFile, &options.KeyFile});
     if (!options.OutputDir.empty()) {
-        if (const std::error_code problem = FolderProblem(options.OutputDir); problem)
+        if (const std::error_code problem = FileStatus(options.OutputDir).FolderProblem(); problem)
             return Fail(io, "Output folder " + options.OutputDir + ": " + problem.message());
     }
     std::string oldKey, newKey;

@@ -4,6 +4,7 @@
 #include "generator/PhoneNames.h"
 #include "generator/PhoneText.h"
 #include "generator/Staging.h"
+#include "platform/FileStatus.h"
 #include "platform/Folder.h"
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
@@ -189,7 +190,8 @@ TExportResult ExportList(const std::string& folder, const TTemplate& tpl, bool e
     for (std::size_t i = 0; i < names.Size() && out; ++i) {
         log.Progress(i, names.Size());
         const std::string file = JoinPath(folder, names.Name(i));
-        if (const std::string why = ReadPhoneFile(file, EntryKind(file), bytes); !why.empty()) {
+        if (const std::string why = ReadPhoneFile(file, FileStatus(file, TLinks::Keep).Kind, bytes);
+            !why.empty()) {
             leave(file, why);
             continue;
         }

@@ -2,7 +2,7 @@
 
 #include "generator/KeyText.h"
 #include "platform/Exception.h"
-#include "platform/FileKind.h"
+#include "platform/FileStatus.h"
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
 #include "platform/TextFile.h"
@@ -96,7 +96,7 @@ void ParseSettings(std::string_view text, const std::string& path, TKeySetting& 
 
 // True when something stands at `name` (a link) but what it leads to cannot be found.
 bool LeadsNowhere(const std::string& name) {
-    return NameExists(name) && !IsSameFile(name, name);
+    return FileStatus(name, TLinks::Keep).Exists() && !FileStatus(name).Id;
 }
 
 // A file name as a shell command takes it: quoted unless it is plain.

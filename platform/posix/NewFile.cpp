@@ -2,7 +2,6 @@
 #include "platform/Paths.h"
 
 #include "platform/Exception.h"
-#include "platform/FileKind.h"
 #include "platform/TextFile.h"
 #include "platform/host/HostFiles.h"
 #include "platform/host/NewFileNames.h"

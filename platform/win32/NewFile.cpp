@@ -2,7 +2,7 @@
 #include "platform/Paths.h"
 
 #include "platform/Exception.h"
-#include "platform/FileKind.h"
+#include "platform/FileStatus.h"
 #include "platform/TextFile.h"
 #include "platform/host/HostFiles.h"
 #include "platform/host/NewFileNames.h"
@@ -50,10 +50,6 @@ int OpenTemporary(const std::string& path, std::string& name) {
     return -1;
 }
 
-bool Exists(const std::string& path) {
-    return ::GetFileAttributesW(SystemName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // The name with its folder and drive: ReplaceFile may not take a relative name where the
 // replacement's folder comes from it.
 std::wstring FullName(const std::string& path) {
@@ -89,12 +85,15 @@ TNewFile::TNewFile(const std::string& path, TNewFileMode mode, TStart start)
 TNewFile::TNewFile(const std::string& path, TNewFileMode mode)
     : TNewFile(path, mode, [&] {
           TStart start;
-          if (mode == TNewFileMode::ReplaceRegular && Exists(path) && !IsRegularFile(path))
-              RaiseCreateError(path, EEXIST);
-          // A read-only phone's file was made so on purpose: said, and left.
-          if (mode == TNewFileMode::ReplaceRegular && Exists(path) &&
-              (::GetFileAttributesW(SystemName(path).c_str()) & FILE_ATTRIBUTE_READONLY) != 0)
-              RaiseCreateError(path, std::string("the file is read-only"));
+          if (mode == TNewFileMode::ReplaceRegular) {
+              const TFileStatus status = FileStatus(path, TLinks::Keep);
+              if (status.Exists() && status.Kind != TFileKind::Regular)
+                  RaiseCreateError(path, EEXIST);
+              // A read-only phone's file was made so on purpose: said, and left.
+              if (status.Exists() &&
+                  (::GetFileAttributesW(SystemName(path).c_str()) & FILE_ATTRIBUTE_READONLY) != 0)
+                  RaiseCreateError(path, std::string("the file is read-only"));
+          }
           if (mode == TNewFileMode::Replace || mode == TNewFileMode::ReplacePrivate) {
               HANDLE old = ::CreateFileW(SystemName(path).c_str(), GENERIC_WRITE,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -155,7 +154,8 @@ void TNewFile::Publish() {
                             ? MOVEFILE_WRITE_THROUGH
                             : MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
     // A phone's file replaced keeps its attributes and access rules (the server's reading them).
-    if (FMode == TNewFileMode::ReplaceRegular && IsRegularFile(FPath)) {
+    if (FMode == TNewFileMode::ReplaceRegular &&
+        FileStatus(FPath, TLinks::Keep).Kind == TFileKind::Regular) {
         if (::ReplaceFileW(FullName(FPath).c_str(), FullName(FTemporary).c_str(), nullptr,
                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
             FTemporary.clear();
@@ -172,7 +172,7 @@ void TNewFile::Publish() {
     if (!::MoveFileExW(SystemName(FTemporary).c_str(), SystemName(FPath).c_str(), flags)) {
         int err = ErrnoOf(::GetLastError());
         // A folder at the name refuses the move as access denied: a name taken all the same.
-        if (FMode == TNewFileMode::CreateOnly && Exists(FPath))
+        if (FMode == TNewFileMode::CreateOnly && FileStatus(FPath, TLinks::Keep).Exists())
             err = EEXIST;
         Discard();
         RaiseCreateError(FPath, err);
