@@ -2,6 +2,7 @@
 
 #include "generator/GenerationRun.h"
 #include "platform/NewFile.h"
+#include "platform/OpenFileLimit.h"
 
 #include <cstddef>
 #include <functional>

@@ -6,6 +6,7 @@
 #include "platform/TextFile.h"
 #include "platform/host/HostFiles.h"
 #include "platform/host/NewFileNames.h"
+#include "platform/host/NewFileSeams.h"
 #include "platform/win32/WideNames.h"
 #include "platform/win32/Win32Error.h"
 
@@ -255,26 +256,9 @@ void FlushNewFiles(std::span<TNewFile* const> files) {
         file->FlushOwn(true);
 }
 
-// The C runtime's table of descriptors, where each waiting file holds one.
-std::size_t OpenFileLimit() {
-    return 2048;
-}
-
 // A device (NUL, CON) takes the bytes as they come.
 bool WritesThrough(const std::string& path) {
-    HANDLE handle = ::CreateFileW(SystemName(path).c_str(), 0,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    const bool device = ::GetFileType(handle) != FILE_TYPE_DISK;
-    ::CloseHandle(handle);
-    return device;
-}
-
-// The table does not grow: 2048 is all there is.
-std::size_t RaiseOpenFileLimit() {
-    return OpenFileLimit();
+    return FileStatus(path).Kind == TFileKind::Special;
 }
 
 // A temporary file whose maker lives is open with nothing shared, so deleting it fails and it is

@@ -1,5 +1,6 @@
 #include "platform/NewFile.h"
 #include "platform/FileStatus.h"
+#include "platform/host/NewFileSeams.h"
 
 #include "platform/Exception.h"
 #include "tests/ChildProcess.h"

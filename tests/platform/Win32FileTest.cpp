@@ -4,6 +4,7 @@
 
 #include "platform/Exception.h"
 #include "platform/NewFile.h"
+#include "platform/host/NewFileSeams.h"
 #include "platform/Stream.h"
 #include "platform/TextFile.h"
 #include "platform/UserFolders.h"
