@@ -168,10 +168,6 @@ TKeySetting ReadKeySetting() {
     return setting;
 }
 
-std::string DefaultKeyText() {
-    return ReadKeySetting().Key;
-}
-
 std::string OpenToOthersWarning(const std::string& path) {
     return path +
            " holds a key and other users may read or write it; to keep it yours alone: "

@@ -4,6 +4,7 @@
 #include "generator/KeySetting.h"
 #include "platform/Exception.h"
 #include "tests/PhoneLists.h"
+#include "tests/TestSupport.h"
 #include "ui/main.h"
 
 #include <gtest/gtest.h>
@@ -366,7 +367,7 @@ TEST_F(Win32WindowTest, ExitDuringARunLeavesOnlyWholeFiles) {
 // The key field shows the default key as "*", takes eight characters and no ninth.
 TEST_F(Win32WindowTest, KeyField) {
     HWND key = Control("Edit4");
-    EXPECT_EQ(Form1->Edit4->CharCodes(), DefaultKeyText());
+    EXPECT_EQ(Form1->Edit4->CharCodes(), testsupport::DefaultKeyText());
     EXPECT_EQ(SendMessageW(key, EM_GETPASSWORDCHAR, 0, 0), '*');
     SetWindowTextW(key, L"");
     TypeChars(key, L"abcdefghi");
