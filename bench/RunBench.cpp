@@ -12,6 +12,7 @@
 #include "bench/BenchFolder.h"
 #include "generator/GenerationRun.h"
 #include "platform/NewFile.h"
+#include "platform/host/NewFileSeams.h"
 
 #include <benchmark/benchmark.h>
 

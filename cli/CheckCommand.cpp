@@ -2,12 +2,11 @@
 
 #include "generator/ListHints.h"
 #include "generator/MacList.h"
+#include "generator/PhoneNames.h"
 #include "generator/StandardFile.h"
 #include "platform/Exception.h"
 #include "platform/TextFile.h"
 
-#include <algorithm>
-#include <cctype>
 #include <optional>
 #include <ostream>
 #include <unordered_map>
@@ -21,12 +20,6 @@ struct TCheckOptions {
     std::string MacList = "MACLIST.TXT";
     std::optional<std::string> Template;
 };
-
-std::string Lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // What a run would say of the standard file: the run's message when it cannot use it.
 bool CheckTemplate(const std::string& path, TCliIO& io, std::ostream& out, std::uint64_t& errors) {
@@ -79,7 +72,7 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
 
     // A MAC's first line, letter case ignored: a second one finds the phone's file existing, as
     // generate does on every host.
-    std::unordered_map<std::string, std::uint64_t> firstLine;
+    std::unordered_map<TMacCode, std::uint64_t> firstLine;
     TListWarnings listWarnings;
     std::string line;
     // An output that has failed takes no more: the check stops there.
@@ -91,7 +84,10 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
             break;
         case TParseOutcome::Record: {
             ++records;
-            auto [first, added] = firstLine.try_emplace(Lowered(outcome.Rec.Mac), n);
+            TMacCode phone = 0;
+            auto [first, added] = PhoneOfMac(outcome.Rec.Mac, phone)
+                                      ? firstLine.try_emplace(phone, n)
+                                      : std::pair{firstLine.end(), true};
             if (!added) {
                 ++errors;
                 out << "Duplicate MAC address " << outcome.Rec.Mac << " on line:" << n

@@ -4,7 +4,7 @@
 #include "cipher/RunKey.h"
 #include "cli/KeySource.h"
 #include "platform/Exception.h"
-#include "platform/FileKind.h"
+#include "platform/FileStatus.h"
 #include "platform/NewFile.h"
 #include "platform/Secrets.h"
 #include "platform/Stream.h"
@@ -39,7 +39,9 @@ int RunCipherCommand(const TCipherOptions& options, TCliIO& io, bool encrypt) {
     // decrypt to garbage that passes).
     RequireOneStandardInput({&options.In, &options.KeyFile});
     const bool fromStandardInput = options.In == StandardStream;
-    if (options.Out != StandardStream && !fromStandardInput && IsSameFile(options.In, options.Out))
+    const TFileStatus in = fromStandardInput ? TFileStatus{} : FileStatus(options.In);
+    if (options.Out != StandardStream && !fromStandardInput &&
+        IsSameFile(in, FileStatus(options.Out)))
         return Fail(io, "OUT is the same file as IN: " + options.Out);
     std::string keyText;
     TWipeGuard wipeKeyText(keyText);
@@ -54,7 +56,7 @@ int RunCipherCommand(const TCipherOptions& options, TCliIO& io, bool encrypt) {
             DESDecryptStreamChecked(from, into, key.Decryption());
     };
     TMemoryStream whole;
-    const bool inMemory = fromStandardInput || !HasKnownSize(options.In);
+    const bool inMemory = fromStandardInput || !in.HasKnownSize();
     if (fromStandardInput) {
         const std::string bytes = ReadStandardInput(io);
         whole.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));

@@ -2,7 +2,7 @@
 
 #include "cli/KeySource.h"
 #include "platform/Exception.h"
-#include "platform/FileKind.h"
+#include "platform/FileStatus.h"
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
 
@@ -49,7 +49,7 @@ void AddDeploymentOptions(CLI::App& command, TDeploymentOptions& options,
 void RequireOutputFolder(const std::string& folder) {
     if (folder.empty())
         return;
-    if (const std::error_code problem = FolderProblem(folder); problem)
+    if (const std::error_code problem = FileStatus(folder).FolderProblem(); problem)
         throw Exception("Output folder " + folder + ": " + problem.message());
 }
 

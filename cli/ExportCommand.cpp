@@ -5,7 +5,7 @@
 #include "cli/ProgressBar.h"
 #include "generator/Export.h"
 #include "generator/PhoneText.h"
-#include "platform/FileKind.h"
+#include "platform/FileStatus.h"
 #include "platform/NewFile.h"
 #include "platform/Secrets.h"
 

@@ -5,7 +5,7 @@
 #include "generator/GenerationRun.h"
 #include "generator/MacList.h"
 #include "platform/Exception.h"
-#include "platform/FileKind.h"
+#include "platform/FileStatus.h"
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
 

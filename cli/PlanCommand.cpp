@@ -4,7 +4,7 @@
 #include "cli/ProgressBar.h"
 #include "generator/MacList.h"
 #include "generator/Plan.h"
-#include "platform/FileKind.h"
+#include "platform/FileStatus.h"
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
 

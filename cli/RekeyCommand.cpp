@@ -5,7 +5,7 @@
 #include "cli/ProgressBar.h"
 #include "generator/Rekey.h"
 #include "platform/Exception.h"
-#include "platform/FileKind.h"
+#include "platform/FileStatus.h"
 #include "platform/Secrets.h"
 
 #include <cstdint>

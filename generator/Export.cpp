@@ -3,6 +3,7 @@
 #include "generator/PhoneNames.h"
 #include "generator/PhoneText.h"
 #include "generator/Staging.h"
+#include "platform/FileStatus.h"
 #include "platform/Folder.h"
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
@@ -244,7 +245,8 @@ TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, st
     for (std::size_t i = 0; i < names.Size() && out; ++i) {
         log.Progress(i, names.Size());
         const std::string file = JoinPath(folder, names.Name(i));
-        if (const std::string why = ReadPhoneFile(file, EntryKind(file), bytes); !why.empty()) {
+        if (const std::string why = ReadPhoneFile(file, FileStatus(file, TLinks::Keep).Kind, bytes);
+            !why.empty()) {
             leave(file, why);
             continue;
         }

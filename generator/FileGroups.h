@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/NewFile.h"
+#include "platform/OpenFileLimit.h"
 
 #include <chrono>
 #include <condition_variable>

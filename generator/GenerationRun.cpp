@@ -6,7 +6,7 @@
 #include "generator/PhoneText.h"
 #include "generator/TemplateCipher.h"
 #include "platform/Exception.h"
-#include "platform/FileKind.h"
+#include "platform/FileStatus.h"
 #include "platform/Folder.h"
 #include "platform/NewFile.h"
 #include "platform/Paths.h"
@@ -45,14 +45,28 @@ constexpr std::size_t LongLine = std::size_t{1} << 20;
 const std::string ExistsDetail =
     " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!";
 
+// What a run looks at, once, at a phone's name: under Replace the name itself, a link unfollowed.
+TFileStatus PhoneNameStatus(const std::string& name, bool replace) {
+    return FileStatus(name, replace ? TLinks::Keep : TLinks::Follow);
+}
+
+// Whether the phone's file may be written at a name so found, and whether it replaces the regular
+// file there. Looked at, never opened: a pipe at the name would hold the run for ever. Under
+// Replace, any link at the name is existing, a dangling one too.
+bool MayWrite(const TFileStatus& status, bool replace, bool& replacing) {
+    replacing = replace && status.Kind == TFileKind::Regular;
+    return replacing || (replace ? !status.Exists() : !status.NameIsTaken());
+}
+
 // Whether a phone's file that could not be made failed because its name was taken since it was
 // looked at. Under Replace anything at the name but the regular file being replaced counts, a
 // dangling link too; the regular file itself still there means the system refused the
 // replacement (a sticky folder, say), which is no duplicate.
 bool TakenSince(const std::string& name, bool replacing, bool replace) {
+    const TFileStatus status = PhoneNameStatus(name, replace);
     if (!replace)
-        return NameIsTaken(name);
-    return NameExists(name) && !(replacing && IsRegularFile(name));
+        return status.NameIsTaken();
+    return status.Exists() && !(replacing && status.Kind == TFileKind::Regular);
 }
 
 // Why Replace leaves a phone's file that is not this run's.
@@ -90,7 +104,7 @@ public:
     // read the new one.
     void Write(const TWaitingPhone& phone) {
         if (phone.Replacing) {
-            std::string why = ReadPhoneFile(phone.Name, TEntryKind::Regular, FOld);
+            std::string why = ReadPhoneFile(phone.Name, TFileKind::Regular, FOld);
             if (why.empty() && FOld == phone.Text) {
                 FGroups.Event({TEvent::Unchanged, phone.Name});
                 Progress(phone.Position, phone.Size);
@@ -305,7 +319,7 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
     for (const TLeftOver& settled :
          RemoveStaleTemporaries(JoinPath(deployment.Folder(), deployment.FilePrefix())))
         log.LeftOverSettled(settled);
-    // The phones of the list so far (FoldCase): a phone's second line, in any letter case, finds
+    // The phones of the list so far (PhoneOfMac): a phone's second line, in any letter case, finds
     // its file existing, on every host; and under Prune, a file whose phone is not among them
     // once the run is done is an orphan.
     std::unordered_set<TMacCode> phones;
@@ -360,13 +374,10 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
             if (outcome.Kind == TParseOutcome::Record) {
                 const std::string name = deployment.FileName(outcome.Rec.Mac);
                 TMacCode code = 0;
-                const bool twice =
-                    EncodeMac(outcome.Rec.Mac, code) && !phones.insert(FoldCase(code)).second;
-                const bool replacing = options.Replace && !twice && IsRegularFile(name);
-                // Looked at, never opened: a pipe at the name would hold the run for ever. Under
-                // Replace, any link at the name is existing, a dangling one too.
+                const bool twice = PhoneOfMac(outcome.Rec.Mac, code) && !phones.insert(code).second;
+                bool replacing = false;
                 if (!twice &&
-                    (replacing || (!NameIsTaken(name) && !(options.Replace && NameExists(name))))) {
+                    MayWrite(PhoneNameStatus(name, options.Replace), options.Replace, replacing)) {
                     TWaitingPhone& waiter = waiting.Add();
                     waiter.N = n;
                     waiter.Name = name;

@@ -2,7 +2,7 @@
 
 #include "generator/KeyText.h"
 #include "platform/Exception.h"
-#include "platform/FileKind.h"
+#include "platform/FileStatus.h"
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
 #include "platform/TextFile.h"
@@ -95,7 +95,7 @@ void ParseSettings(std::string_view text, const std::string& path, TKeySetting& 
 
 // True when something stands at `name` (a link) but what it leads to cannot be found.
 bool LeadsNowhere(const std::string& name) {
-    return NameExists(name) && !IsSameFile(name, name);
+    return FileStatus(name, TLinks::Keep).Exists() && !FileStatus(name).Id;
 }
 
 // A file name as a shell command takes it: quoted unless it is plain.
@@ -165,10 +165,6 @@ TKeySetting ReadKeySetting() {
         body.remove_prefix(3);
     ParseSettings(body, path, setting);
     return setting;
-}
-
-std::string DefaultKeyText() {
-    return ReadKeySetting().Key;
 }
 
 std::string OpenToOthersWarning(const std::string& path) {

@@ -32,9 +32,6 @@ struct TKeySetting {
 // sets a key with a character beyond Latin-1. No message shows the key.
 TKeySetting ReadKeySetting();
 
-// The default key text: ReadKeySetting's key.
-std::string DefaultKeyText();
-
 // The warning for a file that holds a key and that others may read or write: it names the file and
 // the command that makes it private.
 std::string OpenToOthersWarning(const std::string& path);

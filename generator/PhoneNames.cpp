@@ -1,6 +1,7 @@
 #include "generator/PhoneNames.h"
 
 #include "platform/Exception.h"
+#include "platform/FileStatus.h"
 #include "platform/Folder.h"
 #include "platform/Paths.h"
 
@@ -44,6 +45,13 @@ TMacCode FoldCase(TMacCode code) {
         folded = folded << 5 | (rank >= 16 ? rank - 6 : rank);
     }
     return folded;
+}
+
+bool PhoneOfMac(std::string_view mac, TMacCode& phone) {
+    if (!EncodeMac(mac, phone))
+        return false;
+    phone = FoldCase(phone);
+    return true;
 }
 
 bool IsPhoneFileName(std::string_view name, std::string_view prefix, TMacCode& code) {
@@ -91,7 +99,7 @@ std::vector<TMacCode> OrphanFiles(const std::string& folder, std::string_view pr
         TMacCode code;
         if (IsPhoneFileName(name, prefix, code) &&
             !std::binary_search(phones.begin(), phones.end(), FoldCase(code)) &&
-            EntryKind(JoinPath(folder, name)) == TEntryKind::Regular)
+            FileStatus(JoinPath(folder, name), TLinks::Keep).Kind == TFileKind::Regular)
             orphans.push_back(code);
     });
     // Their codes sort as their names do.
@@ -99,8 +107,8 @@ std::vector<TMacCode> OrphanFiles(const std::string& folder, std::string_view pr
     return orphans;
 }
 
-std::string ReadPhoneFile(const std::string& path, TEntryKind kind, std::string& bytes) {
-    if (kind != TEntryKind::Regular)
+std::string ReadPhoneFile(const std::string& path, TFileKind kind, std::string& bytes) {
+    if (kind != TFileKind::Regular)
         return "not a regular file";
     try {
         bytes = ReadRegularFile(path);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Folder.h"
+#include "platform/FileStatus.h"
 
 #include <cstdint>
 #include <string>
@@ -26,6 +26,10 @@ std::string DecodeMac(TMacCode code);
 // differ in letter case.
 TMacCode FoldCase(TMacCode code);
 
+// The phone of a list's MAC: its code, letter case folded. False unless `mac` is 12 hexadecimal
+// digits.
+bool PhoneOfMac(std::string_view mac, TMacCode& phone);
+
 // True when the file name `name` (no folder) is `prefix`, 12 hexadecimal digits and ".dat": a
 // phone's file of a run with that prefix. `code` is its MAC.
 bool IsPhoneFileName(std::string_view name, std::string_view prefix, TMacCode& code);
@@ -36,10 +40,11 @@ bool IsPhoneFileName(std::string_view name, std::string_view prefix, TMacCode& c
 std::vector<TMacCode> OrphanFiles(const std::string& folder, std::string_view prefix,
                                   std::vector<TMacCode> phones);
 
-// Reads a phone's file, whose entry is of `kind` (EntryKind, looked at once by the caller), into
+// Reads a phone's file, whose entry is of `kind` (FileStatus with links kept, looked at once by the
+// caller), into
 // `bytes`: empty when it is read, else why it is left as it is ("not a regular file": a link, a
 // folder or a pipe is never followed nor opened; or what reading said).
-std::string ReadPhoneFile(const std::string& path, TEntryKind kind, std::string& bytes);
+std::string ReadPhoneFile(const std::string& path, TFileKind kind, std::string& bytes);
 
 // The phones' files of a folder, whatever their prefix (any text before the 12 digits), sorted by
 // name; 16 bytes each.

@@ -5,6 +5,7 @@
 #include "generator/PhoneNames.h"
 #include "generator/PhoneText.h"
 #include "generator/Staging.h"
+#include "platform/FileStatus.h"
 #include "platform/Folder.h"
 #include "platform/Paths.h"
 #include "platform/Secrets.h"
@@ -65,10 +66,10 @@ bool IsBlank(std::string_view line) {
 // soon as it is read.
 class TListNames {
 public:
-    // Notes the phone of a line; false when an earlier line had it already.
+    // Notes the phone of a line (PhoneOfMac); false when an earlier line had it already.
     bool Add(TMacCode code) {
         FPhones.push_back(code);
-        return FSeen.Insert(FoldCase(code));
+        return FSeen.Insert(code);
     }
     // The names, sorted, once the list is read.
     const std::vector<TMacCode>& Sorted() {
@@ -195,7 +196,7 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
             }
         TMacCode code;
         const bool repeated = outcome.Kind == TParseOutcome::Record &&
-                              EncodeMac(outcome.Rec.Mac, code) && !names.Add(code);
+                              PhoneOfMac(outcome.Rec.Mac, code) && !names.Add(code);
         if (outcome.Kind == TParseOutcome::Error || repeated) {
             ++result.Errors;
             out << LineParseError(n, outcome.Kind == TParseOutcome::Error ? outcome.Detail
@@ -205,8 +206,8 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
         }
         const std::string& mac = outcome.Rec.Mac;
         const std::string path = deployment.FileName(mac);
-        const TEntryKind kind = EntryKind(path);
-        if (kind == TEntryKind::Missing) {
+        const TFileKind kind = FileStatus(path, TLinks::Keep).Kind;
+        if (kind == TFileKind::Missing) {
             ++result.New;
             out << "new " << mac << '\n';
             continue;

@@ -5,7 +5,7 @@
 #include "generator/PhoneNames.h"
 #include "generator/PhoneText.h"
 #include "platform/Exception.h"
-#include "platform/FileKind.h"
+#include "platform/FileStatus.h"
 #include "platform/Folder.h"
 #include "platform/NewFile.h"
 #include "platform/Paths.h"
@@ -128,8 +128,9 @@ TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_
     std::string found, foundText;
     TWipeGuard wipeFound(foundText);
     TRekeyBatch batch(log, result, [&](const std::string& file) {
-        const bool onNewKey = ReadPhoneFile(file, EntryKind(file), found).empty() &&
-                              DecryptsUnder(found, newKey.Decryption(), foundText);
+        const bool onNewKey =
+            ReadPhoneFile(file, FileStatus(file, TLinks::Keep).Kind, found).empty() &&
+            DecryptsUnder(found, newKey.Decryption(), foundText);
         WipeText(foundText);
         return onNewKey;
     });
@@ -146,7 +147,8 @@ TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_
             SettleLeftOvers(file, log);
             cleared = folder;
         }
-        if (const std::string why = ReadPhoneFile(file, EntryKind(file), bytes); !why.empty()) {
+        if (const std::string why = ReadPhoneFile(file, FileStatus(file, TLinks::Keep).Kind, bytes);
+            !why.empty()) {
             leave(file, why);
             continue;
         }
@@ -197,8 +199,8 @@ std::vector<std::string> OncePerName(const std::vector<std::string>& files) {
         std::vector<std::size_t>& sameName = byName[name];
         const auto sameFolder = [&](std::size_t k) {
             const std::string other = FolderOf(once[k]);
-            return other == folder ||
-                   IsSameFile(other.empty() ? "." : other, folder.empty() ? "." : folder);
+            return other == folder || IsSameFile(FileStatus(other.empty() ? "." : other),
+                                                 FileStatus(folder.empty() ? "." : folder));
         };
         if (std::any_of(sameName.begin(), sameName.end(), sameFolder))
             continue;

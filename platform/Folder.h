@@ -5,20 +5,9 @@
 
 namespace cadrelo {
 
-// A folder's entries, as the later runs over a deployment's folder see them: what stands under a
-// name (never following a link), the names in a folder, a regular file read whole, and a regular
-// file removed.
-
-enum class TEntryKind {
-    Missing, // nothing under the name, not even a dangling link
-    Regular, // a regular file
-    Folder,
-    Other, // a link (whatever it points at), a pipe, a socket or a device
-};
-
-// What stands under `path` itself. A name that cannot be looked at (no permission on its folder)
-// is Other: something may be there.
-TEntryKind EntryKind(const std::string& path);
+// A folder's entries, as the later runs over a deployment's folder see them: the names in a
+// folder, a regular file read whole, and a regular file removed. What stands under a name is
+// FileStatus's (platform/FileStatus.h).
 
 // Calls `visit` with the name of each entry of `folder` (empty for the current folder), "." and
 // ".." left out, in no particular order. Raises an open error naming the folder, with the

@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/host/HostFiles.h"
 #include "platform/host/NewFileNames.h"
+#include "platform/host/NewFileSeams.h"
 
 #include <cerrno>
 

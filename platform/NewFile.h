@@ -2,7 +2,6 @@
 
 #include "platform/Stream.h"
 
-#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -89,16 +88,6 @@ private:
 // many small files cost about one flush. Raises a write error naming a file that cannot be flushed.
 void FlushNewFiles(std::span<TNewFile* const> files);
 
-// Windows: true once a flush has found the system's data-only flush working; false before, on
-// a system without it, and on other hosts, which have no such flush.
-bool DataOnlyFlushWorks();
-
-// How many files this process may hold open at once; 0 when the system sets no limit.
-std::size_t OpenFileLimit();
-// Raises the soft limit of open files to the hard one, as programs that hold many files open do,
-// and returns OpenFileLimit().
-std::size_t RaiseOpenFileLimit();
-
 // Writes `bytes` as the new file `path` (CreateOnly) and publishes it; raises as TNewFile does.
 void WriteNewFile(const std::string& path, std::string_view bytes);
 
@@ -123,23 +112,5 @@ struct TLeftOver {
 // removed. One still in use by a living process is locked and kept. Never fails: returns what it
 // did, in the folder's order.
 std::vector<TLeftOver> RemoveStaleTemporaries(const std::string& path);
-
-// Seams for the tests: they make a path of this unit happen on any file system, and watch its
-// steps in their order.
-namespace newfileseams {
-// When set, new files get a temporary name as on a file system without unnamed files.
-extern bool NoUnnamedFiles;
-// When set, two names are never exchanged in one step, as on a file system that cannot.
-extern bool NoExchange;
-// When set, nothing is flushed: for measuring what the flushes cost, never for real files.
-extern bool NoFlush;
-// Windows: when set, the data-only flush is taken for missing, and each file is flushed in full.
-extern bool NoDataOnlyFlush;
-// Counts the requests that flush a device's cache (a file's full flush, a file system's sync).
-extern std::size_t DeviceFlushes;
-// When set, called just before each step that reaches the disk: "flush" (the bytes of the file
-// `path` go to disk), "name" (the file takes the name `path`).
-extern void (*OnStep)(const char* step, const std::string& path);
-} // namespace newfileseams
 
 } // namespace cadrelo

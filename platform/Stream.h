@@ -36,11 +36,9 @@ public:
 };
 
 enum class TFileMode {
-    // Open an existing file for reading, with writing by others denied.
+    // Open an existing file for reading, with writing by others denied. The tool's own outputs are
+    // made with TNewFile (platform/NewFile.h), which never shows a half-written file.
     OpenRead,
-    // Create the file, or empty it when it exists, for writing. The tool's own outputs are made
-    // with TNewFile (platform/NewFile.h) instead, which never shows a half-written file.
-    Create,
 };
 
 // A file. Each Read and Write is one request to the system (or a few, for a request it splits).

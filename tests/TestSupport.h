@@ -5,6 +5,7 @@
 // kept as the window's memo keeps it. Header-only.
 
 #include "generator/GenerationRun.h"
+#include "generator/KeySetting.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,11 @@ inline std::string Utf16Be(const std::string& text) {
     for (char c : text)
         out += std::string(1, '\0') + c;
     return out;
+}
+
+// The default key text, as the window shows it at its start: ReadKeySetting's key.
+inline std::string DefaultKeyText() {
+    return ReadKeySetting().Key;
 }
 
 // A run log kept as text the way the window's memo keeps it: AppendText adds the text as it is;

@@ -24,7 +24,7 @@ UINT_PTR CALLBACK DialogHook(HWND dialog, UINT message, WPARAM /*wParam*/, LPARA
     const LRESULT length = SendMessageW(GetParent(dialog), CDM_GETFILEPATH, std::size(path),
                                         reinterpret_cast<LPARAM>(path));
     if (self && length > 1)
-        self->SelectionChanged(CaptionFromWide(std::wstring(path, std::size_t(length - 1))));
+        self->SelectionChanged(Utf8FromWide(std::wstring(path, std::size_t(length - 1))));
     return 0;
 }
 
@@ -47,7 +47,7 @@ bool TOpenDialog::Execute() {
     options.lCustData = reinterpret_cast<LPARAM>(this);
     if (!GetOpenFileNameW(&options))
         return false;
-    FFileName = CaptionFromWide(file);
+    FFileName = Utf8FromWide(file);
     return true;
 }
 

@@ -45,14 +45,14 @@ bool FontPresent(const std::wstring& family) {
 }
 
 std::wstring PresentFamily(const std::string& family) {
-    const std::wstring wide = WideFromCaption(family);
+    const std::wstring wide = WideFromUtf8(family);
     if (FontPresent(wide))
         return wide;
     for (const TFontStandIns& font : FontStandIns())
         if (family == font.Family)
             for (const std::string& standIn : font.StandIns)
-                if (FontPresent(WideFromCaption(standIn)))
-                    return WideFromCaption(standIn);
+                if (FontPresent(WideFromUtf8(standIn)))
+                    return WideFromUtf8(standIn);
     return wide;
 }
 
@@ -206,50 +206,6 @@ void RegisterClasses() {
 }
 
 } // namespace
-
-namespace {
-
-// Text in the code page `codePage` as UTF-16, and back; a UTF-16 unit takes at most 3 bytes.
-std::wstring ToWide(const std::string& text, UINT codePage) {
-    std::wstring wide(text.size(), L'\0');
-    wide.resize(std::size_t(MultiByteToWideChar(codePage, 0, text.data(), int(text.size()),
-                                                wide.data(), int(wide.size()))));
-    return wide;
-}
-
-std::string FromWide(const std::wstring& text, UINT codePage) {
-    std::string bytes(text.size() * 3, '\0');
-    bytes.resize(
-        std::size_t(WideCharToMultiByte(codePage, 0, text.data(), int(text.size()), bytes.data(),
-                                        int(bytes.size()), nullptr, nullptr)));
-    return bytes;
-}
-
-} // namespace
-
-std::wstring WideFromCaption(const std::string& text) {
-    return ToWide(text, CP_UTF8);
-}
-
-std::string CaptionFromWide(const std::wstring& text) {
-    return FromWide(text, CP_UTF8);
-}
-
-// The program carries file names as UTF-8: a text that is valid UTF-8 shows as such. Any other is
-// text in the system's code page, as the window has always shown it (ASCII is the same in both).
-std::wstring WideFromBytes(const std::string& bytes) {
-    std::wstring wide(bytes.size(), L'\0');
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
-                                           int(bytes.size()), wide.data(), int(wide.size()));
-    if (length <= 0)
-        return ToWide(bytes, CP_ACP);
-    wide.resize(std::size_t(length));
-    return wide;
-}
-
-std::string BytesFromWide(const std::wstring& text) {
-    return FromWide(text, CP_ACP);
-}
 
 std::wstring WindowText(HWND window) {
     std::wstring text(std::size_t(GetWindowTextLengthW(window)) + 1, L'\0');
@@ -460,11 +416,11 @@ void TForm::SetBounds(int left, int top, int width, int height) {
 }
 
 void TForm::SetCaption(const std::string& caption) {
-    SetWindowTextW(FPeer->Window, WideFromCaption(caption).c_str());
+    SetWindowTextW(FPeer->Window, WideFromUtf8(caption).c_str());
 }
 
 std::string TForm::Caption() const {
-    return CaptionFromWide(WindowText(FPeer->Window));
+    return Utf8FromWide(WindowText(FPeer->Window));
 }
 
 void TForm::SetFont(const TFont& font) {
@@ -541,7 +497,7 @@ void TApplication::Terminate() {
 std::string TApplication::Title() const {
     wchar_t path[32768];
     const DWORD length = GetModuleFileNameW(nullptr, path, DWORD(std::size(path)));
-    std::string name = CaptionFromWide(std::wstring(path, length));
+    std::string name = Utf8FromWide(std::wstring(path, length));
     name.erase(0, name.find_last_of("\\/") + 1);
     const std::size_t dot = name.find_last_of('.');
     if (dot != std::string::npos && dot > 0)
@@ -554,8 +510,8 @@ void TApplication::ShowException(const Exception& e) {
     if (ErrorBox)
         ErrorBox(Title(), text);
     else
-        MessageBoxW(GetActiveWindow(), WideFromCaption(text).c_str(),
-                    WideFromCaption(Title()).c_str(), MB_OK | MB_ICONERROR);
+        MessageBoxW(GetActiveWindow(), WideFromUtf8(text).c_str(), WideFromUtf8(Title()).c_str(),
+                    MB_OK | MB_ICONERROR);
 }
 
 } // namespace cadrelo

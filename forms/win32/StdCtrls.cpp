@@ -45,7 +45,7 @@ std::wstring ShownText(const std::string& bytes, std::size_t from, std::size_t t
     const auto flush = [&] {
         // A NUL would end the window's text.
         std::replace(run.begin(), run.end(), '\0', ' ');
-        shown += WideFromBytes(run);
+        shown += WideFromUtf8(run);
         run.clear();
     };
     for (std::size_t i = from; i < to;) {
@@ -306,12 +306,12 @@ void TLabel::SetBounds(int left, int top, int width, int height) {
 }
 
 void TLabel::SetCaption(const std::string& caption) {
-    SetWindowTextW(WindowOf(*this), WideFromCaption(caption).c_str());
+    SetWindowTextW(WindowOf(*this), WideFromUtf8(caption).c_str());
     FitLabel(*this);
 }
 
 std::string TLabel::Caption() const {
-    return CaptionFromWide(WindowText(WindowOf(*this)));
+    return Utf8FromWide(WindowText(WindowOf(*this)));
 }
 
 void TLabel::SetFocusControl(TControl* control) {
@@ -323,11 +323,11 @@ TEdit::TEdit(TForm* owner, const std::string& name)
     : TControl(owner, name, NewPeer(owner, L"EDIT", ES_AUTOHSCROLL, WS_EX_CLIENTEDGE)) {}
 
 std::string TEdit::Text() const {
-    return CaptionFromWide(WindowText(WindowOf(*this)));
+    return Utf8FromWide(WindowText(WindowOf(*this)));
 }
 
 void TEdit::SetText(const std::string& text) {
-    SetWindowTextW(WindowOf(*this), WideFromCaption(text).c_str());
+    SetWindowTextW(WindowOf(*this), WideFromUtf8(text).c_str());
 }
 
 // Latin-1 codes are the first 256 of UTF-16: no code page and no best fit between them.
@@ -366,11 +366,11 @@ TButton::TButton(TForm* owner, const std::string& name)
     : TControl(owner, name, NewPeer(owner, L"BUTTON", BS_PUSHBUTTON)) {}
 
 void TButton::SetCaption(const std::string& caption) {
-    SetWindowTextW(WindowOf(*this), WideFromCaption(caption).c_str());
+    SetWindowTextW(WindowOf(*this), WideFromUtf8(caption).c_str());
 }
 
 std::string TButton::Caption() const {
-    return CaptionFromWide(WindowText(WindowOf(*this)));
+    return Utf8FromWide(WindowText(WindowOf(*this)));
 }
 
 void TButton::Click() {
@@ -381,11 +381,11 @@ TCheckBox::TCheckBox(TForm* owner, const std::string& name)
     : TControl(owner, name, NewPeer(owner, L"BUTTON", BS_AUTOCHECKBOX)) {}
 
 void TCheckBox::SetCaption(const std::string& caption) {
-    SetWindowTextW(WindowOf(*this), WideFromCaption(caption).c_str());
+    SetWindowTextW(WindowOf(*this), WideFromUtf8(caption).c_str());
 }
 
 std::string TCheckBox::Caption() const {
-    return CaptionFromWide(WindowText(WindowOf(*this)));
+    return Utf8FromWide(WindowText(WindowOf(*this)));
 }
 
 bool TCheckBox::Checked() const {

@@ -4,6 +4,7 @@
 
 #include "forms/Forms.h"
 #include "forms/StdCtrls.h"
+#include "platform/win32/WideNames.h"
 
 // Without the printing interface, whose macros (AddForm) would rename the application's methods.
 #ifndef WIN32_LEAN_AND_MEAN
@@ -82,12 +83,9 @@ void DispatchFormMessage(MSG& message);
 // Handles the messages waiting for this thread; false once WM_QUIT has come.
 bool ProcessMessages();
 
-// Texts between the interface and Windows: captions and field texts are UTF-8; a line of the
-// memo's bytes shows as UTF-8 when it is valid UTF-8 (a file's name), else in the ANSI code page.
-std::wstring WideFromCaption(const std::string& text);
-std::string CaptionFromWide(const std::wstring& text);
-std::wstring WideFromBytes(const std::string& bytes);
-std::string BytesFromWide(const std::wstring& text);
+// Texts between the interface and Windows go through the platform's one pair
+// (platform/win32/WideNames.h): captions and field texts are UTF-8; a line of the memo's bytes
+// shows as UTF-8 when it is valid UTF-8 (a file's name), else in the ANSI code page.
 std::wstring WindowText(HWND window);
 
 } // namespace cadrelo

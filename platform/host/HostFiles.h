@@ -16,8 +16,8 @@ namespace cadrelo {
 // on it.
 int OpenTextFile(const std::string& path, std::uint64_t& size);
 
-// Opens the file of a TFileStream: for reading, with writing by others kept out, or created (or
-// emptied) for writing. Raises an open or create error with the system's reason.
+// Opens the file of a TFileStream for reading, with writing by others kept out. Raises an open
+// error with the system's reason.
 int OpenStreamFile(const std::string& fileName, TFileMode mode);
 
 // One request to read or write at most `count` bytes (no more than a gibibyte): the bytes moved,

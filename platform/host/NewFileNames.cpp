@@ -1,6 +1,7 @@
 #include "platform/host/NewFileNames.h"
 
 #include "platform/NewFile.h"
+#include "platform/host/NewFileSeams.h"
 #include "platform/Paths.h"
 
 #include <cctype>

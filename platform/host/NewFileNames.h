@@ -28,7 +28,7 @@ struct TLeftOverName {
 };
 TLeftOverName ParseLeftOverName(const char* name);
 
-// Tells newfileseams::OnStep, when set, of a step that reaches the disk.
+// Tells newfileseams::OnStep (NewFileSeams.h), when set, of a step that reaches the disk.
 void NewFileStep(const char* step, const std::string& path);
 
 } // namespace cadrelo

@@ -42,24 +42,6 @@ int OpenRead(const std::string& fileName) {
     return handle;
 }
 
-// Opens without emptying, so that a file another stream is reading is refused whole, then empties.
-int Create(const std::string& fileName) {
-    int handle = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (handle < 0)
-        RaiseCreateError(fileName, errno);
-    struct stat status;
-    int err = 0;
-    if (::fstat(handle, &status) != 0)
-        err = errno;
-    else if (S_ISREG(status.st_mode) && (!TryLock(handle, LOCK_EX) || ::ftruncate(handle, 0) != 0))
-        err = errno;
-    if (err != 0) {
-        ::close(handle);
-        RaiseCreateError(fileName, err);
-    }
-    return handle;
-}
-
 // Why a file of this type is not read: reading a pipe or a device could wait for ever, and a
 // folder has no text.
 std::string NotAFileReason(mode_t mode) {
@@ -76,8 +58,8 @@ std::string NotAFileReason(mode_t mode) {
 
 } // namespace
 
-int OpenStreamFile(const std::string& fileName, TFileMode mode) {
-    return mode == TFileMode::OpenRead ? OpenRead(fileName) : Create(fileName);
+int OpenStreamFile(const std::string& fileName, TFileMode) {
+    return OpenRead(fileName);
 }
 
 std::int64_t ReadSome(int handle, void* buffer, std::int64_t count) {

@@ -11,15 +11,6 @@
 
 namespace cadrelo {
 
-TEntryKind EntryKind(const std::string& path) {
-    struct stat status;
-    if (::lstat(path.c_str(), &status) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? TEntryKind::Missing : TEntryKind::Other;
-    if (S_ISREG(status.st_mode))
-        return TEntryKind::Regular;
-    return S_ISDIR(status.st_mode) ? TEntryKind::Folder : TEntryKind::Other;
-}
-
 void ForEachFolderEntry(const std::string& folder,
                         const std::function<void(const std::string& name)>& visit) {
     const std::string name = folder.empty() ? "." : folder;

@@ -2,10 +2,11 @@
 #include "platform/Paths.h"
 
 #include "platform/Exception.h"
-#include "platform/FileKind.h"
+#include "platform/FileStatus.h"
 #include "platform/TextFile.h"
 #include "platform/host/HostFiles.h"
 #include "platform/host/NewFileNames.h"
+#include "platform/host/NewFileSeams.h"
 #include "platform/posix/PosixFiles.h"
 
 #include <algorithm>
@@ -20,7 +21,6 @@
 #include <map>
 #include <random>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -334,125 +334,142 @@ int ReplaceChecked(int handle, std::string& temporary, const std::string& path,
     return EEXIST;
 }
 
-} // namespace
-
-struct TNewFile::TStart {
+// What the opening found.
+struct TOpened {
     int Handle = -1;
     std::string Temporary;
     bool Direct = false;
     int OldFile = -1;
 };
 
-namespace {
-
 // Starts a new file in the folder of `target`: without a name when it can, else under a
 // temporary name, locked so that RemoveStaleTemporaries leaves it alone while this process lives.
 // The permissions are `mode` less the umask.
 // A file that goes from no name straight to its own (`namedOnce`) is never seen by
 // RemoveStaleTemporaries, and needs no lock.
-void StartBeside(const std::string& path, const std::string& target, mode_t mode, int& handle,
-                 std::string& temporary, bool namedOnce = false) {
-    handle = OpenUnnamed(FolderOrCurrent(target), mode);
-    if (handle < 0 && errno == EOPNOTSUPP)
-        handle = OpenNamedTemporary(target, mode, temporary);
-    if (handle < 0)
+void StartBeside(const std::string& path, const std::string& target, mode_t mode, TOpened& opened,
+                 bool namedOnce = false) {
+    opened.Handle = OpenUnnamed(FolderOrCurrent(target), mode);
+    if (opened.Handle < 0 && errno == EOPNOTSUPP)
+        opened.Handle = OpenNamedTemporary(target, mode, opened.Temporary);
+    if (opened.Handle < 0)
         RaiseCreateError(path, errno);
-    if (!namedOnce || !temporary.empty())
-        ::flock(handle, LOCK_EX | LOCK_NB);
+    if (!namedOnce || !opened.Temporary.empty())
+        ::flock(opened.Handle, LOCK_EX | LOCK_NB);
+}
+
+// Starts beside `target` a file that is to take the place of `old` (open), which is closed when
+// the start fails.
+void StartInPlaceOf(const std::string& path, const std::string& target, mode_t mode, int old,
+                    TOpened& opened) {
+    opened.OldFile = old;
+    try {
+        StartBeside(path, target, mode, opened);
+    } catch (...) {
+        if (old >= 0)
+            ::close(old);
+        throw;
+    }
+}
+
+TOpened StartCreateOnly(const std::string& path) {
+    TOpened opened;
+    StartBeside(path, path, 0666, opened, true);
+    return opened;
+}
+
+TOpened StartReplaceRegular(const std::string& path) {
+    // The file checked here is the only one the new file may take the place of.
+    const int old = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status;
+    if (old >= 0 && ::fstat(old, &status) != 0)
+        status.st_mode = 0;
+    if (old >= 0 && !S_ISREG(status.st_mode)) {
+        ::close(old);
+        RaiseCreateError(path, EEXIST);
+    }
+    if (old < 0 && errno != ENOENT)
+        RaiseCreateError(path, errno == ELOOP ? EEXIST : errno);
+    TOpened opened;
+    StartInPlaceOf(path, path, 0666, old, opened);
+    if (old >= 0) {
+        // The server that reads the file must still be able to: what cannot be kept is said, and
+        // the old file stays.
+        if (std::string failure = KeepAttributes(path, status, opened.Handle); !failure.empty()) {
+            ::close(old);
+            ::close(opened.Handle);
+            if (!opened.Temporary.empty())
+                ::unlink(opened.Temporary.c_str());
+            RaiseCreateError(path, failure);
+        }
+    }
+    return opened;
+}
+
+// Replace and ReplacePrivate.
+TOpened StartReplace(const std::string& path, TNewFileMode mode) {
+    TOpened opened;
+    // A descriptor named as a file (OUT /dev/stdout under ">> log") is written through, where it
+    // stands, as "-" is: never replaced by a rename, never opened anew.
+    if (const int descriptor = DescriptorNamed(path); descriptor != -1) {
+        opened.Direct = true;
+        opened.Handle = descriptor >= 0
+                            ? ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0)
+                            : ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+        if (opened.Handle < 0)
+            RaiseCreateError(path, errno);
+        return opened;
+    }
+    const std::string target = ResolveLink(path);
+    struct stat status;
+    if (::stat(target.c_str(), &status) != 0) {
+        StartBeside(path, target, mode == TNewFileMode::ReplacePrivate ? 0600 : 0666, opened);
+        return opened;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        // A device or a pipe takes the bytes as they come; a folder cannot.
+        opened.Direct = true;
+        opened.Handle = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (opened.Handle < 0)
+            RaiseCreateError(path, errno);
+        return opened;
+    }
+    // A file this tool is reading holds a shared lock: it is not replaced under its reader.
+    const int old = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (old >= 0 && !TryLock(old, LOCK_EX)) {
+        int err = errno;
+        ::close(old);
+        RaiseCreateError(path, err);
+    }
+    StartInPlaceOf(path, target, 0600, old, opened);
+    // Best effort for what the file has beyond its bytes: only a privileged process may give a
+    // file away.
+    KeepAttributes(target, status, opened.Handle);
+    ::fchmod(opened.Handle, status.st_mode & 0777);
+    return opened;
+}
+
+TOpened Start(const std::string& path, TNewFileMode mode) {
+    switch (mode) {
+    case TNewFileMode::CreateOnly:
+        return StartCreateOnly(path);
+    case TNewFileMode::ReplaceRegular:
+        return StartReplaceRegular(path);
+    default:
+        return StartReplace(path, mode);
+    }
 }
 
 } // namespace
+
+struct TNewFile::TStart : TOpened {};
 
 TNewFile::TNewFile(const std::string& path, TNewFileMode mode, TStart start)
     : TFileStream(path, start.Handle), FPath(path), FMode(mode),
       FTemporary(std::move(start.Temporary)), FDirect(start.Direct), FOldFile(start.OldFile) {}
 
 TNewFile::TNewFile(const std::string& path, TNewFileMode mode)
-    : TNewFile(path, mode, [&] {
-          TStart start;
-          if (mode == TNewFileMode::CreateOnly) {
-              StartBeside(path, path, 0666, start.Handle, start.Temporary, true);
-              return start;
-          }
-          if (mode == TNewFileMode::ReplaceRegular) {
-              // The file checked here is the only one the new file may take the place of.
-              start.OldFile = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-              struct stat status;
-              if (start.OldFile >= 0 && ::fstat(start.OldFile, &status) != 0)
-                  status.st_mode = 0;
-              if (start.OldFile >= 0 && !S_ISREG(status.st_mode)) {
-                  ::close(start.OldFile);
-                  RaiseCreateError(path, EEXIST);
-              }
-              if (start.OldFile < 0 && errno != ENOENT)
-                  RaiseCreateError(path, errno == ELOOP ? EEXIST : errno);
-              try {
-                  StartBeside(path, path, 0666, start.Handle, start.Temporary);
-              } catch (...) {
-                  if (start.OldFile >= 0)
-                      ::close(start.OldFile);
-                  throw;
-              }
-              if (start.OldFile >= 0) {
-                  // The server that reads the file must still be able to: what cannot be kept is
-                  // said, and the old file stays.
-                  if (std::string failure = KeepAttributes(path, status, start.Handle);
-                      !failure.empty()) {
-                      ::close(start.OldFile);
-                      ::close(start.Handle);
-                      if (!start.Temporary.empty())
-                          ::unlink(start.Temporary.c_str());
-                      RaiseCreateError(path, failure);
-                  }
-              }
-              return start;
-          }
-          // A descriptor named as a file (OUT /dev/stdout under ">> log") is written through,
-          // where it stands, as "-" is: never replaced by a rename, never opened anew.
-          if (const int descriptor = DescriptorNamed(path); descriptor != -1) {
-              start.Direct = true;
-              start.Handle = descriptor >= 0
-                                 ? ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0)
-                                 : ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
-              if (start.Handle < 0)
-                  RaiseCreateError(path, errno);
-              return start;
-          }
-          const std::string target = ResolveLink(path);
-          struct stat status;
-          if (::stat(target.c_str(), &status) != 0) {
-              StartBeside(path, target, mode == TNewFileMode::ReplacePrivate ? 0600 : 0666,
-                          start.Handle, start.Temporary);
-              return start;
-          }
-          if (!S_ISREG(status.st_mode)) {
-              // A device or a pipe takes the bytes as they come; a folder cannot.
-              start.Direct = true;
-              start.Handle = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-              if (start.Handle < 0)
-                  RaiseCreateError(path, errno);
-              return start;
-          }
-          // A file this tool is reading holds a shared lock: it is not replaced under its reader.
-          start.OldFile = ::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-          if (start.OldFile >= 0 && !TryLock(start.OldFile, LOCK_EX)) {
-              int err = errno;
-              ::close(start.OldFile);
-              RaiseCreateError(path, err);
-          }
-          try {
-              StartBeside(path, target, 0600, start.Handle, start.Temporary);
-          } catch (...) {
-              if (start.OldFile >= 0)
-                  ::close(start.OldFile);
-              throw;
-          }
-          // Best effort for what the file has beyond its bytes: only a privileged process may
-          // give a file away.
-          KeepAttributes(target, status, start.Handle);
-          ::fchmod(start.Handle, status.st_mode & 0777);
-          return start;
-      }()) {}
+    : TNewFile(path, mode, TStart{Start(path, mode)}) {}
 
 TNewFile::~TNewFile() {
     if (!FPublished)
@@ -566,26 +583,8 @@ bool DataOnlyFlushWorks() {
     return false;
 }
 
-std::size_t OpenFileLimit() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return 0;
-    return static_cast<std::size_t>(limit.rlim_cur);
-}
-
 bool WritesThrough(const std::string& path) {
-    struct stat status;
-    return DescriptorNamed(path) != -1 || (::stat(ResolveLink(path).c_str(), &status) == 0 &&
-                                           !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode));
-}
-
-std::size_t RaiseOpenFileLimit() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
-        limit.rlim_cur = limit.rlim_max;
-        ::setrlimit(RLIMIT_NOFILE, &limit);
-    }
-    return OpenFileLimit();
+    return DescriptorNamed(path) != -1 || FileStatus(ResolveLink(path)).Kind == TFileKind::Special;
 }
 
 std::vector<TLeftOver> RemoveStaleTemporaries(const std::string& path) {

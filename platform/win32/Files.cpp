@@ -40,28 +40,10 @@ int OpenRead(const std::string& fileName) {
     return fd;
 }
 
-// Opened without emptying, so that a file another stream is reading (and so shares no writing)
-// is refused whole; a file on a disk is emptied then. Nobody else may open it meanwhile.
-int Create(const std::string& fileName) {
-    HANDLE handle = ::CreateFileW(SystemName(fileName).c_str(), GENERIC_WRITE, 0, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        RaiseCreateError(fileName, OpenFailure(fileName));
-    if (::GetFileType(handle) == FILE_TYPE_DISK && !::SetEndOfFile(handle)) {
-        const int err = ErrnoOf(::GetLastError());
-        ::CloseHandle(handle);
-        RaiseCreateError(fileName, err);
-    }
-    int fd = Adopt(handle, _O_WRONLY);
-    if (fd < 0)
-        RaiseCreateError(fileName, errno);
-    return fd;
-}
-
 } // namespace
 
-int OpenStreamFile(const std::string& fileName, TFileMode mode) {
-    return mode == TFileMode::OpenRead ? OpenRead(fileName) : Create(fileName);
+int OpenStreamFile(const std::string& fileName, TFileMode) {
+    return OpenRead(fileName);
 }
 
 std::int64_t ReadSome(int handle, void* buffer, std::int64_t count) {

@@ -1,6 +1,7 @@
 #include "platform/Folder.h"
 
 #include "platform/Exception.h"
+#include "platform/FileStatus.h"
 #include "platform/win32/WideNames.h"
 #include "platform/win32/Win32Error.h"
 
@@ -10,27 +11,6 @@
 #include <windows.h>
 
 namespace cadrelo {
-
-namespace {
-
-// What the attributes of a name say; a link here is a reparse point.
-TEntryKind KindOf(DWORD attributes) {
-    if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0)
-        return TEntryKind::Other;
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TEntryKind::Folder : TEntryKind::Regular;
-}
-
-} // namespace
-
-TEntryKind EntryKind(const std::string& path) {
-    const DWORD attributes = ::GetFileAttributesW(SystemName(path).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const DWORD error = ::GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? TEntryKind::Missing
-                                                                              : TEntryKind::Other;
-    }
-    return KindOf(attributes);
-}
 
 void ForEachFolderEntry(const std::string& folder,
                         const std::function<void(const std::string& name)>& visit) {
@@ -56,7 +36,7 @@ void ForEachFolderEntry(const std::string& folder,
 }
 
 bool RemoveRegularFile(const std::string& path) {
-    if (EntryKind(path) != TEntryKind::Regular)
+    if (FileStatus(path, TLinks::Keep).Kind != TFileKind::Regular)
         return false;
     if (!::DeleteFileW(SystemName(path).c_str()))
         throw EFileError("Cannot remove file " + path, SystemCode(ErrnoOf(::GetLastError())));

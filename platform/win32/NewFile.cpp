@@ -2,10 +2,11 @@
 #include "platform/Paths.h"
 
 #include "platform/Exception.h"
-#include "platform/FileKind.h"
+#include "platform/FileStatus.h"
 #include "platform/TextFile.h"
 #include "platform/host/HostFiles.h"
 #include "platform/host/NewFileNames.h"
+#include "platform/host/NewFileSeams.h"
 #include "platform/win32/WideNames.h"
 #include "platform/win32/Win32Error.h"
 
@@ -50,10 +51,6 @@ int OpenTemporary(const std::string& path, std::string& name) {
     return -1;
 }
 
-bool Exists(const std::string& path) {
-    return ::GetFileAttributesW(SystemName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // The name with its folder and drive: ReplaceFile may not take a relative name where the
 // replacement's folder comes from it.
 std::wstring FullName(const std::string& path) {
@@ -89,12 +86,15 @@ TNewFile::TNewFile(const std::string& path, TNewFileMode mode, TStart start)
 TNewFile::TNewFile(const std::string& path, TNewFileMode mode)
     : TNewFile(path, mode, [&] {
           TStart start;
-          if (mode == TNewFileMode::ReplaceRegular && Exists(path) && !IsRegularFile(path))
-              RaiseCreateError(path, EEXIST);
-          // A read-only phone's file was made so on purpose: said, and left.
-          if (mode == TNewFileMode::ReplaceRegular && Exists(path) &&
-              (::GetFileAttributesW(SystemName(path).c_str()) & FILE_ATTRIBUTE_READONLY) != 0)
-              RaiseCreateError(path, std::string("the file is read-only"));
+          if (mode == TNewFileMode::ReplaceRegular) {
+              const TFileStatus status = FileStatus(path, TLinks::Keep);
+              if (status.Exists() && status.Kind != TFileKind::Regular)
+                  RaiseCreateError(path, EEXIST);
+              // A read-only phone's file was made so on purpose: said, and left.
+              if (status.Exists() &&
+                  (::GetFileAttributesW(SystemName(path).c_str()) & FILE_ATTRIBUTE_READONLY) != 0)
+                  RaiseCreateError(path, std::string("the file is read-only"));
+          }
           if (mode == TNewFileMode::Replace || mode == TNewFileMode::ReplacePrivate) {
               HANDLE old = ::CreateFileW(SystemName(path).c_str(), GENERIC_WRITE,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -155,7 +155,8 @@ void TNewFile::Publish() {
                             ? MOVEFILE_WRITE_THROUGH
                             : MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
     // A phone's file replaced keeps its attributes and access rules (the server's reading them).
-    if (FMode == TNewFileMode::ReplaceRegular && IsRegularFile(FPath)) {
+    if (FMode == TNewFileMode::ReplaceRegular &&
+        FileStatus(FPath, TLinks::Keep).Kind == TFileKind::Regular) {
         if (::ReplaceFileW(FullName(FPath).c_str(), FullName(FTemporary).c_str(), nullptr,
                            REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
             FTemporary.clear();
@@ -172,7 +173,7 @@ void TNewFile::Publish() {
     if (!::MoveFileExW(SystemName(FTemporary).c_str(), SystemName(FPath).c_str(), flags)) {
         int err = ErrnoOf(::GetLastError());
         // A folder at the name refuses the move as access denied: a name taken all the same.
-        if (FMode == TNewFileMode::CreateOnly && Exists(FPath))
+        if (FMode == TNewFileMode::CreateOnly && FileStatus(FPath, TLinks::Keep).Exists())
             err = EEXIST;
         Discard();
         RaiseCreateError(FPath, err);
@@ -255,26 +256,9 @@ void FlushNewFiles(std::span<TNewFile* const> files) {
         file->FlushOwn(true);
 }
 
-// The C runtime's table of descriptors, where each waiting file holds one.
-std::size_t OpenFileLimit() {
-    return 2048;
-}
-
 // A device (NUL, CON) takes the bytes as they come.
 bool WritesThrough(const std::string& path) {
-    HANDLE handle = ::CreateFileW(SystemName(path).c_str(), 0,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    const bool device = ::GetFileType(handle) != FILE_TYPE_DISK;
-    ::CloseHandle(handle);
-    return device;
-}
-
-// The table does not grow: 2048 is all there is.
-std::size_t RaiseOpenFileLimit() {
-    return OpenFileLimit();
+    return FileStatus(path).Kind == TFileKind::Special;
 }
 
 // A temporary file whose maker lives is open with nothing shared, so deleting it fails and it is

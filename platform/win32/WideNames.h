@@ -1,8 +1,9 @@
 #pragma once
 
-// Names between the program and Windows: inside, a name is UTF-8, as on Linux; at the system's
-// boundary it is UTF-16, for the W functions, so that no name passes through the ANSI code page
-// and its best-fit mapping.
+// Names and texts between the program and Windows: inside, a name is UTF-8, as on Linux; at the
+// system's boundary it is UTF-16, for the W functions, so that no name passes through the ANSI code
+// page and its best-fit mapping. The one pair of conversions, for the platform's Windows side and
+// the Win32 window classes (forms/win32) alike.
 
 #include <string>
 

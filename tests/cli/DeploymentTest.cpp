@@ -1,6 +1,7 @@
 // plan, rekey, export and generate --replace --prune over real deployment folders.
 
 #include "platform/NewFile.h"
+#include "platform/host/NewFileSeams.h"
 #include "tests/ChildProcess.h"
 #include "tests/TestSupport.h"
 #include "tests/cli/CliRun.h"

@@ -4,6 +4,7 @@
 
 #include "platform/Exception.h"
 #include "platform/NewFile.h"
+#include "platform/host/NewFileSeams.h"
 #include "tests/cli/CliRun.h"
 
 #include "tests/ChildProcess.h"

@@ -6,6 +6,7 @@
 #include "platform/Exception.h"
 #include "platform/NewFile.h"
 #include "platform/Paths.h"
+#include "platform/host/NewFileSeams.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>

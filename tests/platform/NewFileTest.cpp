@@ -1,5 +1,6 @@
 #include "platform/NewFile.h"
-#include "platform/FileKind.h"
+#include "platform/FileStatus.h"
+#include "platform/host/NewFileSeams.h"
 
 #include "platform/Exception.h"
 #include "tests/ChildProcess.h"
@@ -442,12 +443,34 @@ TEST(RemoveStaleTemporaries, SettlesWhatKilledRunsLeftAndSaysWhat) {
     EXPECT_EQ(dir.Read("0004F2A1B2C3.dat"), "C3's old file, in use");
 }
 
+std::string KindName(TFileKind kind) {
+    switch (kind) {
+    case TFileKind::Missing:
+        return "missing";
+    case TFileKind::Regular:
+        return "regular";
+    case TFileKind::Folder:
+        return "folder";
+    case TFileKind::Link:
+        return "link";
+    case TFileKind::Special:
+        return "special";
+    case TFileKind::Unknown:
+        return "unknown";
+    }
+    return "?";
+}
+
 // What stands at a name is looked at, never opened: a pipe with no writer does not hold the test.
-TEST(NameIsTaken, TellsWhatStandsThereWithoutOpeningIt) {
+// Each row: the kind with links kept, the kind followed, and what the followed look says.
+TEST(FileStatus, TellsWhatStandsThereWithoutOpeningIt) {
     TTempDir dir;
     dir.Write("file.dat", "x");
     dir.Write("unreadable.dat", "x");
     fs::create_directory(dir.Path("folder"));
+    fs::create_directory(dir.Path("closed"));
+    dir.Write("closed/inner.dat", "x");
+    fs::permissions(dir.Path("closed"), fs::perms::none);
     fs::create_symlink(dir.Path("file.dat"), dir.Path("link.dat"));
     fs::create_symlink(dir.Path("none.dat"), dir.Path("dangling.dat"));
     ASSERT_EQ(::mkfifo(dir.Path("pipe.dat").c_str(), 0600), 0);
@@ -463,18 +486,35 @@ TEST(NameIsTaken, TellsWhatStandsThereWithoutOpeningIt) {
                                     fs::perms::others_read | fs::perms::group_exec |
                                     fs::perms::group_read);
 
-    const std::string taken = RunInChild({.Unprivileged = true}, [&] {
+    const std::string seen = RunInChild({.Unprivileged = true}, [&] {
         std::string seen;
-        for (const char* name : {"file.dat", "folder", "link.dat", "pipe.dat", "socket.dat",
-                                 "dangling.dat", "none.dat", "unreadable.dat"})
-            seen += std::string(name) + (NameIsTaken(dir.Path(name)) ? " taken\n" : " free\n");
-        seen += NameIsTaken("/dev/null") ? "device taken\n" : "device free\n";
+        for (const std::string name :
+             {"file.dat", "folder", "link.dat", "pipe.dat", "socket.dat", "dangling.dat",
+              "none.dat", "unreadable.dat", "closed/inner.dat", "file.dat/inner.dat"}) {
+            const TFileStatus followed = FileStatus(dir.Path(name));
+            seen += name + ": " + KindName(FileStatus(dir.Path(name), TLinks::Keep).Kind) + " " +
+                    KindName(followed.Kind) + (followed.NameIsTaken() ? " taken" : " free") +
+                    (followed.HasKnownSize() ? " sized" : " unsized") +
+                    (followed.FolderProblem() ? ", " + followed.FolderProblem().message() : "") +
+                    "\n";
+        }
+        const TFileStatus device = FileStatus("/dev/null");
+        seen += "device: " + KindName(device.Kind) + (device.NameIsTaken() ? " taken" : " free") +
+                (device.HasKnownSize() ? " sized" : " unsized") + "\n";
         return seen;
     });
     ::close(server);
-    EXPECT_EQ(taken, "file.dat taken\nfolder taken\nlink.dat taken\npipe.dat taken\n"
-                     "socket.dat taken\ndangling.dat free\nnone.dat free\nunreadable.dat free\n"
-                     "device taken\n");
+    EXPECT_EQ(seen, "file.dat: regular regular taken sized, Not a directory\n"
+                    "folder: folder folder taken unsized\n"
+                    "link.dat: link regular taken sized, Not a directory\n"
+                    "pipe.dat: special special taken unsized, Not a directory\n"
+                    "socket.dat: special special taken unsized, Not a directory\n"
+                    "dangling.dat: link missing free sized, No such file or directory\n"
+                    "none.dat: missing missing free sized, No such file or directory\n"
+                    "unreadable.dat: regular regular free sized, Not a directory\n"
+                    "closed/inner.dat: unknown unknown free sized, Permission denied\n"
+                    "file.dat/inner.dat: missing missing free sized, Not a directory\n"
+                    "device: special taken unsized\n");
 }
 
 TEST(IsSameFile, SeesThroughLinksAndHardLinks) {
@@ -483,10 +523,16 @@ TEST(IsSameFile, SeesThroughLinksAndHardLinks) {
     dir.Write("b.dat", "x");
     fs::create_symlink("a.dat", dir.Path("soft.dat"));
     fs::create_hard_link(dir.Path("a.dat"), dir.Path("hard.dat"));
-    EXPECT_TRUE(IsSameFile(dir.Path("a.dat"), dir.Path("soft.dat")));
-    EXPECT_TRUE(IsSameFile(dir.Path("hard.dat"), dir.Path("soft.dat")));
-    EXPECT_FALSE(IsSameFile(dir.Path("a.dat"), dir.Path("b.dat")));
-    EXPECT_FALSE(IsSameFile(dir.Path("a.dat"), dir.Path("none.dat")));
+    const auto same = [&](const char* a, const char* b, TLinks links = TLinks::Follow) {
+        return IsSameFile(FileStatus(dir.Path(a)), FileStatus(dir.Path(b), links));
+    };
+    EXPECT_TRUE(same("a.dat", "soft.dat"));
+    EXPECT_TRUE(same("hard.dat", "soft.dat"));
+    EXPECT_FALSE(same("a.dat", "b.dat"));
+    EXPECT_FALSE(same("a.dat", "none.dat"));
+    EXPECT_FALSE(same("none.dat", "none.dat"));
+    // A link kept as itself is not what it leads to.
+    EXPECT_FALSE(same("a.dat", "soft.dat", TLinks::Keep));
 }
 
 } // namespace

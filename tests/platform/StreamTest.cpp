@@ -1,6 +1,7 @@
 #include "platform/Stream.h"
 
 #include "platform/Exception.h"
+#include "tests/CreatedFile.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ namespace cadrelo {
 namespace {
 
 using testsupport::ExpectRaise;
+using testsupport::TCreatedFile;
 using testsupport::TTempDir;
 
 std::string ReadAll(TStream& stream, std::int64_t count) {
@@ -51,7 +53,7 @@ TEST(TFileStream, CreateEmptiesAndOpenReadsBack) {
     const std::string path = dir.Path("file.dat");
     dir.Write("file.dat", "an older and longer content");
     {
-        TFileStream out(path, TFileMode::Create);
+        TCreatedFile out(path);
         EXPECT_EQ(out.Size(), 0);
         EXPECT_EQ(out.Write("abc\0def", 7), 7);
         EXPECT_EQ(out.Position(), 7);
@@ -70,16 +72,16 @@ TEST(TFileStream, CreateEmptiesAndOpenReadsBack) {
 
 TEST(TFileStream, SizesAndPositionsAre64Bit) {
     TTempDir dir;
-    const std::int64_t far = (std::int64_t{5} << 30) + 3;
+    const std::int64_t distant = (std::int64_t{5} << 30) + 3;
     {
-        TFileStream out(dir.Path("sparse.dat"), TFileMode::Create);
-        ASSERT_EQ(out.Seek(far, TSeekOrigin::Beginning), far);
+        TCreatedFile out(dir.Path("sparse.dat"));
+        ASSERT_EQ(out.Seek(distant, TSeekOrigin::Beginning), distant);
         out.Write("z", 1);
-        EXPECT_EQ(out.Size(), far + 1);
-        EXPECT_EQ(out.Position(), far + 1);
+        EXPECT_EQ(out.Size(), distant + 1);
+        EXPECT_EQ(out.Position(), distant + 1);
     }
     TFileStream in(dir.Path("sparse.dat"), TFileMode::OpenRead);
-    EXPECT_EQ(in.Seek(-1, TSeekOrigin::End), far);
+    EXPECT_EQ(in.Seek(-1, TSeekOrigin::End), distant);
     EXPECT_EQ(ReadAll(in, 5), "z");
 }
 
@@ -88,21 +90,24 @@ TEST(TFileStream, FailuresNameTheFileWithTheSystemsReason) {
     dir.Write("folder/file.dat", "x");
     struct TCase {
         std::string path;
-        TFileMode mode;
+        bool create;
         std::string message;
         std::string reason;
     } cases[] = {
-        {dir.Path("missing.dat"), TFileMode::OpenRead, "Cannot open file ",
-         "No such file or directory"},
-        {dir.Path("folder"), TFileMode::OpenRead, "Cannot open file ", "Is a directory"},
-        {dir.Path("none/new.dat"), TFileMode::Create, "Cannot create file ",
-         "No such file or directory"},
-        {dir.Path("folder"), TFileMode::Create, "Cannot create file ", "Is a directory"},
+        {dir.Path("missing.dat"), false, "Cannot open file ", "No such file or directory"},
+        {dir.Path("folder"), false, "Cannot open file ", "Is a directory"},
+        {dir.Path("none/new.dat"), true, "Cannot create file ", "No such file or directory"},
+        {dir.Path("folder"), true, "Cannot create file ", "Is a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        if (const auto raised = ExpectRaise<EFileError>([&] { TFileStream stream(c.path, c.mode); },
-                                                        c.message + c.path)) {
+        const auto open = [&] {
+            if (c.create)
+                TCreatedFile stream(c.path);
+            else
+                TFileStream stream(c.path, TFileMode::OpenRead);
+        };
+        if (const auto raised = ExpectRaise<EFileError>(open, c.message + c.path)) {
             EXPECT_EQ(raised->Reason(), c.reason);
         }
     }
@@ -115,13 +120,13 @@ TEST(TFileStream, AFileBeingReadCannotBeEmptied) {
     {
         TFileStream reader(path, TFileMode::OpenRead);
         TFileStream secondReader(path, TFileMode::OpenRead);
-        EXPECT_THROW(TFileStream(path, TFileMode::Create), EFileError);
+        EXPECT_THROW(TCreatedFile{path}, EFileError);
         EXPECT_EQ(ReadAll(reader, 100), "precious");
     }
     EXPECT_EQ(dir.Read("file.dat"), "precious");
     // A file being written cannot be opened for reading either; once released, it can.
     {
-        TFileStream writer(path, TFileMode::Create);
+        TCreatedFile writer(path);
         EXPECT_THROW(TFileStream(path, TFileMode::OpenRead), EFileError);
     }
     TFileStream reader(path, TFileMode::OpenRead);
@@ -130,7 +135,7 @@ TEST(TFileStream, AFileBeingReadCannotBeEmptied) {
 
 #ifndef _WIN32 // Windows has no full device.
 TEST(TFileStream, AFullDeviceRaisesAWriteError) {
-    TFileStream out("/dev/full", TFileMode::Create);
+    TCreatedFile out("/dev/full");
     ExpectRaise<EFileError>([&] { out.Write("abc", 3); },
                             "Cannot write file /dev/full: No space left on device");
 }

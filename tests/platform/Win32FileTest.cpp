@@ -7,6 +7,8 @@
 #include "platform/Stream.h"
 #include "platform/TextFile.h"
 #include "platform/UserFolders.h"
+#include "platform/host/NewFileSeams.h"
+#include "tests/CreatedFile.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +32,7 @@ namespace cadrelo {
 namespace {
 
 using testsupport::ExpectRaise;
+using testsupport::TCreatedFile;
 using testsupport::TEnvVar;
 using testsupport::TTempDir;
 
@@ -89,8 +92,7 @@ TEST(Win32ShareModes, AFileAnotherProgramWritesCannotBeOpenedOrEmptied) {
         EXPECT_EQ(e->Code(), SystemCode(EACCES));
     }
     ExpectRaise<EFileError>([&] { TTextReader().Open(path); }, "Cannot open file " + path);
-    ExpectRaise<EFileError>([&] { TFileStream(path, TFileMode::Create); },
-                            "Cannot create file " + path);
+    ExpectRaise<EFileError>([&] { TCreatedFile{path}; }, "Cannot create file " + path);
     EXPECT_EQ(dir.Read("list.txt"), "being written");
 }
 

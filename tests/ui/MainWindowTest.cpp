@@ -4,6 +4,7 @@
 #include "generator/GenerationRun.h"
 #include "generator/KeySetting.h"
 #include "platform/NewFile.h"
+#include "platform/host/NewFileSeams.h"
 #include "tests/TestSupport.h"
 #include "tests/cli/CliRun.h"
 #include "ui/Cadrelo.h"
@@ -289,7 +290,7 @@ private slots:
         QVERIFY(!key->isReadOnly());
         QCOMPARE(key->maxLength(), 8);
         QCOMPARE(key->echoMode(), QLineEdit::Password);
-        QCOMPARE(key->text(), QString::fromLatin1(DefaultKeyText()));
+        QCOMPARE(key->text(), QString::fromLatin1(testsupport::DefaultKeyText()));
         QCOMPARE(key->displayText(), QString(key->text().size(), '*'));
         QVERIFY(Find<QCheckBox>("CheckBox1")->isChecked());
         QVERIFY(Find<QPlainTextEdit>("Memo1")->toPlainText().isEmpty());
@@ -427,7 +428,8 @@ private slots:
         TRunSettings settings;
         settings.MacListPath = Path("direct/MACLIST.TXT").toStdString();
         settings.TemplatePath = Path("direct/Standardcfg.dat").toStdString();
-        settings.KeyText = key.isEmpty() ? DefaultKeyText() : key.toLatin1().toStdString();
+        settings.KeyText =
+            key.isEmpty() ? testsupport::DefaultKeyText() : key.toLatin1().toStdString();
         settings.Encrypt = encrypt;
         testsupport::TMemoLog log; // the generator called directly, to compare with the window
         GenerateConfigurations(settings, log);

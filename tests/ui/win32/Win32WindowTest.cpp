@@ -4,6 +4,7 @@
 #include "generator/KeySetting.h"
 #include "platform/Exception.h"
 #include "tests/PhoneLists.h"
+#include "tests/TestSupport.h"
 #include "ui/main.h"
 
 #include <gtest/gtest.h>
@@ -366,7 +367,7 @@ TEST_F(Win32WindowTest, ExitDuringARunLeavesOnlyWholeFiles) {
 // The key field shows the default key as "*", takes eight characters and no ninth.
 TEST_F(Win32WindowTest, KeyField) {
     HWND key = Control("Edit4");
-    EXPECT_EQ(Form1->Edit4->CharCodes(), DefaultKeyText());
+    EXPECT_EQ(Form1->Edit4->CharCodes(), testsupport::DefaultKeyText());
     EXPECT_EQ(SendMessageW(key, EM_GETPASSWORDCHAR, 0, 0), '*');
     SetWindowTextW(key, L"");
     TypeChars(key, L"abcdefghi");
@@ -377,7 +378,7 @@ TEST_F(Win32WindowTest, KeyField) {
 TEST_F(Win32WindowTest, MemoShowsNamesInAnyAlphabet) {
     Form1->Memo1->Clear();
     Form1->Memo1->AppendText("\xD0\x9C\xD0\xB0\xD1\x82\xD0\xB0\\\xE8\xA1\xA8.dat\r\n");
-    const std::wstring ansi = WideFromBytes("caf\xE9");
+    const std::wstring ansi = WideFromUtf8("caf\xE9");
     Form1->Memo1->AppendText("caf\xE9\r\n");
     EXPECT_EQ(Text(Control("Memo1")), L"\u041C\u0430\u0442\u0430\\\u8868.dat\r\n" + ansi + L"\r\n");
     EXPECT_EQ(ansi.size(), 4u);

@@ -1,0 +1,37 @@
+#include "platform/FileStatus.h"
+
+#include "platform/Exception.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cadrelo {
+
+TFileStatus FileStatus(const std::string& path, TLinks links) {
+    TFileStatus status;
+    struct stat found;
+    if ((links == TLinks::Follow ? ::stat(path.c_str(), &found) : ::lstat(path.c_str(), &found)) !=
+        0) {
+        // A name under something that is no folder is as missing as one that is not there.
+        status.Kind = errno == ENOENT || errno == ENOTDIR ? TFileKind::Missing : TFileKind::Unknown;
+        status.Problem = SystemCode(errno);
+        return status;
+    }
+    status.Id =
+        TFileId{static_cast<std::uint64_t>(found.st_dev), static_cast<std::uint64_t>(found.st_ino)};
+    if (S_ISREG(found.st_mode))
+        status.Kind = TFileKind::Regular;
+    else if (S_ISDIR(found.st_mode))
+        status.Kind = TFileKind::Folder;
+    else if (S_ISLNK(found.st_mode))
+        status.Kind = TFileKind::Link;
+    else
+        status.Kind = TFileKind::Special;
+    if (status.Kind == TFileKind::Regular || status.Kind == TFileKind::Folder)
+        status.Readable = ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
+    return status;
+}
+
+} // namespace cadrelo
