@@ -52,17 +52,16 @@ if [ ! -e "$deps/share/cmake/CLI11/CLI11Config.cmake" ]; then
     cp -r /usr/share/cmake/CLI11 "$deps/share/cmake/"
 fi
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCADRELO_WINDOWS_DEPS="$deps" \
-    -DCADRELO_BUILD_GUI=ON -DCADRELO_BUILD_BENCH=OFF -DCADRELO_TEST_PACKAGES=OFF \
-    -DCADRELO_BUILD_TESTS=$([ $test = 1 ] && echo ON || echo OFF) >/dev/null
+# One configuration with or without --test (the tests are left out until GoogleTest is built
+# above), so that --package after --test builds nothing again.
+cmake --preset windows >/dev/null
 # The programs, by target and by where they land.
 targets=(cadrelo-cli cadrelo)
 programs=(cli/cadrelo-cli.exe ui/cadrelo.exe)
 if [ $test = 1 ]; then
-    cmake --build "$build"
+    cmake --build --preset windows
 else
-    cmake --build "$build" --target "${targets[@]}"
+    cmake --build --preset windows --target "${targets[@]}"
 fi
 
 # Statically linked: every DLL a program imports is one that Windows itself has.

@@ -5,6 +5,14 @@ project_version() {
     sed -n 's/^project(Cadrelo VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
 }
 
+# The newest changelog entry's time stands for every date and time in what is packed (manual
+# pages, file times, the zip's entries, the programs' headers), so that the same sources make the
+# same packages: `use_source_date_epoch` exports it as SOURCE_DATE_EPOCH. Run from the source folder.
+use_source_date_epoch() {
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/debian/changelog -S Timestamp)
+    export SOURCE_DATE_EPOCH
+}
+
 # `build_targets DIR TARGET...` builds the targets in the Ninja build folder DIR, showing the
 # progress, and says nothing when they are up to date (ninja would say "no work to do").
 build_targets() {

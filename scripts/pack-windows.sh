@@ -22,9 +22,7 @@ cd "$(dirname "$0")/.."
 source scripts/lib.sh
 version=${3:-$(project_version)}
 name=cadrelo-$version-windows-x64
-# The newest changelog entry's time stands for every time in the zip and the programs' headers.
-SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/debian/changelog -S Timestamp)
-export SOURCE_DATE_EPOCH
+use_source_date_epoch
 copyright=$(grep -m1 '^Copyright' LICENSE)
 
 # Signs a program in place when --sign was given.

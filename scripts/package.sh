@@ -25,10 +25,8 @@ done
 [ $install_deps -eq 1 ] && scripts/install-deps.sh --package
 umask 022
 
-# The newest changelog entry's time stands for every date in the packages (manual pages, file
-# times), so that the same sources make the same packages.
-SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/debian/changelog -S Timestamp)
-export SOURCE_DATE_EPOCH
+source scripts/lib.sh
+use_source_date_epoch
 
 if [ -z "$build" ]; then
     # A Release build with Debian's hardening flags, without tests and benchmarks.
@@ -37,13 +35,11 @@ if [ -z "$build" ]; then
     CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
     LDFLAGS="$(dpkg-buildflags --get LDFLAGS)"
     export CXXFLAGS LDFLAGS
-    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCADRELO_BUILD_GUI=ON \
-        -DCADRELO_BUILD_TESTS=OFF -DCADRELO_BUILD_BENCH=OFF -DCADRELO_BUILD_FUZZ=OFF >/dev/null
-    cmake --build "$build"
+    cmake --preset package >/dev/null
+    cmake --build --preset package
 fi
 
 # The version lives in the CMake project; the changelog's newest entry must be for it.
-source scripts/lib.sh
 version=$(project_version)
 logged=$(dpkg-parsechangelog -l packaging/debian/changelog -S Version)
 if [ "$version" != "$logged" ]; then

@@ -15,7 +15,7 @@ for list in MACLIST.TXT Standardcfg.dat; do
     [ -e "work/$list" ] || cp "examples/$list" "work/$list"
 done
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCADRELO_BUILD_GUI=ON >/dev/null
+cmake --preset default -B "$build" >/dev/null
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): running the same generation with" \
         "cadrelo-cli in work/ instead of opening the window." >&2

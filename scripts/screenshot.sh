@@ -22,7 +22,7 @@ else
     out=$(realpath -m "${1:-$build/cadrelo-window.png}")
 fi
 scripts/install-deps.sh --display
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCADRELO_BUILD_GUI=ON >/dev/null
+cmake --preset default -B "$build" >/dev/null
 cmake --build "$build" --target cadrelo cadrelo_screengrab >&2
 
 # The labels' font and the full-width colon come through fontconfig.

@@ -13,10 +13,11 @@ wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wine wineboot >/dev/null 2>&1
 
-# Each test program runs whole; one that hangs fails after five minutes instead of holding CI.
-ctest --test-dir build-windows --output-on-failure --no-tests=error --timeout 300
+# Each test program runs whole, two at a time under the one server (the window's tests take turns
+# on a display of their own); one that hangs fails after five minutes instead of holding CI.
+ctest --test-dir build-windows --output-on-failure --no-tests=error --timeout 300 -j2
 if [ ! -x build/cli/cadrelo-cli ]; then
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build build --target cadrelo-cli
+    cmake --preset default >/dev/null
+    cmake --build --preset default --target cadrelo-cli
 fi
 scripts/compare-windows-cli.sh build/cli/cadrelo-cli build-windows/cli/cadrelo-cli.exe

@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh --tests
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build
-QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --no-tests=error
+cmake --preset default
+cmake --build --preset default
+# The tests two at a time (the preset's jobs), as CI has two cores.
+ctest --preset default
 scripts/build-windows.sh --test

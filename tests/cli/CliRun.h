@@ -1,9 +1,11 @@
 #pragma once
 
-// Runs cadrelo-cli in-process with captured streams.
+// Runs cadrelo-cli in-process with captured streams, in a folder of its own.
 
 #include "cli/CliCommon.h"
+#include "tests/TestSupport.h"
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +24,21 @@ inline std::string ShippedKeyNotice(const std::string& settingsFile) {
            "in " +
            settingsFile + ", or give --key-file or CADRELO_KEY\n";
 }
+
+// The base of a command test's fixture: a temporary folder made the current one, the user's
+// settings folder redirected to its config/ (nothing is written there unless a test does), and
+// CADRELO_KEY set to `key` or unset, so that no key comes from the user's own surroundings. All is
+// restored, and the folder removed, at the end of the test.
+class TCliFolder {
+protected:
+    explicit TCliFolder(const std::optional<std::string>& key = std::nullopt)
+        : KeyVariable{"CADRELO_KEY", key} {}
+
+    testsupport::TTempDir Dir;
+    testsupport::TCurrentDir Inside{Dir.Root()};
+    testsupport::TEnvVar Config{testsupport::ConfigFolderVariable, Dir.Path("config")};
+    testsupport::TEnvVar KeyVariable;
+};
 
 // Runs with `input` as standard input.
 inline TCliResult RunCliWith(const std::vector<std::string>& args, bool errIsTerminal = false,

@@ -29,9 +29,7 @@
 
 namespace cadrelo {
 
-using testsupport::TCurrentDir;
 using testsupport::TEnvVar;
-using testsupport::TTempDir;
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,13 +38,8 @@ const std::string Tpl = "[phone]\nph1Realm1Active=1\nvolume=5\n";
 
 // A deployment in a temporary current folder: the standard file, a key file, a phones/ folder,
 // and no key from the environment or the user's settings.
-class Deployment : public testing::Test {
+class Deployment : public testing::Test, protected TCliFolder {
 protected:
-    TTempDir Dir;
-    TCurrentDir Inside{Dir.Root()};
-    TEnvVar Config{testsupport::ConfigFolderVariable, Dir.Path("config")};
-    TEnvVar Key{"CADRELO_KEY", std::nullopt};
-
     void SetUp() override {
         Dir.Write("Standardcfg.dat", Tpl);
         Dir.WritePrivate("key", "Abcde123\n");

@@ -32,10 +32,10 @@ TKey64 KeyOf(const std::string& text) {
     return key;
 }
 
-// A temporary folder for the files, and one for the settings as the only place keys can come from:
-// its settings file sets the shipped key, so that no notice of the shipped default is given; no
-// CADRELO_KEY unless a test sets one.
-class CipherCommandTest : public ::testing::Test {
+// A temporary folder for the files, and one apart for the settings (some tests empty the first) as
+// the only place keys can come from: its settings file sets the shipped key, so that no notice of
+// the shipped default is given; no CADRELO_KEY unless a test sets one.
+class CipherCommandTest : public ::testing::Test, protected TCliFolder {
 protected:
     CipherCommandTest() { WriteSetting("Marsh507"); }
 
@@ -44,10 +44,8 @@ protected:
     }
     std::string SettingsFile() const { return Settings.Path("cadrelo/cadrelo.conf"); }
 
-    TTempDir Dir;
     TTempDir Settings;
-    TEnvVar Config{"XDG_CONFIG_HOME", Settings.Root().string()};
-    TEnvVar Environment{"CADRELO_KEY", std::nullopt};
+    TEnvVar SettingsApart{testsupport::ConfigFolderVariable, Settings.Root().string()};
     const std::string Plain = "[phone]\r\nph1Realm1Active=1\r\npassword=secret\r\n";
     const TKey64 DefaultKey = KeyOf("Marsh507");
 

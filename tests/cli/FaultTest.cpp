@@ -25,9 +25,6 @@ namespace cadrelo {
 namespace fs = std::filesystem;
 using testsupport::RunInChild;
 using testsupport::TChildLimits;
-using testsupport::TCurrentDir;
-using testsupport::TEnvVar;
-using testsupport::TTempDir;
 using testsupport::Utf16Be;
 using testsupport::Utf16Le;
 using namespace std::string_literals;
@@ -254,12 +251,9 @@ TCliResult Unpack(const std::string& packed) {
             packed.substr(b + 1 + outSize)};
 }
 
-class CliFault : public testing::TestWithParam<TCliFaultCase> {
+class CliFault : public testing::TestWithParam<TCliFaultCase>, protected TCliFolder {
 protected:
-    TTempDir Dir;
-    TCurrentDir Inside{Dir.Root()};
-    TEnvVar Config{"XDG_CONFIG_HOME", Dir.Path("config")};
-    TEnvVar Environment{"CADRELO_KEY", Key};
+    CliFault() : TCliFolder(Key) {}
 };
 
 TEST_P(CliFault, MessageStatusAndFolder) {

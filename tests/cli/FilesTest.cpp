@@ -55,12 +55,9 @@ std::string Pack(const TCliResult& r) {
     return std::to_string(r.Status) + "\n" + r.Out + "\x1f" + r.Err;
 }
 
-class CliFiles : public testing::Test {
+class CliFiles : public testing::Test, protected TCliFolder {
 protected:
-    TTempDir Dir;
-    TCurrentDir Inside{Dir.Root()};
-    TEnvVar Config{"XDG_CONFIG_HOME", Dir.Path("config")};
-    TEnvVar Environment{"CADRELO_KEY", "Files#K1"};
+    CliFiles() : TCliFolder("Files#K1") {}
 
     // Runs the command in a child that SIGALRM ends after 20 seconds: a command that waits on a
     // pipe fails the test instead of holding it.

@@ -38,13 +38,8 @@ std::string Plain(const std::string& display, const std::string& pass) {
 }
 
 // A temporary current directory, and no key from the environment or the user's own settings.
-class CliFolder : public testing::Test {
+class CliFolder : public testing::Test, protected TCliFolder {
 protected:
-    TTempDir Dir;
-    TCurrentDir Inside{Dir.Root()};
-    TEnvVar Config{testsupport::ConfigFolderVariable, Dir.Path("config")};
-    TEnvVar Key{"CADRELO_KEY", std::nullopt};
-
     void WriteAll(const TFiles& files) {
         for (const auto& [name, bytes] : files)
             Dir.Write(name, bytes);

@@ -31,7 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::RunInChild;
-using testsupport::TCurrentDir;
 using testsupport::TEnvVar;
 using testsupport::TTempDir;
 using testsupport::Utf16Be;
@@ -173,16 +172,12 @@ std::string Pack(const TCliResult& r) {
 
 // A current folder holding a MAC list and a standard file, the settings file's folder under it,
 // and no key from the environment.
-class KeyFolder : public testing::Test {
+class KeyFolder : public testing::Test, protected TCliFolder {
 protected:
     KeyFolder() {
         Dir.Write("MACLIST.TXT", List);
         Dir.Write("Standardcfg.dat", Tpl);
     }
-    TTempDir Dir;
-    TCurrentDir Inside{Dir.Root()};
-    TEnvVar Config{"XDG_CONFIG_HOME", Dir.Path("config")};
-    TEnvVar Environment{"CADRELO_KEY", std::nullopt};
     const std::string Settings = Dir.Path("config/cadrelo/cadrelo.conf");
 };
 
