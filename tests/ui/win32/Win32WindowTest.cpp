@@ -1,6 +1,7 @@
 // The main window on Windows, driven through the controls' own messages: its design, the dialog
 // keys, the key field, the memo as a log, Start writing files and the exception display.
 #include "forms/win32/Win32Forms.h"
+#include "generator/GenerationRun.h"
 #include "generator/KeySetting.h"
 #include "platform/Exception.h"
 #include "tests/PhoneLists.h"
@@ -322,8 +323,9 @@ TEST_F(Win32WindowTest, KeysAloneThroughARun) {
     EXPECT_FALSE(IsWindowVisible(window));
 }
 
-// Exit during a run stops it after the phone it is writing: every phone's file there is whole, no
-// temporary file is left, and the log gets nothing more.
+// Exit during a run stops it at once: every phone's file named is whole, the log gets nothing more,
+// and once what the stopped run left is finished (as the program does before it ends), no temporary
+// file is left.
 TEST_F(Win32WindowTest, ExitDuringARunLeavesOnlyWholeFiles) {
     const int phones = 20000;
     WriteFile(FDir / "MACLIST.TXT", testsupport::PhoneList(phones));
@@ -357,6 +359,7 @@ TEST_F(Win32WindowTest, ExitDuringARunLeavesOnlyWholeFiles) {
             << file;
         EXPECT_TRUE(bytes.ends_with("[end]\r\n")) << file;
     }
+    FinishStoppedRuns();
     for (const auto& entry : fs::directory_iterator(FDir))
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
     ProcessMessages();
