@@ -14,6 +14,7 @@
 #include "generator/KeyText.h"
 #include "tests/TestSupport.h"
 #include "tests/OpenSslDes.h"
+#include "workbook/Workbook.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -156,6 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         macList = "#" + longLine + macList;
     if (data[0] & 0x40)
         standardFile = "=" + longLine + standardFile;
+    // A list that starts like a zip archive or a compound file is read as a workbook, which
+    // fuzz_workbook covers; the reference model knows text lists alone.
+    if (IsWorkbook(macList))
+        return 0;
     const std::string prefix = Prefixes[data[0] & 3];
     const int kind = (data[0] >> 2) & 7;
     const auto taken =

@@ -15,7 +15,10 @@ source scripts/lib.sh
 use_symbolizer
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# The kill cases end in a process the sanitizers cannot report on, and the round trips through
-# LibreOffice Calc cost its start-up three times over: the plain build runs both.
+# Each test program runs whole (the preset's CADRELO_TESTS_WHOLE_PROGRAMS): a sanitized process
+# per case costs more than the cases. The kill cases end in a process the sanitizers cannot report
+# on, and the round trips through LibreOffice Calc cost its start-up three times over: the plain
+# build runs both.
+export GTEST_FILTER='-*KilledReplace*'
 QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j2 \
-    --exclude-regex '/KilledReplace\.|^CalcRoundTrip$'
+    --exclude-regex '^CalcRoundTrip$'
