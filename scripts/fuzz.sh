@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets in the sanitizer build, build-asan/ (the preset "sanitizers", whose
 # libraries scripts/test-sanitizers.sh has then already compiled), and runs each one in turn for
-# the given number of seconds (default 60; CI gives each 10), starting from the committed seeds in
+# the given number of seconds (default 60; CI gives each 5), starting from the committed seeds in
 # fuzz/corpus/<target>/. New inputs go to fuzz/corpus-found/<target>/ (not committed); a crash or a
 # difference stops the script with the input saved in build-asan/artifacts/<target>/.
 set -euo pipefail

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the programs, every test and the libFuzzer targets (scripts/fuzz.sh runs them) with
+# Builds the command line, its libraries and their tests (not the window: its tests run in the plain
+# build and under Wine) and the libFuzzer targets (scripts/fuzz.sh runs them) with
 # AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ (the preset "sanitizers") and
 # runs the test suite there: any memory error, leak or undefined behaviour fails the test that hits
 # it. No benchmarks, and no packages (scripts/test.sh checks those). The cases that kill the
