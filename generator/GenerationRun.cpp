@@ -104,7 +104,7 @@ public:
     // read the new one.
     void Write(const TWaitingPhone& phone) {
         if (phone.Replacing) {
-            std::string why = ReadPhoneFile(phone.Name, TFileKind::Regular, FOld);
+            std::string why = ReadPhoneFile(phone.Name, FOld);
             if (why.empty() && FOld == phone.Text) {
                 FGroups.Event({TEvent::Unchanged, phone.Name});
                 Progress(phone.Position, phone.Size);

@@ -107,15 +107,19 @@ std::vector<TMacCode> OrphanFiles(const std::string& folder, std::string_view pr
     return orphans;
 }
 
-std::string ReadPhoneFile(const std::string& path, TFileKind kind, std::string& bytes) {
-    if (kind != TFileKind::Regular)
-        return "not a regular file";
+std::string ReadPhoneFile(const std::string& path, std::string& bytes, TFileKind& kind) {
     try {
-        bytes = ReadRegularFile(path);
+        kind = ReadFileAsItself(path, bytes);
     } catch (const EFileError& e) {
+        kind = TFileKind::Regular;
         return e.Reason().empty() ? e.Message() : e.Reason();
     }
-    return {};
+    return kind == TFileKind::Regular ? std::string() : "not a regular file";
+}
+
+std::string ReadPhoneFile(const std::string& path, std::string& bytes) {
+    TFileKind kind;
+    return ReadPhoneFile(path, bytes, kind);
 }
 
 } // namespace cadrelo

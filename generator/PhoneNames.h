@@ -40,11 +40,11 @@ bool IsPhoneFileName(std::string_view name, std::string_view prefix, TMacCode& c
 std::vector<TMacCode> OrphanFiles(const std::string& folder, std::string_view prefix,
                                   std::vector<TMacCode> phones);
 
-// Reads a phone's file, whose entry is of `kind` (FileStatus with links kept, looked at once by the
-// caller), into
-// `bytes`: empty when it is read, else why it is left as it is ("not a regular file": a link, a
-// folder or a pipe is never followed nor opened; or what reading said).
-std::string ReadPhoneFile(const std::string& path, TFileKind kind, std::string& bytes);
+// Reads a phone's file into `bytes`, its name looked at as itself (ReadFileAsItself): empty when it
+// is read, else why it is left as it is ("not a regular file": a link, a folder or a pipe is never
+// followed nor opened; or what reading said). `kind` is what stood at the name: Missing for none.
+std::string ReadPhoneFile(const std::string& path, std::string& bytes, TFileKind& kind);
+std::string ReadPhoneFile(const std::string& path, std::string& bytes);
 
 // The phones' files of a folder, whatever their prefix (any text before the 12 digits), sorted by
 // name; 16 bytes each.

@@ -128,9 +128,8 @@ TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_
     std::string found, foundText;
     TWipeGuard wipeFound(foundText);
     TRekeyBatch batch(log, result, [&](const std::string& file) {
-        const bool onNewKey =
-            ReadPhoneFile(file, FileStatus(file, TLinks::Keep).Kind, found).empty() &&
-            DecryptsUnder(found, newKey.Decryption(), foundText);
+        const bool onNewKey = ReadPhoneFile(file, found).empty() &&
+                              DecryptsUnder(found, newKey.Decryption(), foundText);
         WipeText(foundText);
         return onNewKey;
     });
@@ -147,8 +146,7 @@ TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_
             SettleLeftOvers(file, log);
             cleared = folder;
         }
-        if (const std::string why = ReadPhoneFile(file, FileStatus(file, TLinks::Keep).Kind, bytes);
-            !why.empty()) {
+        if (const std::string why = ReadPhoneFile(file, bytes); !why.empty()) {
             leave(file, why);
             continue;
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/FileStatus.h"
+
 #include <functional>
 #include <string>
 
@@ -18,6 +20,13 @@ void ForEachFolderEntry(const std::string& folder,
 // The bytes of the regular file `path`. A pipe, a device or a folder is refused without waiting on
 // it; failures raise open or read errors with the system's reason.
 std::string ReadRegularFile(const std::string& path);
+
+// Looks at `path` as itself (a link is not followed) and, when it is a regular file, reads it whole
+// into `bytes`: what stands at the name (platform/FileStatus.h), `bytes` set only for Regular. A
+// link, a folder, a pipe or a device is never opened. The way the later runs over a deployment's
+// folder read each phone's file: one look, one open, one read. Raises open or read errors with the
+// system's reason when a regular file cannot be read, or is no longer the file looked at.
+TFileKind ReadFileAsItself(const std::string& path, std::string& bytes);
 
 // Removes `path` when it is a regular file; anything else (a link, a folder, a pipe) is left as it
 // is and false returned. Raises a file error with the system's reason when the removal fails.

@@ -1,6 +1,7 @@
 #include "platform/FileStatus.h"
 
 #include "platform/Exception.h"
+#include "platform/posix/PosixFiles.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -8,6 +9,16 @@
 #include <unistd.h>
 
 namespace cadrelo {
+
+TFileKind KindOfMode(mode_t mode) {
+    if (S_ISREG(mode))
+        return TFileKind::Regular;
+    if (S_ISDIR(mode))
+        return TFileKind::Folder;
+    if (S_ISLNK(mode))
+        return TFileKind::Link;
+    return TFileKind::Special;
+}
 
 TFileStatus FileStatus(const std::string& path, TLinks links) {
     TFileStatus status;
@@ -21,14 +32,7 @@ TFileStatus FileStatus(const std::string& path, TLinks links) {
     }
     status.Id =
         TFileId{static_cast<std::uint64_t>(found.st_dev), static_cast<std::uint64_t>(found.st_ino)};
-    if (S_ISREG(found.st_mode))
-        status.Kind = TFileKind::Regular;
-    else if (S_ISDIR(found.st_mode))
-        status.Kind = TFileKind::Folder;
-    else if (S_ISLNK(found.st_mode))
-        status.Kind = TFileKind::Link;
-    else
-        status.Kind = TFileKind::Special;
+    status.Kind = KindOfMode(found.st_mode);
     if (status.Kind == TFileKind::Regular || status.Kind == TFileKind::Folder)
         status.Readable = ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
     return status;

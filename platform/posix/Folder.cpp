@@ -1,6 +1,7 @@
 #include "platform/Folder.h"
 
 #include "platform/Exception.h"
+#include "platform/posix/PosixFiles.h"
 
 #include <cerrno>
 #include <cstring>
@@ -31,6 +32,48 @@ void ForEachFolderEntry(const std::string& folder,
         throw;
     }
     ::closedir(entries);
+}
+
+TFileKind ReadFileAsItself(const std::string& path, std::string& bytes) {
+    struct stat named;
+    if (::lstat(path.c_str(), &named) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? TFileKind::Missing : TFileKind::Unknown;
+    if (!S_ISREG(named.st_mode))
+        return KindOfMode(named.st_mode);
+    // O_NONBLOCK and the check on the handle: what took the name meanwhile is never waited on.
+    const int handle =
+        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (handle < 0)
+        RaiseOpenError(path, errno);
+    struct stat opened;
+    if (::fstat(handle, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        opened.st_dev != named.st_dev || opened.st_ino != named.st_ino) {
+        ::close(handle);
+        RaiseOpenError(path, "Was replaced while it was read");
+    }
+    // The size is a hint: the file may grow or shrink while it is read. A read that comes short
+    // at or past the size has met the end, which saves asking again.
+    const std::size_t size = static_cast<std::size_t>(opened.st_size);
+    bytes.resize(size + 1);
+    std::size_t have = 0;
+    for (;;) {
+        if (have == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const std::size_t asked = bytes.size() - have;
+        const ssize_t n =
+            RetryOnInterrupt([&] { return ::read(handle, bytes.data() + have, asked); });
+        if (n < 0) {
+            const int err = errno;
+            ::close(handle);
+            RaiseReadError(path, err);
+        }
+        have += static_cast<std::size_t>(n);
+        if (n == 0 || (static_cast<std::size_t>(n) < asked && have >= size))
+            break;
+    }
+    ::close(handle);
+    bytes.resize(have);
+    return TFileKind::Regular;
 }
 
 bool RemoveRegularFile(const std::string& path) {

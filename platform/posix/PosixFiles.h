@@ -1,6 +1,9 @@
 #pragma once
 
+#include "platform/FileStatus.h"
+
 #include <cerrno>
+#include <sys/types.h>
 
 namespace cadrelo {
 
@@ -19,5 +22,8 @@ template <class TCall> auto RetryOnInterrupt(TCall call) {
 // Takes a flock (LOCK_SH or LOCK_EX) without waiting. False, with errno set, only when another
 // holder stands in the way; a file system without locks lets the file be used unlocked.
 bool TryLock(int handle, int operation);
+
+// What a file of mode `mode` (st_mode) is.
+TFileKind KindOfMode(mode_t mode);
 
 } // namespace cadrelo

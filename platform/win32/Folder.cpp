@@ -35,6 +35,13 @@ void ForEachFolderEntry(const std::string& folder,
     ::FindClose(search);
 }
 
+TFileKind ReadFileAsItself(const std::string& path, std::string& bytes) {
+    const TFileKind kind = FileStatus(path, TLinks::Keep).Kind;
+    if (kind == TFileKind::Regular)
+        bytes = ReadRegularFile(path);
+    return kind;
+}
+
 bool RemoveRegularFile(const std::string& path) {
     if (FileStatus(path, TLinks::Keep).Kind != TFileKind::Regular)
         return false;
