@@ -245,8 +245,7 @@ TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, st
     for (std::size_t i = 0; i < names.Size() && out; ++i) {
         log.Progress(i, names.Size());
         const std::string file = JoinPath(folder, names.Name(i));
-        if (const std::string why = ReadPhoneFile(file, FileStatus(file, TLinks::Keep).Kind, bytes);
-            !why.empty()) {
+        if (const std::string why = ReadPhoneFile(file, bytes); !why.empty()) {
             leave(file, why);
             continue;
         }
@@ -275,9 +274,13 @@ TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, st
             leave(file, why);
             continue;
         }
-        // The judge is the run itself: the line's file, made again, must be this one.
+        // The judge is the run itself: the line's file, made again, must be this one. Under the
+        // key, its padded text must be the one decrypted, with a length block of no bytes: the
+        // same as its encrypted bytes being the file's, as each block decrypts to one text.
         ExpandPhoneText(tpl, rec, again);
-        if (encrypted ? StageAndEncrypt(again, deployment.Key()) != bytes : again != bytes) {
+        if (encrypted)
+            PadStagedText(again);
+        if (again != (encrypted ? std::string_view(decrypted) : std::string_view(bytes))) {
             leave(file, "the run would not write it again byte for byte");
             continue;
         }
