@@ -30,11 +30,11 @@ std::string Summary(const TPlanResult& result) {
 }
 
 // The options are generate's that choose what a run writes, and where.
-int RunPlan(const TDeploymentOptions& options, TCliIO& io) {
+int RunPlan(const TDeploymentOptions& options, bool quiet, TCliIO& io) {
     const TDeployment deployment = OpenDeployment(options, io);
 
     // The bar leaves the line before each line of the plan or warning, and for good at the end.
-    TProgressBar bar(io, true);
+    TProgressBar bar(io, !quiet);
     TWatchedOut out(io, &bar);
     TBarredStream warnings(io.Err, bar);
     const TPlanResult result =
@@ -58,11 +58,13 @@ int RunPlan(const TDeploymentOptions& options, TCliIO& io) {
 
 void AddPlanCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     auto options = std::make_shared<TDeploymentOptions>();
+    auto quiet = std::make_shared<bool>(false);
     CLI::App* cmd = app.add_subcommand(
         "plan", "Say, without writing anything, what generate --replace would do with each phone "
                 "of the MAC list, and which phones' files the list no longer holds.");
     AddDeploymentOptions(*cmd, *options, "The phones' files are plain text, not encrypted",
                          "The folder of the phones' files (default: the standard file's folder)");
+    cmd->add_flag("--quiet", *quiet, "Print no progress bar");
     cmd->footer(
         "One line per phone of the list, on standard output: new MAC (no file yet), changed MAC:\n"
         "NAME, NAME (the settings whose lines differ; never their values), same MAC, unreadable\n"
@@ -71,12 +73,12 @@ void AddPlanCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "phone's file whose MAC the list does not hold (generate --replace --prune removes them);\n"
         "then a count of each. A file decrypts under the key only when its length block agrees\n"
         "and its text holds a ph1Realm1Active line. A progress bar goes to standard error when it\n"
-        "is a terminal.\n"
+        "is a terminal (not with --quiet).\n"
         "A line the run takes but perhaps not as the spreadsheet held it gets check's warning\n"
         "and hints on standard error, before that phone's line; warnings leave the status alone.\n"
         "Exit status: 0 nothing would change; 1 something would; 2 a usage error, or a MAC\n"
         "list, standard file, key or folder that cannot be read.");
-    cmd->callback([options, &io, &exitCode] { exitCode = RunPlan(*options, io); });
+    cmd->callback([options, quiet, &io, &exitCode] { exitCode = RunPlan(*options, *quiet, io); });
 }
 
 } // namespace cadrelo

@@ -40,7 +40,7 @@ _cadrelo_cli() {
         generate) options="--maclist --template --plain --key-file --prefix --output-dir --replace
                            --replace-other-keys --prune --quiet --verbose --help" ;;
         check) options="--maclist --template --help" ;;
-        plan) options="--maclist --template --plain --key-file --prefix --output-dir --help" ;;
+        plan) options="--maclist --template --plain --key-file --prefix --output-dir --quiet --help" ;;
         rekey) options="--old-key-file --key-file --output-dir --quiet --verbose --help" ;;
         export) options="--template --output-dir --key-file --plain --format --quiet --help" ;;
         encrypt | decrypt) options="--key-file --help" ;;

@@ -5,6 +5,7 @@
 #include "generator/PhoneNames.h"
 #include "generator/PhoneText.h"
 #include "generator/Staging.h"
+#include "generator/TemplateCipher.h"
 #include "platform/FileStatus.h"
 #include "platform/Folder.h"
 #include "platform/Paths.h"
@@ -12,7 +13,10 @@
 #include "platform/TextFile.h"
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <ostream>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -120,11 +124,84 @@ private:
     TCodeSet FSeen;
 };
 
+// A line of the list read and not yet said: its phone's expected file is made with those of the
+// lines around it, through the same many-phones-at-a-time cipher the run uses.
+struct TPlanLine {
+    std::uint64_t Position = 0, Size = 0; // the list's progress after the line
+    std::vector<std::string> Warnings;    // each warning and its hints, a line each
+    bool Compared = false;                // the phone's file was read, to be compared
+    std::string Said;                     // what is said of the line; the MAC when compared
+    std::string Bytes;                    // the phone's file
+    std::string Text;                     // the expected text, then the expected file
+    std::string Plain;                    // the expected text, kept when the file is encrypted
+};
+
+class TPlanLines {
+public:
+    ~TPlanLines() {
+        for (TPlanLine& line : FLines) {
+            WipeText(line.Bytes);
+            WipeText(line.Text);
+            WipeText(line.Plain);
+        }
+    }
+
+    TPlanLine& Add() {
+        if (FCount == FLines.size())
+            FLines.emplace_back();
+        TPlanLine& line = FLines[FCount++];
+        line.Warnings.clear();
+        line.Compared = false;
+        return line;
+    }
+
+    bool Waiting() const { return FCount > 0; }
+
+    // As many as a run encrypts together, or a megabyte of texts from a large standard file; and
+    // never many lines that say more than their phones' files would.
+    bool Full() const {
+        std::size_t compared = 0, bytes = 0;
+        for (std::size_t i = 0; i < FCount; ++i)
+            if (FLines[i].Compared) {
+                ++compared;
+                bytes += FLines[i].Text.size();
+            }
+        return compared >= 16 || bytes >= (1u << 20) || FCount >= 256;
+    }
+
+    // The texts of the lines waiting whose files are compared.
+    std::span<std::string* const> Texts() {
+        FTexts.clear();
+        for (std::size_t i = 0; i < FCount; ++i)
+            if (FLines[i].Compared)
+                FTexts.push_back(&FLines[i].Text);
+        return FTexts;
+    }
+
+    // The lines waiting, no longer waiting: valid until the next Add.
+    std::span<TPlanLine> Take() { return {FLines.data(), std::exchange(FCount, 0)}; }
+
+private:
+    std::vector<TPlanLine> FLines;
+    std::size_t FCount = 0;
+    std::vector<std::string*> FTexts;
+};
+
 } // namespace
 
 std::vector<std::string> ChangedSettings(std::string_view expected, std::string_view actual) {
-    const std::vector<TLine> want = SplitLines(expected);
-    const std::vector<TLine> have = SplitLines(actual);
+    std::vector<TLine> want = SplitLines(expected);
+    std::vector<TLine> have = SplitLines(actual);
+    // The lines that both texts begin and end with are the same: most often all but a few.
+    std::size_t head = 0;
+    while (head < want.size() && head < have.size() && want[head].Text == have[head].Text)
+        ++head;
+    std::size_t tail = 0;
+    while (tail < want.size() - head && tail < have.size() - head &&
+           want[want.size() - 1 - tail].Text == have[have.size() - 1 - tail].Text)
+        ++tail;
+    want = {want.begin() + head, want.end() - tail};
+    have = {have.begin() + head, have.end() - tail};
     // Each line as often as it stands in the expected text, less as often as it stands in the file:
     // what is left over on either side differs.
     std::unordered_map<std::string_view, long> balance;
@@ -175,70 +252,111 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
     }
 
     const TRunKey* key = deployment.Encrypted() ? &deployment.Key() : nullptr;
+    std::optional<TTemplateCipher> cipher;
+    if (key)
+        cipher.emplace(tpl, key->Encryption());
     TListNames names;
     TListWarnings listWarnings;
-    std::string line, text, expected, bytes, found;
-    TWipeGuard wipeText(text), wipeExpected(expected), wipeBytes(bytes), wipeFound(found);
-    // An output that has failed takes no more: the plan stops there.
+    TPlanLines lines;
+    std::string line, found;
+    TWipeGuard wipeFound(found);
+
+    // What the lines waiting say, in order: their phones' expected files made together, as the run
+    // makes them, then compared with what is there.
+    const auto say = [&] {
+        if (cipher)
+            cipher->StageAndEncrypt(lines.Texts());
+        for (TPlanLine& waiting : lines.Take()) {
+            if (!out)
+                return;
+            if (progress)
+                progress(waiting.Position, waiting.Size);
+            if (!waiting.Warnings.empty()) {
+                out.flush();
+                for (const std::string& warning : waiting.Warnings)
+                    *warnings << warning << '\n';
+            }
+            if (!waiting.Compared) {
+                out << waiting.Said << '\n';
+                continue;
+            }
+            const std::string& mac = waiting.Said;
+            if (waiting.Bytes == waiting.Text) {
+                ++result.Same;
+                out << "same " << mac << '\n';
+                continue;
+            }
+            if (!IsRunPhoneFile(waiting.Bytes, key, found)) {
+                ++result.Unreadable;
+                out << "unreadable " << mac << '\n';
+                continue;
+            }
+            std::string& plain = key ? waiting.Plain : waiting.Text;
+            if (key)
+                PadStagedText(plain);
+            ++result.Changed;
+            out << "changed " << mac << ':';
+            const char* separator = " ";
+            for (const std::string& name : ChangedSettings(plain, found)) {
+                out << separator << name;
+                separator = ", ";
+            }
+            out << '\n';
+        }
+    };
+
+    // A list from a slow pipe is said as it comes: the lines read are said, and the output
+    // flushed, once a fifth of a second has passed without another.
     std::uint64_t n = 0;
-    while (out && list.Next(line, n)) {
-        if (progress)
-            progress(list.Position(), list.Size());
+    const auto next = [&] {
+        if (deployment.ListIsStream() && !list.LineWithin(std::chrono::milliseconds(200))) {
+            say();
+            out.flush();
+        }
+        return out && list.Next(line, n);
+    };
+    // An output that has failed takes no more: the plan stops there.
+    while (next()) {
         TParseOutcome outcome = list.Parse(line);
         if (outcome.Kind == TParseOutcome::Comment)
             continue;
+        TPlanLine& waiting = lines.Add();
+        waiting.Position = list.Position();
+        waiting.Size = list.Size();
         if (warnings && outcome.Kind == TParseOutcome::Record)
             for (const TListWarning& warning : listWarnings.Next(n, line, outcome.Rec.Mac)) {
-                out.flush();
-                *warnings << warning.Text << '\n';
-                for (const std::string& hint : warning.Hints)
-                    *warnings << hint << '\n';
+                waiting.Warnings.push_back(warning.Text);
+                waiting.Warnings.insert(waiting.Warnings.end(), warning.Hints.begin(),
+                                        warning.Hints.end());
             }
         TMacCode code;
         const bool repeated = outcome.Kind == TParseOutcome::Record &&
                               PhoneOfMac(outcome.Rec.Mac, code) && !names.Add(code);
         if (outcome.Kind == TParseOutcome::Error || repeated) {
             ++result.Errors;
-            out << LineParseError(n, outcome.Kind == TParseOutcome::Error ? outcome.Detail
-                                                                          : ExistsDetail)
-                << '\n';
-            continue;
-        }
-        const std::string& mac = outcome.Rec.Mac;
-        const std::string path = deployment.FileName(mac);
-        const TFileKind kind = FileStatus(path, TLinks::Keep).Kind;
-        if (kind == TFileKind::Missing) {
-            ++result.New;
-            out << "new " << mac << '\n';
-            continue;
-        }
-        bool readable = ReadPhoneFile(path, kind, bytes).empty();
-        if (readable) {
-            ExpandPhoneText(tpl, outcome.Rec, text);
-            expected = key ? StageAndEncrypt(text, *key) : text;
-            if (bytes == expected) {
-                ++result.Same;
-                out << "same " << mac << '\n';
-                continue;
+            waiting.Said = LineParseError(n, outcome.Kind == TParseOutcome::Error ? outcome.Detail
+                                                                                  : ExistsDetail);
+        } else {
+            const std::string& mac = outcome.Rec.Mac;
+            TFileKind kind;
+            if (ReadPhoneFile(deployment.FileName(mac), waiting.Bytes, kind).empty()) {
+                waiting.Compared = true;
+                waiting.Said = mac;
+                ExpandPhoneText(tpl, outcome.Rec, waiting.Text);
+                if (key)
+                    waiting.Plain = waiting.Text;
+            } else if (kind == TFileKind::Missing) {
+                ++result.New;
+                waiting.Said = "new " + mac;
+            } else {
+                ++result.Unreadable;
+                waiting.Said = "unreadable " + mac;
             }
-            readable = IsRunPhoneFile(bytes, key, found);
-            if (key)
-                PadStagedText(text);
         }
-        if (!readable) {
-            ++result.Unreadable;
-            out << "unreadable " << mac << '\n';
-            continue;
-        }
-        ++result.Changed;
-        out << "changed " << mac << ':';
-        const char* separator = " ";
-        for (const std::string& name : ChangedSettings(text, found)) {
-            out << separator << name;
-            separator = ", ";
-        }
-        out << '\n';
+        if (lines.Full())
+            say();
     }
+    say();
 
     if (!out)
         return result;

@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace cadrelo {
 
@@ -106,6 +107,41 @@ inline bool RunAndKill(const std::function<void()>& body, unsigned delay) {
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// Starts `program` with `arguments`, its standard input the read end of a pipe whose write end is
+// put in `input`, and with `output` given, its standard output the write end of a pipe whose read
+// end is put there. Returns the child's process id; raises when the child cannot be started.
+inline pid_t StartWithPipedInput(const std::string& program,
+                                 const std::vector<std::string>& arguments, int& input,
+                                 int* output = nullptr) {
+    int in[2], out[2] = {-1, -1};
+    if (::pipe(in) != 0 || (output && ::pipe(out) != 0))
+        throw std::runtime_error("cannot make a pipe");
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("cannot fork");
+    if (child == 0) {
+        ::dup2(in[0], STDIN_FILENO);
+        if (output)
+            ::dup2(out[1], STDOUT_FILENO);
+        for (int end : {in[0], in[1], out[0], out[1]})
+            if (end >= 0)
+                ::close(end);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    input = in[1];
+    if (output) {
+        ::close(out[1]);
+        *output = out[0];
+    }
+    return child;
 }
 
 } // namespace testsupport

@@ -1,3 +1,4 @@
+#include "tests/ChildProcess.h"
 #include "tests/OpenSslDes.h"
 #include "tests/TestSupport.h"
 #include "tests/cli/CliRun.h"
@@ -119,20 +120,10 @@ TEST_F(CipherCommandTest, KeyFromAPipeHeldOpenEndsAtItsFirstLine) {
                  {"\xEF\xBB\xBFZyxw9876\nmore lines\n", "Zyxw9876"}};
     for (const auto& c : cases) {
         fs::remove(encrypted);
-        int ends[2];
-        ASSERT_EQ(::pipe(ends), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::dup2(ends[0], STDIN_FILENO);
-            ::close(ends[0]);
-            ::close(ends[1]);
-            ::execl(CADRELO_CLI_PATH, CADRELO_CLI_PATH, "encrypt", plain.c_str(), encrypted.c_str(),
-                    "--key-file", "-", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ends[0]);
-        EXPECT_EQ(::write(ends[1], c.Line.data(), c.Line.size()),
+        int input = -1;
+        const pid_t child = testsupport::StartWithPipedInput(
+            CADRELO_CLI_PATH, {"encrypt", plain, encrypted, "--key-file", "-"}, input);
+        EXPECT_EQ(::write(input, c.Line.data(), c.Line.size()),
                   static_cast<ssize_t>(c.Line.size()));
         // The write end stays open all the while: a program that waits for its end never ends,
         // and is stopped at the deadline.
@@ -148,7 +139,7 @@ TEST_F(CipherCommandTest, KeyFromAPipeHeldOpenEndsAtItsFirstLine) {
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
         }
-        ::close(ends[1]);
+        ::close(input);
         ASSERT_TRUE(ended) << "still reading standard input after " << c.Key;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.Key;
         EXPECT_EQ(Dir.Read("enc.dat"), OpenSslEncryptFormat(KeyOf(c.Key), Plain)) << c.Key;

@@ -1,6 +1,7 @@
 // A MAC list from a pipe that its writer keeps open, fed a line at a time, with the program run as
 // a process of its own reading its real standard input.
 
+#include "tests/ChildProcess.h"
 #include "tests/TestSupport.h"
 #include "tests/cli/CliRun.h"
 
@@ -8,7 +9,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -54,22 +57,14 @@ TEST(StreamedList, PhonesFilesAppearWhileThePipeIsOpen) {
             .Status,
         0);
 
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    const std::string tplPath = dir.Path("Standardcfg.dat");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::dup2(ends[0], STDIN_FILENO);
-        ::close(ends[0]);
-        ::close(ends[1]);
-        ::execl(CADRELO_CLI_PATH, CADRELO_CLI_PATH, "generate", "--plain", "--quiet", "--maclist",
-                "-", "--template", tplPath.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(ends[0]);
+    int input = -1;
+    const pid_t child =
+        testsupport::StartWithPipedInput(CADRELO_CLI_PATH,
+                                         {"generate", "--plain", "--quiet", "--maclist", "-",
+                                          "--template", dir.Path("Standardcfg.dat")},
+                                         input);
     for (std::size_t i = 0; i < std::size(lines); ++i) {
-        ASSERT_EQ(::write(ends[1], lines[i].data(), lines[i].size()),
+        ASSERT_EQ(::write(input, lines[i].data(), lines[i].size()),
                   static_cast<ssize_t>(lines[i].size()));
         if (names[i].empty())
             continue;
@@ -78,7 +73,7 @@ TEST(StreamedList, PhonesFilesAppearWhileThePipeIsOpen) {
         if (bytes.empty())
             break;
     }
-    ::close(ends[1]);
+    ::close(input);
     int status = 0;
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -87,6 +82,46 @@ TEST(StreamedList, PhonesFilesAppearWhileThePipeIsOpen) {
             EXPECT_TRUE(std::filesystem::exists(dir.Path(name))) << name;
         }
     }
+}
+
+// A plan says each phone while the pipe is still open, soon after its line.
+TEST(StreamedList, PlanSaysEachPhoneWhileThePipeIsOpen) {
+    TTempDir dir;
+    dir.Write("Standardcfg.dat", "[line1]\nph1Realm1Active=1\nend\n");
+    dir.Write("0004F2000002.dat", "a file that is no phone's\n");
+    const struct {
+        std::string Line, Said;
+    } lines[] = {{"0004F2000001,Hall,u1,r1,p1\n", "new 0004F2000001\n"},
+                 {"0004F2000002,Desk,u2,r2,p2\n", "unreadable 0004F2000002\n"},
+                 {"0004F2000001,Lab,u3,r3,p3\n", "on line:3 "}};
+    int input = -1, output = -1;
+    const pid_t child = testsupport::StartWithPipedInput(
+        CADRELO_CLI_PATH,
+        {"plan", "--plain", "--quiet", "--maclist", "-", "--template", dir.Path("Standardcfg.dat")},
+        input, &output);
+    std::string said;
+    for (const auto& line : lines) {
+        ASSERT_EQ(::write(input, line.Line.data(), line.Line.size()),
+                  static_cast<ssize_t>(line.Line.size()));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (said.find(line.Said) == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{output, POLLIN, 0};
+            char buffer[256];
+            if (::poll(&ready, 1, 50) == 1) {
+                const ssize_t n = ::read(output, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                said.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        ASSERT_NE(said.find(line.Said), std::string::npos) << "while the pipe is open: " << said;
+    }
+    ::close(input);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(output);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }
 
 } // namespace cadrelo

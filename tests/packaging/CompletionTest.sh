@@ -46,7 +46,7 @@ expect "cadrelo-cli generate --" "--help --key-file --maclist --output-dir --pla
 expect "cadrelo-cli generate --re" "--replace --replace-other-keys"
 expect "cadrelo-cli check --" "--help --maclist --template"
 expect "cadrelo-cli decrypt --" "--help --key-file"
-expect "cadrelo-cli plan --" "--help --key-file --maclist --output-dir --plain --prefix --template"
+expect "cadrelo-cli plan --" "--help --key-file --maclist --output-dir --plain --prefix --quiet --template"
 expect "cadrelo-cli rekey --" "--help --key-file --old-key-file --output-dir --quiet --verbose"
 expect "cadrelo-cli export --" "--format --help --key-file --output-dir --plain --quiet --template"
 expect "cadrelo-cli export --format " "csv ods xlsx"
