@@ -33,7 +33,8 @@ struct TLine {
     std::size_t Number;
 };
 
-std::vector<TLine> SplitLines(std::string_view text) {
+// The lines of `text`, numbered from `first`.
+std::vector<TLine> SplitLines(std::string_view text, std::size_t first = 1) {
     std::vector<TLine> lines;
     std::size_t from = 0;
     while (from < text.size()) {
@@ -42,7 +43,7 @@ std::vector<TLine> SplitLines(std::string_view text) {
         std::string_view line = text.substr(from, end - from);
         if (line.ends_with('\r'))
             line.remove_suffix(1);
-        lines.push_back({line, lines.size() + 1});
+        lines.push_back({line, first + lines.size()});
         from = end + 1;
     }
     return lines;
@@ -190,18 +191,30 @@ private:
 } // namespace
 
 std::vector<std::string> ChangedSettings(std::string_view expected, std::string_view actual) {
-    std::vector<TLine> want = SplitLines(expected);
-    std::vector<TLine> have = SplitLines(actual);
-    // The lines that both texts begin and end with are the same: most often all but a few.
-    std::size_t head = 0;
-    while (head < want.size() && head < have.size() && want[head].Text == have[head].Text)
-        ++head;
-    std::size_t tail = 0;
-    while (tail < want.size() - head && tail < have.size() - head &&
-           want[want.size() - 1 - tail].Text == have[have.size() - 1 - tail].Text)
-        ++tail;
-    want = {want.begin() + head, want.end() - tail};
-    have = {have.begin() + head, have.end() - tail};
+    if (expected == actual)
+        return {};
+    // The whole lines that both texts begin and end with are the same, most often all but a few:
+    // only the lines between are split and compared.
+    const std::size_t shorter = std::min(expected.size(), actual.size());
+    const std::size_t common =
+        std::mismatch(expected.begin(), expected.begin() + shorter, actual.begin()).first -
+        expected.begin();
+    const std::size_t headEnd =
+        common == 0 ? std::string_view::npos : expected.rfind('\n', common - 1);
+    const std::size_t head = headEnd == std::string_view::npos ? 0 : headEnd + 1;
+    std::size_t same = 0;
+    while (same < shorter - head &&
+           expected[expected.size() - 1 - same] == actual[actual.size() - 1 - same])
+        ++same;
+    // The lines after the first line end that both texts end with.
+    const std::size_t tailEnd = expected.find('\n', expected.size() - same);
+    const std::size_t tail = tailEnd == std::string_view::npos ? 0 : expected.size() - tailEnd - 1;
+    const std::size_t first =
+        1 + static_cast<std::size_t>(std::count(expected.begin(), expected.begin() + head, '\n'));
+    const std::vector<TLine> want =
+        SplitLines(expected.substr(head, expected.size() - head - tail), first);
+    const std::vector<TLine> have =
+        SplitLines(actual.substr(head, actual.size() - head - tail), first);
     // Each line as often as it stands in the expected text, less as often as it stands in the file:
     // what is left over on either side differs.
     std::unordered_map<std::string_view, long> balance;

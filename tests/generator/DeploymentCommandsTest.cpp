@@ -11,6 +11,8 @@
 
 #include <filesystem>
 #include <map>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -190,5 +192,67 @@ TEST_F(DeploymentCommands, ExportGivesBackTheListOfAGeneratedFolder) {
 }
 
 } // namespace
+
+// The settings named are those of the lines that differ, whichever part of the texts they are in,
+// whatever their line ends, with or without a last line end.
+TEST(ChangedSettings, NamesTheLinesThatDiffer) {
+    const struct {
+        std::string Expected, Actual;
+        std::vector<std::string> Names;
+    } cases[] = {
+        {"a=1\nb=2\nc=3\n", "a=1\nb=2\nc=3\n", {}},
+        {"a=1\nb=2\nc=3\n", "a=1\nb=9\nc=3\n", {"b"}},
+        {"a=1\nb=2\nc=3\n", "a=0\nb=2\nc=3\n", {"a"}},
+        {"a=1\nb=2\nc=3\n", "a=1\nb=2\nc=4\n", {"c"}},
+        {"a=1\nb=2\nc=3", "a=1\nb=2\nc=34", {"c"}},
+        {"a=1\nb=2\n", "a=1\nb=2\nc=3\n", {"c"}},
+        {"a=1\nb=2\nc=3\n", "a=1\nc=3\n", {"b"}},
+        {"a=1\nb=2\r\nc=3\n", "a=1\nb=2\nc=3\n", {}},
+        {"a=1\nb=2\n", "a=1\nb=2", {}},
+        {"a=1\nx\nb=2\n", "a=1\ny\nb=2\n", {"line 2"}},
+        {"a=10\n", "a=1\n", {"a"}},
+        {"a=1\nab=1\n", "a=1\nb=1\n", {"ab", "b"}},
+        {"", "a=1\n", {"a"}},
+        {"a=1\n\n   \n", "a=1\n", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChangedSettings(c.Expected, c.Actual), c.Names) << c.Expected << "|" << c.Actual;
+}
+
+// Against a plain count of every line of both texts, for texts that share much at both ends.
+TEST(ChangedSettings, AgreesWithACountOfEveryLine) {
+    std::mt19937 random(29);
+    const auto text = [&](std::size_t lines) {
+        std::string t;
+        for (std::size_t i = 0; i < lines; ++i)
+            t += "k" + std::to_string(random() % 6) + "=" + std::to_string(random() % 3) +
+                 (random() % 4 == 0 ? "\r\n" : "\n");
+        return t;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        const std::string head = text(random() % 4), tail = text(random() % 4);
+        std::string expected = head + text(random() % 4) + tail;
+        std::string actual = head + text(random() % 4) + tail;
+        if (random() % 3 == 0 && !actual.empty())
+            actual.pop_back();
+        std::map<std::string, long> balance;
+        for (const auto& [from, sign] : {std::pair{&expected, 1}, std::pair{&actual, -1}}) {
+            std::istringstream lines(*from);
+            for (std::string line; std::getline(lines, line);) {
+                if (line.ends_with('\r'))
+                    line.pop_back();
+                balance[line] += sign;
+            }
+        }
+        std::set<std::string> want;
+        for (const auto& [line, left] : balance)
+            if (left != 0)
+                want.insert(line.substr(0, line.find('=')));
+        const std::vector<std::string> names = ChangedSettings(expected, actual);
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), want)
+            << expected << "|" << actual;
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+    }
+}
 
 } // namespace cadrelo
