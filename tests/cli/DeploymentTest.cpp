@@ -1344,6 +1344,7 @@ TEST_F(Deployment, LongCommandsShowAProgressBarOnATerminalOnly) {
         std::vector<std::string> Args;
         std::string Err;
     } quiet[] = {
+        {{"plan", "--key-file", "key", "--output-dir", "phones", "--quiet"}, ""},
         {{"generate", "--key-file", "key", "--output-dir", "phones", "--replace", "--quiet"},
          rejected + "not under this key; rekey moves a deployment to a new key; left as it is\n"},
         {{"rekey", "--old-key-file", "key", "--key-file", "other.key", "--output-dir", "phones",
