@@ -2,6 +2,7 @@
 
 #include "generator/PhoneNames.h"
 #include "generator/PhoneText.h"
+#include "generator/ReadAhead.h"
 #include "generator/Staging.h"
 #include "platform/FileStatus.h"
 #include "platform/Folder.h"
@@ -241,12 +242,14 @@ TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, st
     if (format != TListFormat::Csv)
         sheet.Rows.reserve(names.Size() + 1);
     std::vector<std::string> row;
+    TReadAhead files([&](std::size_t i) { return JoinPath(folder, names.Name(i)); }, names.Size());
     // An output that has failed takes no more: the export stops there.
     for (std::size_t i = 0; i < names.Size() && out; ++i) {
         log.Progress(i, names.Size());
-        const std::string file = JoinPath(folder, names.Name(i));
-        if (const std::string why = ReadPhoneFile(file, bytes); !why.empty()) {
-            leave(file, why);
+        const TReadAhead::TFile read = files.Next(bytes);
+        const std::string& file = read.Path;
+        if (!read.Why.empty()) {
+            leave(file, read.Why);
             continue;
         }
         if (encrypted && !DecryptsUnder(bytes, deployment.Key().Decryption(), decrypted)) {
