@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <new>
 
 namespace cadrelo {
 
@@ -113,6 +114,11 @@ std::string ReadPhoneFile(const std::string& path, std::string& bytes, TFileKind
     } catch (const EFileError& e) {
         kind = TFileKind::Regular;
         return e.Reason().empty() ? e.Message() : e.Reason();
+    } catch (const std::bad_alloc&) {
+        // A file of gigabytes is no phone's: it is left, and the rest go on.
+        bytes = {};
+        kind = TFileKind::Regular;
+        return "too large to read into memory";
     }
     return kind == TFileKind::Regular ? std::string() : "not a regular file";
 }

@@ -160,8 +160,11 @@ TEST_F(DeploymentCommands, RekeyMovesTheFolderToTheDeploymentsKey) {
 
 class TLeftOut : public ExportLog {
 public:
-    void LeftOut(const std::string& file, const std::string&) override { Files.push_back(file); }
-    std::vector<std::string> Files;
+    void LeftOut(const std::string& file, const std::string& why) override {
+        Files.push_back(file);
+        Why.push_back(why);
+    }
+    std::vector<std::string> Files, Why;
 };
 
 // An exported folder gives back the list it was generated from, sorted by file name; a file under
@@ -192,6 +195,45 @@ TEST_F(DeploymentCommands, ExportGivesBackTheListOfAGeneratedFolder) {
 }
 
 } // namespace
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CADRELO_NO_HUGE_ALLOCATION
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(_WIN32)
+#define CADRELO_NO_HUGE_ALLOCATION
+#endif
+
+// A phone's file too large to hold in memory (a sparse file of terabytes) is named and left; the
+// other phones go on. Not where the sanitizer ends the program at such an allocation.
+TEST_F(DeploymentCommands, AFileTooLargeToHoldIsLeftAndTheRestGoOn) {
+#ifdef CADRELO_NO_HUGE_ALLOCATION
+    GTEST_SKIP() << "a sanitized program ends at an allocation of terabytes";
+#endif
+    Generate({Line("0004F2000001", "pw"), Line("0004F2000002", "pw")}, KeyA);
+    Dir.Write("MACLIST.TXT", Line("0004F2000001", "pw") + "\n" + Line("0004F2000002", "pw") + "\n");
+    std::error_code failed;
+    std::filesystem::resize_file(Dir.Path("phones/0004F2000001.dat"), std::uintmax_t{1} << 43,
+                                 failed);
+    if (failed)
+        GTEST_SKIP() << "no sparse file of 8 TiB here: " << failed.message();
+    const TDeployment deployment = At(KeyA);
+    std::ostringstream out;
+    const TPlanResult plan = PlanDeployment(deployment, out);
+    EXPECT_EQ(out.str(), "unreadable 0004F2000001\nsame 0004F2000002\n");
+    EXPECT_TRUE(plan.Failure.empty()) << plan.Failure;
+
+    TTemplate tpl;
+    ASSERT_EQ(LoadTemplate(Dir.Path("Standardcfg.dat"), tpl).Outcome, TTemplateOutcome::Loaded);
+    std::ostringstream list;
+    TLeftOut log;
+    const TExportResult exported = ExportList(deployment, tpl, list, log);
+    EXPECT_EQ(list.str(), Line("0004F2000002", "pw") + "\n");
+    EXPECT_EQ(log.Files, std::vector<std::string>{deployment.FileName("0004F2000001")});
+    EXPECT_EQ(log.Why, std::vector<std::string>{"too large to read into memory"});
+    EXPECT_EQ(exported.Exported, 1u);
+}
 
 // The settings named are those of the lines that differ, whichever part of the texts they are in,
 // whatever their line ends, with or without a last line end.
