@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <ostream>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -40,9 +41,9 @@ bool CheckTemplate(const std::string& path, TCliIO& io, std::ostream& out, std::
     return true;
 }
 
-std::string WithoutLineEnd(std::string line) {
+std::string_view WithoutLineEnd(std::string_view line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.pop_back();
+        line.remove_suffix(1);
     return line;
 }
 
@@ -105,10 +106,11 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
         case TParseOutcome::Error: {
             ++errors;
             // A detail that keeps the line's LF shows an empty line after it, as in the log.
-            out << LineParseError(n, outcome.Detail) << '\n';
+            // The detail may hold the whole line: written after the head, not joined to it.
+            out << LineParseError(n, {}) << outcome.Detail << '\n';
             // What a spreadsheet did to the line, after the run's own words for it.
             if (!list.CellRefused())
-                for (const std::string& hint : SpreadsheetHints(line))
+                for (const std::string& hint : SpreadsheetHints(line, outcome.Kind))
                     out << hint << '\n';
             // The log's message tells nothing of the line then: show it.
             if (outcome.Detail == " >>> ")

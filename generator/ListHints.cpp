@@ -18,12 +18,12 @@ bool IsHex(char c) {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
 
-bool AllOf(const std::string& text, bool (*test)(char)) {
+bool AllOf(std::string_view text, bool (*test)(char)) {
     return !text.empty() && std::all_of(text.begin(), text.end(), test);
 }
 
 // "6.02E+15", "6,02E+15", "1E+11": the form a spreadsheet shows a long number in.
-bool IsExponentForm(const std::string& field) {
+bool IsExponentForm(std::string_view field) {
     std::size_t i = 0;
     const auto digits = [&] {
         const std::size_t from = i;
@@ -44,51 +44,51 @@ bool IsExponentForm(const std::string& field) {
 }
 
 // "00:04:f2:a1:b2:c1", "00-04-F2-A1-B2-C1", "0004.f2a1.b2c1": 12 hexadecimal digits and separators.
-bool HasMacSeparators(const std::string& field) {
-    std::string digits;
+// Counted, not gathered: the field may be the whole of a long line.
+bool HasMacSeparators(std::string_view field) {
+    std::size_t digits = 0;
     bool separated = false;
     for (char c : field) {
         if (c == ':' || c == '-' || c == '.')
             separated = true;
-        else
-            digits += c;
+        else if (!IsHex(c) || ++digits > 12)
+            return false;
     }
-    return separated && digits.size() == 12 && AllOf(digits, IsHex);
+    return separated && digits == 12;
 }
 
 // A MAC read as a number loses its leading zeros: 11 digits, or fewer when they were all decimal.
-bool LostLeadingZeros(const std::string& field) {
+bool LostLeadingZeros(std::string_view field) {
     return (field.size() == 11 && AllOf(field, IsHex)) ||
            (field.size() < 11 && AllOf(field, IsDigit));
 }
 
 // The columns (from 1) whose value a spreadsheet wrote in quotes because it holds a comma: a field
 // that opens with a quote and whose closing quote ends a later field. The list has no quoting, so
-// the value's commas split it.
-std::vector<std::size_t> QuotedColumns(const std::string& line) {
-    if (line.find('"') == std::string::npos)
-        return {};
-    std::vector<std::string_view> fields;
-    for (std::size_t from = 0;;) {
-        const std::size_t comma = line.find(',', from);
-        fields.push_back(std::string_view(line).substr(from, comma - from));
-        if (comma == std::string::npos)
-            break;
-        from = comma + 1;
-    }
+// the value's commas split it. One pass over the line, its fields never gathered: a field that
+// opens a quote with no later field to close it leaves none for the fields after it either.
+std::vector<std::size_t> QuotedColumns(std::string_view line) {
     std::vector<std::size_t> columns;
+    if (line.find('"') == std::string_view::npos)
+        return columns;
+    // The field that starts at `from`, and where the next one starts (npos after the last).
+    const auto field = [&line](std::size_t from, std::size_t& next) {
+        const std::size_t comma = line.find(',', from);
+        next = comma == std::string_view::npos ? comma : comma + 1;
+        return line.substr(from, comma - from);
+    };
     std::size_t column = 0;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
+    for (std::size_t from = 0; from != std::string_view::npos;) {
         ++column;
-        const std::string_view field = fields[i];
-        if (!field.starts_with('"') || (field.size() > 1 && field.ends_with('"')))
+        const std::string_view opening = field(from, from);
+        if (!opening.starts_with('"') || (opening.size() > 1 && opening.ends_with('"')))
             continue;
-        for (std::size_t j = i + 1; j < fields.size(); ++j)
-            if (fields[j].ends_with('"')) {
-                columns.push_back(column);
-                i = j;
-                break;
-            }
+        bool closed = false;
+        while (!closed && from != std::string_view::npos)
+            closed = field(from, from).ends_with('"');
+        if (!closed)
+            break;
+        columns.push_back(column);
     }
     return columns;
 }
@@ -104,7 +104,7 @@ std::string ColumnNames(const std::vector<std::size_t>& columns) {
     return names;
 }
 
-void AddQuotedValueHint(const std::string& line, std::vector<std::string>& hints) {
+void AddQuotedValueHint(std::string_view line, std::vector<std::string>& hints) {
     const std::vector<std::size_t> columns = QuotedColumns(line);
     if (columns.empty())
         return;
@@ -121,7 +121,7 @@ const std::string TextColumn =
     "in the spreadsheet, format the MAC column as Text before typing or pasting the MACs";
 
 // A comment line holding a separator is written in quotes, which hide its "#" or "$".
-bool IsQuotedComment(const std::string& line) {
+bool IsQuotedComment(std::string_view line) {
     std::size_t i = 0;
     while (i < line.size() && static_cast<unsigned char>(line[i]) <= 32)
         ++i;
@@ -130,7 +130,7 @@ bool IsQuotedComment(const std::string& line) {
 
 // A spreadsheet writes as many fields on each row as its longest row has: a five-field line of a
 // list with nine-field lines ends in four empty ones.
-bool EndsInEmptyFields(const std::string& line) {
+bool EndsInEmptyFields(std::string_view line) {
     return line.ends_with(",,");
 }
 
@@ -146,15 +146,20 @@ const std::string ExponentHint =
     "same; check this MAC against the phone's label and, if it differs, " +
     TextColumn + ", enter the MAC again, and save the list again.";
 
+// The line without its line end.
+std::string_view WithoutLineEnd(std::string_view line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    return line;
+}
+
 } // namespace
 
-std::vector<std::string> SpreadsheetHints(const std::string& rawLine) {
-    const TParseOutcome::TKind kind = ParseMacLine(rawLine).Kind;
+// Looked at in place, never copied: a line may be very long.
+std::vector<std::string> SpreadsheetHints(std::string_view rawLine, TParseOutcome::TKind kind) {
     if (kind == TParseOutcome::Comment)
         return {};
-    std::string line = rawLine;
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.pop_back();
+    const std::string_view line = WithoutLineEnd(rawLine);
 
     std::vector<std::string> hints;
     // A line the run takes gets warnings, not hints.
@@ -181,7 +186,7 @@ std::vector<std::string> SpreadsheetHints(const std::string& rawLine) {
             std::count(line.begin(), line.end(), separator))
             separator = other;
     const std::size_t end = line.find(separator);
-    const std::string mac = line.substr(0, end);
+    const std::string_view mac = line.substr(0, end);
     if (separator != ',')
         hints.push_back(
             std::string("Hint: the fields are separated by ") +
@@ -189,23 +194,24 @@ std::vector<std::string> SpreadsheetHints(const std::string& rawLine) {
             "; save the list from the spreadsheet as \"CSV (comma delimited)\", with a comma as "
             "the field separator.");
     // "6,02E+15" written with a decimal comma reads, up to its comma, as "6".
-    const std::string number = separator == ',' && end != std::string::npos
-                                   ? line.substr(0, line.find(',', end + 1))
-                                   : mac;
+    const std::string_view number = separator == ',' && end != std::string_view::npos
+                                        ? line.substr(0, line.find(',', end + 1))
+                                        : mac;
     if (IsExponentForm(mac) || IsExponentForm(number))
         hints.push_back("Hint: the MAC address was turned into a number in exponent form (" +
-                        (IsExponentForm(mac) ? mac : number) + ") and its digits are lost; " +
-                        TextColumn + ", enter them again, and save the list again.");
+                        std::string(IsExponentForm(mac) ? mac : number) +
+                        ") and its digits are lost; " + TextColumn +
+                        ", enter them again, and save the list again.");
     else if (HasMacSeparators(mac))
-        hints.push_back("Hint: the MAC address " + mac +
+        hints.push_back("Hint: the MAC address " + std::string(mac) +
                         " has separators between its digits; in the spreadsheet, remove the \":\", "
                         "\"-\" or \".\" in "
                         "the MAC column (find and replace them with nothing) so that 12 "
                         "hexadecimal digits remain.");
     else if (LostLeadingZeros(mac))
         // Few digits are left of a MAC with an "E" read as a number: 000E00000001 is 0.
-        hints.push_back("Hint: the MAC address " + mac + " has " + std::to_string(mac.size()) +
-                        (mac.size() == 1 ? " digit" : " digits") +
+        hints.push_back("Hint: the MAC address " + std::string(mac) + " has " +
+                        std::to_string(mac.size()) + (mac.size() == 1 ? " digit" : " digits") +
                         ": the spreadsheet took it for a number and dropped its leading zeros" +
                         (mac.size() <= 2 ? ", or read an \"E\" in the MAC as an exponent "
                                            "(000E00000001 becomes 0, as other MACs may)"
@@ -221,7 +227,7 @@ std::vector<std::string> SpreadsheetHints(const std::string& rawLine) {
     return hints;
 }
 
-std::vector<TListWarning> TListWarnings::Next(std::uint64_t n, const std::string& line,
+std::vector<TListWarning> TListWarnings::Next(std::uint64_t n, std::string_view line,
                                               const std::string& mac) {
     std::vector<TListWarning> warnings;
     // Said only when there is a warning: most lines have none.
@@ -242,13 +248,10 @@ std::vector<TListWarning> TListWarnings::Next(std::uint64_t n, const std::string
                                     "exponent, and this may not be the phone's MAC",
                                 {ExponentHint}});
     }
-    if (line.find('"') == std::string::npos)
+    if (line.find('"') == std::string_view::npos)
         return warnings;
-    std::string text = line;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
     std::vector<std::string> hints;
-    AddQuotedValueHint(text, hints);
+    AddQuotedValueHint(WithoutLineEnd(line), hints);
     if (!hints.empty())
         warnings.push_back(
             {at() + "the run takes the line, but splits its values in other places", hints});

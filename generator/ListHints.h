@@ -1,7 +1,10 @@
 #pragma once
 
+#include "generator/MacList.h"
+
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -13,8 +16,8 @@ namespace cadrelo {
 // UTF-16, a value put in quotes because it holds a comma, a comment line put in quotes, a line
 // padded with empty fields. One sentence per damage found, in the order the line shows them; none
 // for a line whose fault is of another kind, nor for a line the run takes (TListWarnings).
-// `line` is the line as read, its LF included.
-std::vector<std::string> SpreadsheetHints(const std::string& line);
+// `line` is the line as read, its LF included; `kind` is what ParseMacLine made of it.
+std::vector<std::string> SpreadsheetHints(std::string_view line, TParseOutcome::TKind kind);
 
 // A line the run takes whose values may not be what the spreadsheet held: the warning
 // ("Warning on line:N >>> ...", no line end), then a hint per damage.
@@ -30,8 +33,7 @@ struct TListWarning {
 class TListWarnings {
 public:
     // `n` is the line's number, `line` the line as read, `mac` the MAC the run takes from it.
-    std::vector<TListWarning> Next(std::uint64_t n, const std::string& line,
-                                   const std::string& mac);
+    std::vector<TListWarning> Next(std::uint64_t n, std::string_view line, const std::string& mac);
 
 private:
     // The first line of each MAC of digits only, by its value.

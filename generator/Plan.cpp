@@ -25,6 +25,9 @@ namespace cadrelo {
 
 namespace {
 
+// A line longer than this is let go once parsed and its warnings found, as the run does.
+constexpr std::size_t LongLine = std::size_t{1} << 20;
+
 const std::string ExistsDetail =
     " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!";
 
@@ -342,6 +345,8 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
                 waiting.Warnings.insert(waiting.Warnings.end(), warning.Hints.begin(),
                                         warning.Hints.end());
             }
+        if (line.capacity() > LongLine)
+            std::string().swap(line);
         TMacCode code;
         const bool repeated = outcome.Kind == TParseOutcome::Record &&
                               PhoneOfMac(outcome.Rec.Mac, code) && !names.Add(code);
@@ -350,12 +355,16 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
             waiting.Said = LineParseError(n, outcome.Kind == TParseOutcome::Error ? outcome.Detail
                                                                                   : ExistsDetail);
         } else {
-            const std::string& mac = outcome.Rec.Mac;
+            // The text is made, and the record let go, before the file is read: a very long value
+            // is held as the text and the file's bytes only, never three times.
+            ExpandPhoneText(tpl, outcome.Rec, waiting.Text);
+            const std::string mac = outcome.Rec.Mac;
+            // Moved out to be dropped: a string given an empty one keeps its buffer.
+            { const TMacRecord dropped = std::move(outcome.Rec); }
             TFileKind kind;
             if (ReadPhoneFile(deployment.FileName(mac), waiting.Bytes, kind).empty()) {
                 waiting.Compared = true;
                 waiting.Said = mac;
-                ExpandPhoneText(tpl, outcome.Rec, waiting.Text);
                 if (key)
                     waiting.Plain = waiting.Text;
             } else if (kind == TFileKind::Missing) {

@@ -220,6 +220,28 @@ const THintCase HintCases[] = {
      {"columns 6 and 7"},
      "1 record, 0 comments, 0 errors, 1 warning\n",
      0},
+    // A quoted value's fields make one column; a quote alone opens a value, and closes one; a
+    // quote that is never closed makes no column of the fields after it.
+    {"QuotedValuesApart",
+     "0004F2A1B2C1,\"Berg, Anna\",201,\"a,b\",pw\n",
+     "Line parse error on line:1 >>> pw\n",
+     {"values of columns 2 and 4"}},
+    {"QuoteInsideAQuotedValue",
+     "\"x,\"y,z\",a,\"b\n",
+     "Line parse error on line:1 >>> \"x,\"y,z\",a,\"b\n\n",
+     {"value of column 1 in quotes"}},
+    {"QuotesAlone",
+     "0004F2A1B2C1,Ann,\"201,\"201\",pw,\",\",,x\n",
+     "Warning on line:1 >>> the run takes the line, but splits its values in other places\n",
+     {"values of columns 3 and 5"},
+     "1 record, 0 comments, 0 errors, 1 warning\n",
+     0},
+    {"QuoteNeverClosed",
+     "0004F2A1B2C1,\"Berg,201,201,pw\n",
+     "",
+     {},
+     "1 record, 0 comments, 0 errors\n",
+     0},
     // Rows padded to the nine fields of other rows: the log's message is bare, so the line shows.
     {"PaddedToNineFields",
      "0004F2A1B2C2,Ben Ode,2102,2102,x9Lp!2aa,Ben Ode,2202,2202,k3Vv$8qq\n"
