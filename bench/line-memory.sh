@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Peak memory (maximum resident set, KB) and elapsed seconds of cadrelo-cli check, plan --plain
-# (before the phone's file is there: "new"), generate --plain, and plan --plain again (the file
-# there, compared: "same") for one MAC list line of 60,000,000 bytes without a line end, in the
-# shapes a long line takes through the parser and the hints: a record with a long password, only
-# commas, an opening quote and many commas, a record of many fields, no comma at all, and fields
-# that each open a quote that none closes. A line must cost at most three times its length, in
-# time linear in it.
+# (before the phone's file is there: "new"), generate --plain, plan --plain again (the file
+# there, compared: "same") and generate with a key (encrypted) for one MAC list line of
+# 60,000,000 bytes without a line end, in the shapes a long line takes through the parser and the
+# hints: a record with a long password, only commas, an opening quote and many commas, a record of
+# many fields, no comma at all, and fields that each open a quote that none closes. A line must
+# cost at most three times its length, in time linear in it.
 #   bench/line-memory.sh [CADRELO_CLI]   (default build/cli/cadrelo-cli)
 set -euo pipefail
 cli=$(realpath "${1:-build/cli/cadrelo-cli}")
@@ -13,13 +13,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 printf '[line1]\nph1Realm1Active=1\n' >Standardcfg.dat
+printf 'Bench123\n' >a.key
+chmod 600 a.key
 # `head`, then `unit` over and over up to `count` bytes, no line end. yes ends on a closed pipe.
 line() {
     { printf '%s' "$2"; yes -- "$3" | tr -d '\n' | head -c "$1" || true; } >MACLIST.TXT
 }
 # A refused line makes the status 1: only the measure is wanted.
 peak() { { /usr/bin/time -f '%M KB %es' "$@" 2>&1 >/dev/null || true; } | tail -1; }
-printf '%-24s %18s %18s %18s %18s\n' line check 'plan (new)' generate 'plan (same)'
+printf '%-24s %18s %18s %18s %18s %18s\n' line check 'plan (new)' generate 'plan (same)' 'generate (key)'
 for shape in record commas quote fields nocomma openers; do
     case $shape in
     record) line 60000000 '0004F2000001,Name,u,r,' p ;;
@@ -34,5 +36,7 @@ for shape in record commas quote fields nocomma openers; do
     p=$(peak "$cli" plan --plain --output-dir phones)
     g=$(peak "$cli" generate --plain --output-dir phones --quiet)
     s=$(peak "$cli" plan --plain --output-dir phones)
-    printf '%-24s %18s %18s %18s %18s\n' "$shape ($(stat -c %s MACLIST.TXT) B)" "$c" "$p" "$g" "$s"
+    rm -rf phones && mkdir phones
+    e=$(peak "$cli" generate --key-file a.key --output-dir phones --quiet)
+    printf '%-24s %18s %18s %18s %18s %18s\n' "$shape ($(stat -c %s MACLIST.TXT) B)" "$c" "$p" "$g" "$s" "$e"
 done

@@ -64,9 +64,10 @@ void ExpandPhoneText(const TTemplate& tpl, const TMacRecord& rec, std::string& o
     // The block is made in place once and repeated from there: a very long value is never copied
     // into a block of its own.
     std::size_t blockAt = 0, blockSize = 0;
-    // Made in a string of its final size, with room for the two blocks an encrypted file adds:
-    // growing it would hold a long value twice for a moment.
-    std::size_t size = 16;
+    // Made in a string of its final size, with room for what an encrypted file adds (padding of
+    // up to nine bytes, then the length block): growing it would hold a long value twice for a
+    // moment.
+    std::size_t size = 17;
     for (const std::string& piece : tpl.Pieces)
         size += piece.size();
     out.clear();

@@ -1,5 +1,6 @@
 #include "generator/Plan.h"
 
+#include "cipher/LbDesBulk.h"
 #include "generator/ListHints.h"
 #include "generator/MacList.h"
 #include "generator/PhoneNames.h"
@@ -137,7 +138,7 @@ struct TPlanLine {
     std::string Said;                     // what is said of the line; the MAC when compared
     std::string Bytes;                    // the phone's file
     std::string Text;                     // the expected text, then the expected file
-    std::string Plain;                    // the expected text, kept when the file is encrypted
+    std::string Plain; // the expected text, kept when the file is encrypted and the text short
 };
 
 class TPlanLines {
@@ -307,9 +308,18 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
                 out << "unreadable " << mac << '\n';
                 continue;
             }
-            std::string& plain = key ? waiting.Plain : waiting.Text;
-            if (key)
+            // The padded expected text: kept, or for a long one, the expected file decrypted in
+            // place, its length block (no bytes) left out, once the file's bytes are let go.
+            std::string& plain = key && !waiting.Plain.empty() ? waiting.Plain : waiting.Text;
+            if (key && waiting.Plain.empty()) {
+                WipeText(waiting.Bytes);
+                std::string().swap(waiting.Bytes);
+                auto* bytes = reinterpret_cast<std::uint8_t*>(plain.data());
+                EncryptDESBlocks(key->Decryption(), bytes, bytes, plain.size() / 8);
+                plain.resize(plain.size() - 8);
+            } else if (key) {
                 PadStagedText(plain);
+            }
             ++result.Changed;
             out << "changed " << mac << ':';
             const char* separator = " ";
@@ -365,8 +375,11 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
             if (ReadPhoneFile(deployment.FileName(mac), waiting.Bytes, kind).empty()) {
                 waiting.Compared = true;
                 waiting.Said = mac;
-                if (key)
+                // A long text is not held twice: decrypted again if its file changed.
+                if (key && waiting.Text.size() <= LongLine)
                     waiting.Plain = waiting.Text;
+                else
+                    WipeText(waiting.Plain);
             } else if (kind == TFileKind::Missing) {
                 ++result.New;
                 waiting.Said = "new " + mac;

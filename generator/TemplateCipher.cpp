@@ -29,9 +29,16 @@ const std::string& TTemplateCipher::PieceBlocks(std::size_t piece, std::size_t a
     return *blocks;
 }
 
-void TTemplateCipher::Gather(std::size_t text, std::size_t block, std::size_t count) {
-    if (count > 0)
+void TTemplateCipher::Gather(std::string& bytes, std::size_t text, std::size_t block,
+                             std::size_t count) {
+    // A long run (a value of many kilobytes) fills the bulk cipher on its own: encrypted where it
+    // is, it is never held twice.
+    if (count >= InPlaceBlocks) {
+        auto* start = reinterpret_cast<std::uint8_t*>(bytes.data()) + block * 8;
+        EncryptDESBlocks(FContext, start, start, count);
+    } else if (count > 0) {
         FRuns.push_back({text, block, count});
+    }
 }
 
 void TTemplateCipher::StageAndEncrypt(std::span<std::string* const> texts) {
@@ -51,13 +58,13 @@ void TTemplateCipher::StageAndEncrypt(std::span<std::string* const> texts) {
             const std::string& encrypted = PieceBlocks(p, offset % 8);
             if (!encrypted.empty()) {
                 const std::size_t first = (offset + 7) / 8;
-                Gather(t, block, first - block);
+                Gather(text, t, block, first - block);
                 std::memcpy(text.data() + first * 8, encrypted.data(), encrypted.size());
                 block = first + encrypted.size() / 8;
             }
             offset += FTemplate.Pieces[p].size();
         }
-        Gather(t, block, text.size() / 8 - block);
+        Gather(text, t, block, text.size() / 8 - block);
     }
 
     // Gathered into a buffer sized for them first, so that no copy of an account line is left

@@ -36,7 +36,10 @@ public:
 private:
     // The blocks of a piece that start at `alignment` bytes past a block's start, encrypted.
     const std::string& PieceBlocks(std::size_t piece, std::size_t alignment);
-    void Gather(std::size_t text, std::size_t block, std::size_t count);
+    // Blocks `block` to `block + count` of `bytes`, the text number `text`, to be encrypted.
+    void Gather(std::string& bytes, std::size_t text, std::size_t block, std::size_t count);
+
+    static constexpr std::size_t InPlaceBlocks = 8192;
 
     const TTemplate& FTemplate;
     const TDESContext& FContext;

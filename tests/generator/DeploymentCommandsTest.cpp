@@ -110,6 +110,19 @@ TEST_F(DeploymentCommands, PlanSaysWhatReplaceWouldDoWithEachPhone) {
     EXPECT_EQ(Dir.Contents(), before);
 }
 
+// A phone whose text is long (a value of megabytes) is planned as a short one is: its expected
+// text is not kept twice, and the settings that changed are still named.
+TEST_F(DeploymentCommands, PlanNamesTheChangedSettingsOfALongText) {
+    const std::string longOld(3 << 20, 'o'), longNew(3 << 20, 'n');
+    Generate({Line("0004F2000001", longOld), Line("0004F2000002", longOld)}, KeyA);
+    Dir.Write("MACLIST.TXT",
+              Line("0004F2000001", longNew) + "\n" + Line("0004F2000002", longOld) + "\n");
+    std::ostringstream out;
+    const TPlanResult result = PlanDeployment(At(KeyA), out);
+    EXPECT_EQ(out.str(), "changed 0004F2000001: ph1Realm1RegisterPass\nsame 0004F2000002\n");
+    EXPECT_EQ(result.Changed, 1u);
+}
+
 // What a rekey hears of each file, by name.
 class TRekeyEvents : public RekeyLog {
 public:
