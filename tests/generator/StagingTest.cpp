@@ -76,8 +76,8 @@ TEST(StageAndEncrypt, IsThePaddedTextInEcbBlocksThenAZeroLengthBlock) {
 
 // Phones' texts encrypted many at a time, with the standard file's blocks encrypted once, are the
 // bytes that OpenSSL makes of each text padded alone: for pieces of every length mod 8, a key line
-// that ends the file, two key lines, account blocks of every length mod 8, and a standard file too
-// large to keep encrypted.
+// that ends the file, two key lines, account blocks of every length mod 8 and of many kilobytes,
+// and a standard file too large to keep encrypted.
 TEST(TemplateCipher, GivesEachTextTheBytesOfItsOwnEncryption) {
     const std::string longLine = "featDirectoryUrl=https://provision.example.net/directory.xml\r\n";
     const std::vector<std::vector<std::string>> templates = {
@@ -96,11 +96,12 @@ TEST(TemplateCipher, GivesEachTextTheBytesOfItsOwnEncryption) {
             const TTemplate tpl{pieces};
             TTemplateCipher cipher(tpl, context, kept);
             // Names of every length mod 8, some with a second line, in two calls so that the
-            // second meets alignments the first encrypted.
+            // second meets alignments the first encrypted; the last names long enough that their
+            // blocks are encrypted where they stand.
             std::vector<std::string> texts, expected;
             for (std::size_t i = 0; i < 24; ++i) {
                 TMacRecord rec;
-                rec.Line1 = {std::string(i, 'n'), "2101", "2101", "pw"};
+                rec.Line1 = {std::string(i < 20 ? i : 70000 + i, 'n'), "2101", "2101", "pw"};
                 rec.HasLine2 = i % 3 == 0;
                 rec.Line2 = {"Queue", "2900", "2900", std::string(i / 2, 'q')};
                 std::string text;
