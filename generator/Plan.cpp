@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -63,6 +64,21 @@ std::string SettingName(const TLine& line) {
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
         name.remove_suffix(1);
     return std::string(name);
+}
+
+// How many bytes `a` and `b` have in common from where they point, going forward (`step` 1) or
+// backward (-1), up to `limit`: compared 64 at a time, as files that differ in a line or two are.
+std::size_t CommonLength(const char* a, const char* b, std::size_t limit, int step) {
+    constexpr std::size_t Chunk = 64;
+    std::size_t same = 0;
+    const auto at = [step](const char* p, std::size_t offset, std::size_t length) {
+        return step > 0 ? p + offset : p - offset - length + 1;
+    };
+    while (same + Chunk <= limit && std::memcmp(at(a, same, Chunk), at(b, same, Chunk), Chunk) == 0)
+        same += Chunk;
+    while (same < limit && *at(a, same, 1) == *at(b, same, 1))
+        ++same;
+    return same;
 }
 
 bool IsBlank(std::string_view line) {
@@ -200,16 +216,12 @@ std::vector<std::string> ChangedSettings(std::string_view expected, std::string_
     // The whole lines that both texts begin and end with are the same, most often all but a few:
     // only the lines between are split and compared.
     const std::size_t shorter = std::min(expected.size(), actual.size());
-    const std::size_t common =
-        std::mismatch(expected.begin(), expected.begin() + shorter, actual.begin()).first -
-        expected.begin();
+    const std::size_t common = CommonLength(expected.data(), actual.data(), shorter, 1);
     const std::size_t headEnd =
         common == 0 ? std::string_view::npos : expected.rfind('\n', common - 1);
     const std::size_t head = headEnd == std::string_view::npos ? 0 : headEnd + 1;
-    std::size_t same = 0;
-    while (same < shorter - head &&
-           expected[expected.size() - 1 - same] == actual[actual.size() - 1 - same])
-        ++same;
+    const std::size_t same = CommonLength(expected.data() + expected.size() - 1,
+                                          actual.data() + actual.size() - 1, shorter - head, -1);
     // The lines after the first line end that both texts end with.
     const std::size_t tailEnd = expected.find('\n', expected.size() - same);
     const std::size_t tail = tailEnd == std::string_view::npos ? 0 : expected.size() - tailEnd - 1;

@@ -3,65 +3,57 @@
 #include "generator/PhoneNames.h"
 #include "platform/Secrets.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
 namespace cadrelo {
 
-TReadAhead::TReadAhead(std::function<std::string(std::size_t)> path, std::size_t count)
-    : FPath(std::move(path)), FCount(count), FSlots(Slots), FThread([this] { Read(); }) {}
-
-TReadAhead::~TReadAhead() {
-    {
-        std::lock_guard<std::mutex> hold(FLock);
-        FStop = true;
-    }
-    FChanged.notify_all();
-    FThread.join();
-    for (TSlot& slot : FSlots)
+TReadAhead::TBatch::~TBatch() {
+    for (TSlot& slot : Slots)
         WipeText(slot.Bytes);
 }
 
-void TReadAhead::Read() {
-    for (std::size_t i = 0; i < FCount; ++i) {
-        {
-            std::unique_lock<std::mutex> hold(FLock);
-            FChanged.wait(hold, [&] { return FStop || FRead - FTaken < Slots; });
-            if (FStop)
-                break;
+TReadAhead::TReadAhead(std::function<std::string(std::size_t)> path, std::size_t count)
+    : FPath(std::move(path)), FCount(count),
+      FHandOver([this](THandOver<TBatch>& hand) { Read(hand); }) {}
+
+void TReadAhead::Read(THandOver<TBatch>& hand) {
+    for (std::size_t first = 0; first < FCount; first += BatchFiles) {
+        TBatch* batch = hand.Fill();
+        if (!batch)
+            return;
+        batch->Files = std::min(BatchFiles, FCount - first);
+        batch->Slots.resize(BatchFiles);
+        for (std::size_t i = 0; i < batch->Files; ++i) {
+            TSlot& slot = batch->Slots[i];
+            // A file too large to hold is one left out, as one that cannot be read.
+            try {
+                slot.File.Path = FPath(first + i);
+                slot.File.Why = ReadPhoneFile(slot.File.Path, slot.Bytes);
+            } catch (const std::exception& e) {
+                WipeText(slot.Bytes);
+                slot.File.Why = e.what();
+            }
         }
-        // The slot is the reader's alone until FRead counts it.
-        TSlot& slot = FSlots[i % Slots];
-        // A file too large to hold is one left out, as one that cannot be read.
-        try {
-            slot.File.Path = FPath(i);
-            slot.File.Why = ReadPhoneFile(slot.File.Path, slot.Bytes);
-        } catch (const std::exception& e) {
-            WipeText(slot.Bytes);
-            slot.File.Why = e.what();
-        }
-        {
-            std::lock_guard<std::mutex> hold(FLock);
-            ++FRead;
-        }
-        FChanged.notify_all();
+        hand.HandOn();
     }
 }
 
 TReadAhead::TFile TReadAhead::Next(std::string& bytes) {
-    std::unique_lock<std::mutex> hold(FLock);
-    FChanged.wait(hold, [&] { return FRead > FTaken; });
-    TSlot& slot = FSlots[FTaken % Slots];
-    hold.unlock();
-    // The slot is the taker's alone until FTaken counts it: its buffer and the caller's trade
-    // places, and the one handed back is wiped first.
+    if (!FBatch) {
+        FBatch = FHandOver.Take();
+        FTaken = 0;
+    }
+    TSlot& slot = FBatch->Slots[FTaken++];
+    // The slot's buffer and the caller's trade places, the one handed back wiped first.
     WipeText(bytes);
     bytes.swap(slot.Bytes);
     TFile file = std::move(slot.File);
-    hold.lock();
-    ++FTaken;
-    hold.unlock();
-    FChanged.notify_all();
+    if (FTaken == FBatch->Files) {
+        FHandOver.GiveBack();
+        FBatch = nullptr;
+    }
     return file;
 }
 
