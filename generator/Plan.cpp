@@ -1,6 +1,7 @@
 #include "generator/Plan.h"
 
 #include "cipher/LbDesBulk.h"
+#include "generator/HandOver.h"
 #include "generator/ListHints.h"
 #include "generator/MacList.h"
 #include "generator/PhoneNames.h"
@@ -148,12 +149,13 @@ private:
 // A line of the list read and not yet said: its phone's expected file is made with those of the
 // lines around it, through the same many-phones-at-a-time cipher the run uses.
 struct TPlanLine {
+    enum TKind { Error, New, Unreadable, Compared };
     std::uint64_t Position = 0, Size = 0; // the list's progress after the line
     std::vector<std::string> Warnings;    // each warning and its hints, a line each
-    bool Compared = false;                // the phone's file was read, to be compared
-    std::string Said;                     // what is said of the line; the MAC when compared
-    std::string Bytes;                    // the phone's file
-    std::string Text;                     // the expected text, then the expected file
+    TKind Kind = Error;
+    std::string Said;  // what is said of the line; the MAC when compared
+    std::string Bytes; // the phone's file
+    std::string Text;  // the expected text, then the expected file
     std::string Plain; // the expected text, kept when the file is encrypted and the text short
 };
 
@@ -172,7 +174,7 @@ public:
             FLines.emplace_back();
         TPlanLine& line = FLines[FCount++];
         line.Warnings.clear();
-        line.Compared = false;
+        line.Kind = TPlanLine::Error;
         return line;
     }
 
@@ -183,7 +185,7 @@ public:
     bool Full() const {
         std::size_t compared = 0, bytes = 0;
         for (std::size_t i = 0; i < FCount; ++i)
-            if (FLines[i].Compared) {
+            if (FLines[i].Kind == TPlanLine::Compared) {
                 ++compared;
                 bytes += FLines[i].Text.size();
             }
@@ -194,13 +196,16 @@ public:
     std::span<std::string* const> Texts() {
         FTexts.clear();
         for (std::size_t i = 0; i < FCount; ++i)
-            if (FLines[i].Compared)
+            if (FLines[i].Kind == TPlanLine::Compared)
                 FTexts.push_back(&FLines[i].Text);
         return FTexts;
     }
 
     // The lines waiting, no longer waiting: valid until the next Add.
     std::span<TPlanLine> Take() { return {FLines.data(), std::exchange(FCount, 0)}; }
+
+    // Whether the output is to be flushed once these lines are said: the list stopped coming.
+    bool Flush = false;
 
 private:
     std::vector<TPlanLine> FLines;
@@ -286,13 +291,12 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
         cipher.emplace(tpl, key->Encryption());
     TListNames names;
     TListWarnings listWarnings;
-    TPlanLines lines;
-    std::string line, found;
+    std::string found;
     TWipeGuard wipeFound(found);
 
-    // What the lines waiting say, in order: their phones' expected files made together, as the run
-    // makes them, then compared with what is there.
-    const auto say = [&] {
+    // What the lines waiting say, in order, on the caller's thread: their phones' expected files
+    // made together, as the run makes them, then compared with what is there.
+    const auto say = [&](TPlanLines& lines) {
         if (cipher)
             cipher->StageAndEncrypt(lines.Texts());
         for (TPlanLine& waiting : lines.Take()) {
@@ -305,9 +309,21 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
                 for (const std::string& warning : waiting.Warnings)
                     *warnings << warning << '\n';
             }
-            if (!waiting.Compared) {
+            switch (waiting.Kind) {
+            case TPlanLine::Error:
+                ++result.Errors;
                 out << waiting.Said << '\n';
                 continue;
+            case TPlanLine::New:
+                ++result.New;
+                out << "new " << waiting.Said << '\n';
+                continue;
+            case TPlanLine::Unreadable:
+                ++result.Unreadable;
+                out << "unreadable " << waiting.Said << '\n';
+                continue;
+            case TPlanLine::Compared:
+                break;
             }
             const std::string& mac = waiting.Said;
             if (waiting.Bytes == waiting.Text) {
@@ -343,67 +359,100 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
         }
     };
 
-    // A list from a slow pipe is said as it comes: the lines read are said, and the output
-    // flushed, once a fifth of a second has passed without another.
-    std::uint64_t n = 0;
-    const auto next = [&] {
-        if (deployment.ListIsStream() && !list.LineWithin(std::chrono::milliseconds(200))) {
-            say();
-            out.flush();
+    // The list is read, and each phone's file with it, on a thread of its own, while the lines
+    // read before are said: the system's work of reading goes on beside the cipher's.
+    const auto read = [&](THandOver<TPlanLines>& hand) {
+        TPlanLines* lines = hand.Fill();
+        // The lines read so far go to be said, and the next are gathered.
+        const auto handOn = [&](bool flush) {
+            lines->Flush = flush;
+            hand.HandOn();
+            lines = hand.Fill();
+            return lines != nullptr;
+        };
+        std::string line;
+        std::uint64_t n = 0;
+        try {
+            // A list from a slow pipe is said as it comes: the lines read are said, and the
+            // output flushed, once a fifth of a second has passed without another.
+            while (lines) {
+                if (deployment.ListIsStream() && !list.LineWithin(std::chrono::milliseconds(200)) &&
+                    !handOn(true))
+                    return;
+                if (!list.Next(line, n))
+                    break;
+                TParseOutcome outcome = list.Parse(line);
+                if (outcome.Kind == TParseOutcome::Comment)
+                    continue;
+                TPlanLine& waiting = lines->Add();
+                waiting.Position = list.Position();
+                waiting.Size = list.Size();
+                if (warnings && outcome.Kind == TParseOutcome::Record)
+                    for (const TListWarning& warning :
+                         listWarnings.Next(n, line, outcome.Rec.Mac)) {
+                        waiting.Warnings.push_back(warning.Text);
+                        waiting.Warnings.insert(waiting.Warnings.end(), warning.Hints.begin(),
+                                                warning.Hints.end());
+                    }
+                if (line.capacity() > LongLine)
+                    std::string().swap(line);
+                TMacCode code;
+                const bool repeated = outcome.Kind == TParseOutcome::Record &&
+                                      PhoneOfMac(outcome.Rec.Mac, code) && !names.Add(code);
+                if (outcome.Kind == TParseOutcome::Error || repeated) {
+                    waiting.Said = LineParseError(
+                        n, outcome.Kind == TParseOutcome::Error ? outcome.Detail : ExistsDetail);
+                } else {
+                    // The text is made, and the record let go, before the file is read: a very
+                    // long value is held as the text and the file's bytes only, never three times.
+                    ExpandPhoneText(tpl, outcome.Rec, waiting.Text);
+                    waiting.Said = outcome.Rec.Mac;
+                    // Moved out to be dropped: a string given an empty one keeps its buffer.
+                    { const TMacRecord dropped = std::move(outcome.Rec); }
+                    TFileKind kind;
+                    if (ReadPhoneFile(deployment.FileName(waiting.Said), waiting.Bytes, kind)
+                            .empty()) {
+                        waiting.Kind = TPlanLine::Compared;
+                        // A long text is not held twice: decrypted again if its file changed.
+                        if (key && waiting.Text.size() <= LongLine)
+                            waiting.Plain = waiting.Text;
+                        else
+                            WipeText(waiting.Plain);
+                    } else {
+                        waiting.Kind =
+                            kind == TFileKind::Missing ? TPlanLine::New : TPlanLine::Unreadable;
+                    }
+                }
+                if (lines->Full() && !handOn(false))
+                    return;
+            }
+            if (lines) {
+                lines->Flush = false;
+                hand.HandOn();
+            }
+        } catch (...) {
+            // What was read before a failing read is said before the failure is.
+            if (lines) {
+                lines->Flush = false;
+                hand.HandOn();
+            }
+            throw;
         }
-        return out && list.Next(line, n);
     };
-    // An output that has failed takes no more: the plan stops there.
-    while (next()) {
-        TParseOutcome outcome = list.Parse(line);
-        if (outcome.Kind == TParseOutcome::Comment)
-            continue;
-        TPlanLine& waiting = lines.Add();
-        waiting.Position = list.Position();
-        waiting.Size = list.Size();
-        if (warnings && outcome.Kind == TParseOutcome::Record)
-            for (const TListWarning& warning : listWarnings.Next(n, line, outcome.Rec.Mac)) {
-                waiting.Warnings.push_back(warning.Text);
-                waiting.Warnings.insert(waiting.Warnings.end(), warning.Hints.begin(),
-                                        warning.Hints.end());
-            }
-        if (line.capacity() > LongLine)
-            std::string().swap(line);
-        TMacCode code;
-        const bool repeated = outcome.Kind == TParseOutcome::Record &&
-                              PhoneOfMac(outcome.Rec.Mac, code) && !names.Add(code);
-        if (outcome.Kind == TParseOutcome::Error || repeated) {
-            ++result.Errors;
-            waiting.Said = LineParseError(n, outcome.Kind == TParseOutcome::Error ? outcome.Detail
-                                                                                  : ExistsDetail);
-        } else {
-            // The text is made, and the record let go, before the file is read: a very long value
-            // is held as the text and the file's bytes only, never three times.
-            ExpandPhoneText(tpl, outcome.Rec, waiting.Text);
-            const std::string mac = outcome.Rec.Mac;
-            // Moved out to be dropped: a string given an empty one keeps its buffer.
-            { const TMacRecord dropped = std::move(outcome.Rec); }
-            TFileKind kind;
-            if (ReadPhoneFile(deployment.FileName(mac), waiting.Bytes, kind).empty()) {
-                waiting.Compared = true;
-                waiting.Said = mac;
-                // A long text is not held twice: decrypted again if its file changed.
-                if (key && waiting.Text.size() <= LongLine)
-                    waiting.Plain = waiting.Text;
-                else
-                    WipeText(waiting.Plain);
-            } else if (kind == TFileKind::Missing) {
-                ++result.New;
-                waiting.Said = "new " + mac;
-            } else {
-                ++result.Unreadable;
-                waiting.Said = "unreadable " + mac;
+    {
+        THandOver<TPlanLines> hand(read);
+        // An output that has failed takes no more: the plan stops there.
+        while (TPlanLines* lines = hand.Take()) {
+            say(*lines);
+            if (lines->Flush)
+                out.flush();
+            hand.GiveBack();
+            if (!out) {
+                hand.Stop();
+                break;
             }
         }
-        if (lines.Full())
-            say();
     }
-    say();
 
     if (!out)
         return result;
