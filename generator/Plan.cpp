@@ -192,6 +192,18 @@ public:
         return compared >= 16 || bytes >= (1u << 20) || FCount >= 256;
     }
 
+    // Keeps the expected text of each line waiting whose file is compared, before it is
+    // encrypted: all but a long one, which is not held twice.
+    void KeepPlainTexts() {
+        for (std::size_t i = 0; i < FCount; ++i)
+            if (TPlanLine& line = FLines[i]; line.Kind != TPlanLine::Compared)
+                continue;
+            else if (line.Text.size() <= LongLine)
+                line.Plain = line.Text;
+            else
+                WipeText(line.Plain);
+    }
+
     // The texts of the lines waiting whose files are compared.
     std::span<std::string* const> Texts() {
         FTexts.clear();
@@ -297,8 +309,11 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
     // What the lines waiting say, in order, on the caller's thread: their phones' expected files
     // made together, as the run makes them, then compared with what is there.
     const auto say = [&](TPlanLines& lines) {
-        if (cipher)
+        // The expected texts are kept to name what changed; a long one is decrypted again.
+        if (cipher) {
+            lines.KeepPlainTexts();
             cipher->StageAndEncrypt(lines.Texts());
+        }
         for (TPlanLine& waiting : lines.Take()) {
             if (!out)
                 return;
@@ -413,11 +428,6 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
                     if (ReadPhoneFile(deployment.FileName(waiting.Said), waiting.Bytes, kind)
                             .empty()) {
                         waiting.Kind = TPlanLine::Compared;
-                        // A long text is not held twice: decrypted again if its file changed.
-                        if (key && waiting.Text.size() <= LongLine)
-                            waiting.Plain = waiting.Text;
-                        else
-                            WipeText(waiting.Plain);
                     } else {
                         waiting.Kind =
                             kind == TFileKind::Missing ? TPlanLine::New : TPlanLine::Unreadable;
