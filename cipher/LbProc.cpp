@@ -150,6 +150,26 @@ bool DecryptAgrees(std::string_view bytes, const TDESContext& context, std::stri
     return agrees;
 }
 
+bool DecryptAgreesInPlace(std::string& bytes, const TDESContext& context) {
+    if (bytes.empty() || bytes.size() % 8 != 0) {
+        WipeText(bytes);
+        return false;
+    }
+    auto* data = reinterpret_cast<std::uint8_t*>(bytes.data());
+    EncryptDESBlocks(context, data, data, bytes.size() / 8);
+    const std::size_t whole = bytes.size() - 8;
+    const std::uint8_t* block = data + whole;
+    const std::uint8_t count = block[7];
+    if (count > 7 ||
+        !std::all_of(block + count, block + 7, [](std::uint8_t b) { return b == 0; })) {
+        WipeText(bytes);
+        return false;
+    }
+    WipeMemory(data + whole + count, 8 - count);
+    bytes.resize(whole + count);
+    return true;
+}
+
 void DESDecryptStreamChecked(TStream& inStream, TStream& outStream, const TKey64& key) {
     TDESContext context;
     TWipeGuard wipeContext(context);

@@ -46,6 +46,9 @@ void DESEncryptStream(TStream& inStream, TStream& outStream, const TDESContext& 
 // checksum, so a wrong key passes now and then; what the plaintext must hold is the caller's to
 // check. `context` is a schedule for decryption.
 bool DecryptAgrees(std::string_view bytes, const TDESContext& context, std::string& plain);
+// The same in place, holding the file once: `bytes` becomes its plaintext when the length block
+// agrees, and is wiped when it does not.
+bool DecryptAgreesInPlace(std::string& bytes, const TDESContext& context);
 
 // Decrypts as DESEncryptStream does, refusing as "Invalid file format" what the encrypting half
 // never writes: a size that is not a whole number of blocks (refused before anything is

@@ -110,8 +110,14 @@ public:
                 Progress(phone.Position, phone.Size);
                 return;
             }
-            if (why.empty() && !FReplaceOtherKeys && !IsRunPhoneFile(FOld, FKey, FOldText))
+            // Decrypted where it stands: a long file is held once beside the new text.
+            if (why.empty() && !FReplaceOtherKeys && !IsRunPhoneFileInPlace(FOld, FKey))
                 why = FKey ? NotUnderKey : NotPlain;
+            // The old file is not held beside the next phone's: a long one is let go.
+            if (FOld.capacity() > LongLine) {
+                WipeText(FOld);
+                std::string().swap(FOld);
+            }
             if (!why.empty()) {
                 FGroups.Event({TEvent::Left, phone.Name, 0, 0, std::move(why)});
                 Progress(phone.Position, phone.Size);
@@ -221,9 +227,9 @@ private:
     RunLog& FLog;
     TRunResult& FResult;
     bool FReplace, FReplaceOtherKeys;
-    const TRunKey* FKey;        // none for plain files
-    std::string FOld, FOldText; // a replaced file's bytes and text, wiped
-    TWipeGuard FWipeOld{FOld}, FWipeOldText{FOldText};
+    const TRunKey* FKey; // none for plain files
+    std::string FOld;    // a replaced file's bytes, then its text, wiped
+    TWipeGuard FWipeOld{FOld};
     TFileGroups<TEvent> FGroups;
 };
 
@@ -386,7 +392,8 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
                     waiter.Size = list.Size();
                     ExpandPhoneText(tpl, outcome.Rec, waiter.Text);
                     // Let go before the text is encrypted: a very long value is held once.
-                    outcome.Rec = {};
+                    // Moved out to be dropped: a string given an empty one keeps its buffer.
+                    { const TMacRecord dropped = std::move(outcome.Rec); }
                     if (waiting.Full())
                         writeWaiting();
                     continue;

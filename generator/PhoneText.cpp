@@ -89,6 +89,12 @@ bool DecryptsUnder(std::string_view bytes, const TDESContext& decryption, std::s
     return DecryptAgrees(bytes, decryption, text) && text.find(AccountKey) != std::string::npos;
 }
 
+bool IsRunPhoneFileInPlace(std::string& bytes, const TRunKey* key) {
+    if (key && !DecryptAgreesInPlace(bytes, key->Decryption()))
+        return false;
+    return bytes.find(AccountKey) != std::string::npos;
+}
+
 bool IsRunPhoneFile(std::string_view bytes, const TRunKey* key, std::string& text) {
     if (key)
         return DecryptsUnder(bytes, key->Decryption(), text);

@@ -30,5 +30,7 @@ bool DecryptsUnder(std::string_view bytes, const TDESContext& decryption, std::s
 // text in the clear, which holds a ph1Realm1Active line as no encrypted file does. What plan calls
 // unreadable and what replace leaves alone are the files this says no to.
 bool IsRunPhoneFile(std::string_view bytes, const TRunKey* key, std::string& text);
+// The same in place: `bytes` becomes the text, held once; it is of no use when the answer is no.
+bool IsRunPhoneFileInPlace(std::string& bytes, const TRunKey* key);
 
 } // namespace cadrelo

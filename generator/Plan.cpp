@@ -303,8 +303,6 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
         cipher.emplace(tpl, key->Encryption());
     TListNames names;
     TListWarnings listWarnings;
-    std::string found;
-    TWipeGuard wipeFound(found);
 
     // What the lines waiting say, in order, on the caller's thread: their phones' expected files
     // made together, as the run makes them, then compared with what is there.
@@ -346,17 +344,17 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
                 out << "same " << mac << '\n';
                 continue;
             }
-            if (!IsRunPhoneFile(waiting.Bytes, key, found)) {
+            // The file's text, decrypted where it stands.
+            std::string& found = waiting.Bytes;
+            if (!IsRunPhoneFileInPlace(found, key)) {
                 ++result.Unreadable;
                 out << "unreadable " << mac << '\n';
                 continue;
             }
             // The padded expected text: kept, or for a long one, the expected file decrypted in
-            // place, its length block (no bytes) left out, once the file's bytes are let go.
+            // place, its length block (no bytes) left out.
             std::string& plain = key && !waiting.Plain.empty() ? waiting.Plain : waiting.Text;
             if (key && waiting.Plain.empty()) {
-                WipeText(waiting.Bytes);
-                std::string().swap(waiting.Bytes);
                 auto* bytes = reinterpret_cast<std::uint8_t*>(plain.data());
                 EncryptDESBlocks(key->Decryption(), bytes, bytes, plain.size() / 8);
                 plain.resize(plain.size() - 8);

@@ -1,8 +1,8 @@
 #include "cipher/LbProc.h"
 
 #include "platform/Stream.h"
-#include "tests/TestSupport.h"
 #include "tests/OpenSslDes.h"
+#include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +139,36 @@ public:
     }
     std::string Name() const override { return "short.dat"; }
 };
+
+// Decrypted in place, a file gives what DecryptAgrees gives, at every length and with every kind of
+// length block, agreeing or not; one that does not agree is left wiped.
+TEST(DecryptAgrees, InPlaceGivesTheSameAsIntoAnotherBuffer) {
+    std::mt19937_64 random(41);
+    TDESContext decryption;
+    InitEncryptDES(Key, decryption, false);
+    const auto check = [&](const std::string& file, const std::string& what) {
+        std::string plain, inPlace = file;
+        const bool agrees = DecryptAgrees(file, decryption, plain);
+        EXPECT_EQ(DecryptAgreesInPlace(inPlace, decryption), agrees) << what;
+        if (agrees)
+            EXPECT_EQ(inPlace, plain) << what;
+        else
+            EXPECT_EQ(inPlace, "") << what;
+    };
+    for (std::size_t length = 0; length <= 40; ++length) {
+        const std::string text = RandomText(random, length);
+        const std::string file = Cipher(text, Key, true);
+        check(file, "length " + std::to_string(length));
+        check(file.substr(0, file.size() - 1), "cut, length " + std::to_string(length));
+        std::string damaged = file;
+        damaged.back() ^= 1;
+        check(damaged, "damaged, length " + std::to_string(length));
+    }
+    for (const std::string& last : {std::string(8, '\0'), std::string("abc\0\0\0\0\3", 8),
+                                    std::string("abc\0\0\1\0\3", 8), std::string(7, '\0') + "\x08"})
+        check(EncryptedBlock("12345678") + EncryptedBlock(last), "length block " + last);
+    check("", "empty");
+}
 
 TEST(DESEncryptStream, AWriteThatFallsShortRaises) {
     TMemoryStream in("some text");
