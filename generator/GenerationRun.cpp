@@ -38,10 +38,6 @@ std::string RejectedLine(std::uint64_t n, const std::string& detail) {
     return text;
 }
 
-// A line longer than this is let go as soon as it is parsed, so that a line costs a small multiple
-// of its length, not a copy more.
-constexpr std::size_t LongLine = std::size_t{1} << 20;
-
 const std::string ExistsDetail =
     " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!";
 

@@ -4,12 +4,17 @@
 #include "platform/TextFile.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
 
 namespace cadrelo {
+
+// A list line (or a phone's text, or file) longer than this is let go as soon as it is no longer
+// needed, so that a long line costs a small multiple of its length, not a copy more.
+inline constexpr std::size_t LongLine = std::size_t{1} << 20;
 
 // One line of the MAC list: a MAC address of 12 hexadecimal digits, then the display name, user
 // name, register name and password of line 1 and, optionally, the same four of line 2. Values are

@@ -28,9 +28,6 @@ namespace cadrelo {
 
 namespace {
 
-// A line longer than this is let go once parsed and its warnings found, as the run does.
-constexpr std::size_t LongLine = std::size_t{1} << 20;
-
 const std::string ExistsDetail =
     " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!";
 
