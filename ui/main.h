@@ -7,6 +7,10 @@
 namespace cadrelo {
 
 // The tool's one window: the run's settings, Start and Exit, and the run log.
+// The components keep the names of the window's design, numbered by class: Edit1 is the MAC list
+// (Button1 its Browse), Edit2 the file prefix (hidden with its Label2), Edit3 the standard file
+// (Button2 its Browse), Edit4 the key; Button3 is Start, Button4 Exit, CheckBox1 the encryption
+// switch, Memo1 the run log.
 class TForm1 : public TForm {
 public:
     // The components, in the order of the design.
