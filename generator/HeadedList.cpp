@@ -374,8 +374,9 @@ THeaderLook LookForHeader(const std::vector<std::string>& cells) {
     return LookAtFirst(cells[0], cells);
 }
 
-bool ReadListHeader(const std::vector<std::string>& titles, TListHeader& header,
-                    std::string& detail) {
+namespace {
+
+bool ReadTitles(const std::vector<std::string>& titles, TListHeader& header, std::string& detail) {
     header.Columns.assign(titles.size(), {});
     for (std::size_t i = 0; i < titles.size(); ++i) {
         const std::string_view title = TrimBlanks(titles[i]);
@@ -402,6 +403,8 @@ bool ReadListHeader(const std::vector<std::string>& titles, TListHeader& header,
     return true;
 }
 
+} // namespace
+
 bool ReadListHeader(std::string_view line, TListHeader& header, std::string& detail) {
     header.Workbook = false;
     line = WithoutLf(line);
@@ -410,7 +413,13 @@ bool ReadListHeader(std::string_view line, TListHeader& header, std::string& det
         return false;
     }
     std::vector<std::string> titles;
-    return SplitCsvLine(line, nullptr, titles, detail) && ReadListHeader(titles, header, detail);
+    return SplitCsvLine(line, nullptr, titles, detail) && ReadTitles(titles, header, detail);
+}
+
+bool ReadListHeader(const std::vector<std::string>& titles, TListHeader& header,
+                    std::string& detail) {
+    header.Workbook = true;
+    return ReadTitles(titles, header, detail);
 }
 
 bool SplitCsvLine(std::string_view line, const TListHeader* header, std::vector<std::string>& cells,

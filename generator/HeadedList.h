@@ -58,7 +58,8 @@ THeaderLook LookForHeader(const std::vector<std::string>& cells);
 // "User name 1", "Register name 1", "Password 1", the same four with 2, "Standard file"; letter
 // case and surrounding blanks ignored) and any other title as a setting's key. False, with the
 // detail naming the title, for a title of neither kind, a key the account lines set, a title given
-// twice, or no "MAC".
+// twice, or no "MAC". From a text list's line, as read, or from a workbook's row of cells, whose
+// columns are then named by their letters.
 bool ReadListHeader(std::string_view line, TListHeader& header, std::string& detail);
 bool ReadListHeader(const std::vector<std::string>& titles, TListHeader& header,
                     std::string& detail);

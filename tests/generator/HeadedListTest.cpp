@@ -193,7 +193,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, ReadListHeaderTest, testing::ValuesIn(HeaderCases
 
 TEST(ReadListHeaderTest, NamesAWorkbooksColumnsByLetters) {
     TListHeader header;
-    header.Workbook = true;
     std::string detail;
     EXPECT_FALSE(ReadListHeader(TCells{"MAC", "Password 1", "x y"}, header, detail));
     EXPECT_EQ(detail, " >>> the title \"x y\" of column C" + NotAKey);
@@ -461,7 +460,6 @@ TEST(ParseHeadedLineTest, FollowsTheTitlesOrder) {
 // A workbook's cells are taken exactly, as quoted values, and its columns named by letters.
 TEST(MakeHeadedRecordTest, TakesAWorkbooksCellsExactly) {
     TListHeader header;
-    header.Workbook = true;
     std::string detail;
     ASSERT_TRUE(
         ReadListHeader(TCells{"MAC", "Display name 1", "Password 1", "Language"}, header, detail))
