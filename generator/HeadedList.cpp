@@ -310,15 +310,16 @@ std::string TakeCell(const TListHeader& header, std::size_t column, const std::s
                      TMacRecord& rec) {
     if (value.empty())
         return {};
-    const std::string label = ColumnLabel(&header, column);
+    // Named only when refused: most cells are not.
+    const auto at = [&] { return " >>> " + ColumnLabel(&header, column); };
     if (ValidUtf8(value) != value.size())
-        return " >>> " + label + " is not UTF-8 text: save the list with the character set UTF-8";
+        return at() + " is not UTF-8 text: save the list with the character set UTF-8";
     if (const std::string fault = ControlFault(value); !fault.empty())
-        return " >>> " + label + " holds " + fault;
+        return at() + " holds " + fault;
     const THeadedField field =
         column < header.Columns.size() ? header.Columns[column].Field : THeadedField::Unused;
     if (field == THeadedField::Unused)
-        return " >>> " + label + " holds \"" + value +
+        return at() + " holds \"" + value +
                "\", but the header row gives the column no title: give it one, or empty the "
                "column";
     if (field == THeadedField::Setting) {
@@ -327,7 +328,7 @@ std::string TakeCell(const TListHeader& header, std::size_t column, const std::s
     }
     if (field == THeadedField::StandardFile)
         if (const std::string fault = StandardFileNameFault(value); !fault.empty())
-            return " >>> " + label + " names \"" + value + "\", " + fault;
+            return at() + " names \"" + value + "\", " + fault;
     *FieldOf(rec, field) = value;
     return {};
 }
@@ -429,7 +430,7 @@ bool SplitCsvLine(std::string_view line, const TListHeader* header, std::vector<
     std::size_t from = 0;
     for (;;) {
         std::string& cell = cells.emplace_back();
-        const std::string label = ColumnLabel(header, cells.size() - 1);
+        const auto at = [&] { return " >>> " + ColumnLabel(header, cells.size() - 1); };
         std::size_t i = from;
         while (i < line.size() && IsBlank(line[i]))
             ++i;
@@ -438,7 +439,7 @@ bool SplitCsvLine(std::string_view line, const TListHeader* header, std::vector<
             for (++i;;) {
                 const std::size_t quote = line.find('"', i);
                 if (quote == std::string_view::npos) {
-                    detail = " >>> " + label +
+                    detail = at() +
                              " opens a quote that the line does not close: a value cannot hold "
                              "a line break, so keep the value on one line, or close its quote";
                     return false;
@@ -455,16 +456,15 @@ bool SplitCsvLine(std::string_view line, const TListHeader* header, std::vector<
             while (i < line.size() && IsBlank(line[i]))
                 ++i;
             if (i < line.size() && line[i] != ',') {
-                detail = " >>> " + label +
-                         " has text after its closing quote: in a quoted value, write each "
-                         "quote twice (\"\")";
+                detail = at() + " has text after its closing quote: in a quoted value, write each "
+                                "quote twice (\"\")";
                 return false;
             }
         } else {
             i = std::min(line.find(',', from), line.size());
             const std::string_view value = TrimBlanks(line.substr(from, i - from));
             if (value.find('"') != std::string_view::npos) {
-                detail = " >>> " + label +
+                detail = at() +
                          " holds a quote in a value that does not start with one: put the value "
                          "in quotes and write each quote in it twice (\"\")";
                 return false;
@@ -501,12 +501,14 @@ TParseOutcome MakeHeadedRecord(const TListHeader& header, const std::vector<std:
         if (std::string detail = TakeCell(header, column, cells[column], rec); !detail.empty())
             return Failure(std::move(detail));
 
-    const std::string macLabel = ColumnLabel(&header, ColumnOf(header, THeadedField::Mac));
+    const auto macAt = [&] {
+        return " >>> " + ColumnLabel(&header, ColumnOf(header, THeadedField::Mac));
+    };
     if (rec.Mac.empty())
-        return Failure(" >>> " + macLabel + " is empty: every phone's row needs its MAC address");
+        return Failure(macAt() + " is empty: every phone's row needs its MAC address");
     std::string digits = MacDigits(rec.Mac);
     if (digits.empty())
-        return Failure(" >>> " + macLabel + " holds \"" + rec.Mac +
+        return Failure(macAt() + " holds \"" + rec.Mac +
                        "\", which is not a MAC address: 12 hexadecimal digits, with \":\", \"-\" "
                        "or \".\" between them or nothing");
     rec.Mac = std::move(digits);
