@@ -306,7 +306,7 @@ std::string* FieldOf(TMacRecord& rec, THeadedField field) {
 }
 
 // Takes one cell into the record; the detail of its refusal, or empty.
-std::string TakeCell(const TListHeader& header, std::size_t column, const std::string& value,
+std::string TakeCell(const TListHeader& header, std::size_t column, std::string& value,
                      TMacRecord& rec) {
     if (value.empty())
         return {};
@@ -323,13 +323,13 @@ std::string TakeCell(const TListHeader& header, std::size_t column, const std::s
                "\", but the header row gives the column no title: give it one, or empty the "
                "column";
     if (field == THeadedField::Setting) {
-        rec.Settings.push_back({header.Columns[column].Title, value});
+        rec.Settings.push_back({header.Columns[column].Title, std::move(value)});
         return {};
     }
     if (field == THeadedField::StandardFile)
         if (const std::string fault = StandardFileNameFault(value); !fault.empty())
             return at() + " names \"" + value + "\", " + fault;
-    *FieldOf(rec, field) = value;
+    *FieldOf(rec, field) = std::move(value);
     return {};
 }
 
@@ -488,10 +488,10 @@ TParseOutcome ParseHeadedLine(const TListHeader& header, std::string_view line) 
     std::string detail;
     if (!SplitCsvLine(line, &header, cells, detail))
         return Failure(std::move(detail));
-    return MakeHeadedRecord(header, cells);
+    return MakeHeadedRecord(header, std::move(cells));
 }
 
-TParseOutcome MakeHeadedRecord(const TListHeader& header, const std::vector<std::string>& cells) {
+TParseOutcome MakeHeadedRecord(const TListHeader& header, std::vector<std::string> cells) {
     if (AllEmpty(cells) || StartsComment(cells[0], false))
         return TParseOutcome{};
     TParseOutcome outcome;

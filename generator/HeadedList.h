@@ -82,8 +82,8 @@ TParseOutcome ParseHeadedLine(const TListHeader& header, std::string_view line);
 // comments. A value with a control character, a value in a column without a title, a MAC that is
 // not 12 hexadecimal digits (":", "-" or "." may stand between them; the MAC is the digits), an
 // empty password where line 2 or, without it, line 1 needs one, and a standard file's name that is
-// not a plain name are refused.
-TParseOutcome MakeHeadedRecord(const TListHeader& header, const std::vector<std::string>& cells);
+// not a plain name are refused. The values are moved into the record: a long one is held once.
+TParseOutcome MakeHeadedRecord(const TListHeader& header, std::vector<std::string> cells);
 
 // Why `name` cannot name a standard file in the folder of the run's own (after "names ..."), or
 // empty when it can: a name holds no folder separator, no "..", no drive, and is not ".".
