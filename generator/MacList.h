@@ -27,11 +27,22 @@ struct TLineCredentials {
     std::string RegisterPass;
 };
 
+// A setting of one phone, from a column of a list with a header row: the standard file's lines
+// that start with "Key=" take its value (generator/PhoneSettings.h).
+struct TPhoneSetting {
+    std::string Key;
+    std::string Value;
+};
+
 struct TMacRecord {
     std::string Mac; // as written in the list; it names the phone's file
     TLineCredentials Line1;
     bool HasLine2 = false;
     TLineCredentials Line2; // meaningful only when HasLine2 is set
+    // Of a list with a header row (generator/HeadedList.h) only: the phone's settings that have a
+    // value, in the order of their columns, and the name of its standard file (empty: the run's).
+    std::vector<TPhoneSetting> Settings;
+    std::string StandardFile;
 };
 
 struct TParseOutcome {
