@@ -27,6 +27,9 @@ std::string LeftOverMessage(const TLeftOver& settled) {
     case TLeftOver::Kept:
         return "cadrelo-cli: kept " + settled.File +
                ", left aside by an interrupted run without the name it belongs at";
+    case TLeftOver::Finished:
+        return "cadrelo-cli: put in place " + settled.Name +
+               ", written whole by an interrupted run";
     case TLeftOver::Removed:
         break;
     }

@@ -18,7 +18,13 @@ namespace cadrelo {
 // as long as its maker lives, which RemoveStaleTemporaries clears once the maker is gone. A file
 // that a replacement found changed under it may have to wait out of its place under a name that
 // says where it belongs (".cadrelo-" + 16 digits + "." + its name + ".old"), which
-// RemoveStaleTemporaries puts back.
+// RemoveStaleTemporaries puts back. Where the file system has neither hard links nor renames that
+// never replace (exFAT), a new file takes its name in three steps: written whole and put on disk,
+// it takes a name that says where it belongs (".cadrelo-" + 16 digits + "." + its name + ".new"),
+// then its name is made empty, created exclusively, and the file is renamed over that empty file.
+// The name never holds part of a file: nothing, an empty file (which stands for nothing), or the
+// whole file; RemoveStaleTemporaries gives a whole file left so its name when that is free or
+// empty.
 
 enum class TNewFileMode {
     // A file that must not exist: it never replaces anything and never writes through a link, not
@@ -98,9 +104,10 @@ bool WritesThrough(const std::string& path);
 // A file that a process of this tool, killed, left in a folder, and what was done with it.
 struct TLeftOver {
     enum TAction {
-        Removed, // a file never named, or an old file whose name is taken (by its successor)
-        PutBack, // an old file out of its place, whose name was free: it has its name again
-        Kept,    // an old file out of its place, whose name does not say where it belongs: kept
+        Removed,  // a file never named, or an old file whose name is taken (by its successor)
+        PutBack,  // an old file out of its place, whose name was free: it has its name again
+        Kept,     // an old file out of its place, whose name does not say where it belongs: kept
+        Finished, // a new file left whole beside its name, free or held empty: it has its name
     };
     TAction Action;
     std::string File; // the file left, named as the folder of the path given names it
@@ -108,9 +115,10 @@ struct TLeftOver {
 };
 
 // Settles what killed processes of this tool left in the folder of `path`: temporary files are
-// removed, and an old file out of its place is put back at its name when that is free, else
-// removed. One still in use by a living process is locked and kept. Never fails: returns what it
-// did, in the folder's order.
+// removed, an old file out of its place is put back at its name when that is free, else removed,
+// and a whole new file waiting for its name takes it when the name is free or holds an empty
+// file, else is removed. One still in use by a living process is locked and kept. Never fails:
+// returns what it did, in the folder's order.
 std::vector<TLeftOver> RemoveStaleTemporaries(const std::string& path);
 
 } // namespace cadrelo

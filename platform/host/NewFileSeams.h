@@ -13,6 +13,9 @@ namespace newfileseams {
 extern bool NoUnnamedFiles;
 // When set, two names are never exchanged in one step, as on a file system that cannot.
 extern bool NoExchange;
+// When set, there are neither hard links nor renames that never replace, as on exFAT; with
+// NoUnnamedFiles, every new file takes its name by the way that file system leaves.
+extern bool NoLinks;
 // When set, nothing is flushed: for measuring what the flushes cost, never for real files.
 extern bool NoFlush;
 // Windows: when set, the data-only flush is taken for missing, and each file is flushed in full.

@@ -209,76 +209,122 @@ int OpenNamedTemporary(const std::string& path, mode_t mode, std::string& name) 
     return -1;
 }
 
-// Writes all of the file behind `from` into `to`. False, with errno set, when that fails.
-bool CopyAll(int from, int to) {
-    if (::lseek(from, 0, SEEK_SET) != 0)
-        return false;
-    char buffer[64 * 1024];
-    for (;;) {
-        std::int64_t n = ReadSome(from, buffer, sizeof buffer);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        for (std::int64_t done = 0; done < n;) {
-            std::int64_t m = WriteSome(to, buffer + done, n - done);
-            if (m <= 0) {
-                if (m == 0)
-                    errno = ENOSPC;
-                return false;
-            }
-            done += m;
-        }
+// A hard link, and a rename that never replaces: -1 with errno set where the file system (or the
+// seam) has none, as exFAT has none.
+int LinkName(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    if (newfileseams::NoLinks) {
+        errno = EPERM;
+        return -1;
     }
+    return ::linkat(fromFolder, from, toFolder, to, flags);
 }
 
-// Gives the file under the temporary name `temporary` the new name `path`, never over an existing
-// name: an exclusive rename; where the file system has none, a hard link; where it has neither,
-// a copy created exclusively under the name. 0, or the errno value of the failure.
-int NameExclusively(int handle, const std::string& temporary, const std::string& path) {
-    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    int err = errno;
-    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
-        return err;
-    if (::link(temporary.c_str(), path.c_str()) == 0) {
-        ::unlink(temporary.c_str());
-        return 0;
+int RenameNoReplace(int fromFolder, const char* from, int toFolder, const char* to) {
+    if (newfileseams::NoLinks) {
+        errno = EINVAL;
+        return -1;
     }
-    err = errno;
-    if (err != EPERM && err != EOPNOTSUPP && err != ENOSYS && err != EMLINK)
-        return err;
-    int copy = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (copy < 0)
-        return errno;
-    bool copied = CopyAll(handle, copy) && ::fsync(copy) == 0;
-    err = errno;
-    if (::close(copy) != 0 && copied) {
-        copied = false;
-        err = errno;
-    }
-    if (!copied) {
-        ::unlink(path.c_str());
-        return err;
-    }
-    ::unlink(temporary.c_str());
-    return 0;
+    return ::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE);
+}
+
+// True for the errors of a file system that has no hard links.
+bool NoLinkHere(int err) {
+    return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK;
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Takes the reservation `reserved` (an empty file this process created at `path`) off the name,
+// unless something else stands there now.
+void DropReservation(int reserved, const std::string& path) {
+    struct stat mine, now;
+    if (::fstat(reserved, &mine) == 0 && ::lstat(path.c_str(), &now) == 0 && SameFile(mine, now) &&
+        now.st_size == 0)
+        ::unlink(path.c_str());
+}
+
+// Where the file system can neither rename without replacing nor link (exFAT): the whole file
+// under `temporary` takes a name that says where it belongs, the name `path` is made an empty
+// file, created exclusively, and the file is renamed over that empty file, which must still be the
+// one made. A kill leaves at `path` nothing, the empty file, or the whole file: never part of it.
+// 0, or the errno value of the failure; `temporary` follows the file's name.
+int NameOverReservation(std::string& temporary, const std::string& path) {
+    std::string whole;
+    struct stat status;
+    for (int attempt = 0; whole.empty() && attempt < 100; ++attempt)
+        if (whole = WholeNameBeside(path); ::lstat(whole.c_str(), &status) == 0)
+            whole.clear();
+    if (whole.empty())
+        return EEXIST;
+    if (::rename(temporary.c_str(), whole.c_str()) != 0)
+        return errno;
+    temporary = whole;
+    const int reserved =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (reserved < 0)
+        return errno;
+    struct stat mine, now;
+    int err = 0;
+    if (::fstat(reserved, &mine) != 0)
+        err = errno;
+    else if (::lstat(path.c_str(), &now) != 0 || !SameFile(mine, now) || now.st_size != 0)
+        err = EEXIST; // taken meanwhile
+    else if (::rename(temporary.c_str(), path.c_str()) != 0)
+        err = errno;
+    if (err != 0)
+        DropReservation(reserved, path);
+    ::close(reserved);
+    return err;
+}
+
+// Gives the file under the temporary name `temporary` the new name `path`, never over an existing
+// name: an exclusive rename; where the file system has none, a hard link; where it has neither,
+// a rename over an empty file made at the name. 0, or the errno value of the failure; `temporary`
+// follows the file's name.
+int NameExclusively(std::string& temporary, const std::string& path) {
+    if (RenameNoReplace(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str()) == 0)
+        return 0;
+    int err = errno;
+    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
+        return err;
+    if (LinkName(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), 0) == 0) {
+        ::unlink(temporary.c_str());
+        return 0;
+    }
+    err = errno;
+    if (!NoLinkHere(err))
+        return err;
+    return NameOverReservation(temporary, path);
+}
+
+// Gives the unnamed file `handle` a fresh temporary name beside `target`, a link to it. 0, or the
+// errno value of the failure (on every file system with unnamed files, links are there too).
+int NameTemporarily(int handle, const std::string& target, std::string& temporary) {
+    int err = EEXIST;
+    for (int attempt = 0; err == EEXIST && attempt < 100; ++attempt) {
+        temporary = TemporaryNameBeside(target);
+        err = LinkName(AT_FDCWD, ProcName(handle).c_str(), AT_FDCWD, temporary.c_str(),
+                       AT_SYMLINK_FOLLOW) == 0
+                  ? 0
+                  : errno;
+    }
+    if (err != 0)
+        temporary.clear();
+    return err;
+}
+
 // Gives back to `name` what waits out of its place under `aside` (both in `folder`), never over
 // what may stand there. 0, or the errno value of the failure: EEXIST when the name is taken.
 int PutBack(int folder, const char* aside, const char* name) {
-    if (::linkat(folder, aside, folder, name, 0) == 0) {
+    if (LinkName(folder, aside, folder, name, 0) == 0) {
         ::unlinkat(folder, aside, 0);
         return 0;
     }
     if (errno == EEXIST)
         return EEXIST;
-    if (::renameat2(folder, aside, folder, name, RENAME_NOREPLACE) == 0)
+    if (RenameNoReplace(folder, aside, folder, name) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
@@ -288,15 +334,26 @@ int PutBack(int folder, const char* aside, const char* name) {
     return ::renameat(folder, aside, folder, name) == 0 ? 0 : errno;
 }
 
+// Gives the whole new file `whole` (in `folder`) its name `name` when that is free, or holds an
+// empty file, which a killed maker made there to reserve the name. 0, or the errno value of the
+// failure: EEXIST when the name holds anything else.
+int PutInPlace(int folder, const char* whole, const char* name) {
+    struct stat status;
+    if (::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? PutBack(folder, whole, name) : errno;
+    if (!S_ISREG(status.st_mode) || status.st_size != 0)
+        return EEXIST;
+    return ::renameat(folder, whole, folder, name) == 0 ? 0 : errno;
+}
+
 // Where the file system cannot exchange two names: the new file is renamed over the name while
 // the name holds still the regular file that was checked. A rename replaces in one step, so the
 // name is never missing; only what comes in the instant between the look and the rename is not
 // seen.
-int ReplaceOver(int handle, const std::string& temporary, const std::string& path,
-                const struct stat& checked) {
+int ReplaceOver(std::string& temporary, const std::string& path, const struct stat& checked) {
     struct stat now;
     if (::lstat(path.c_str(), &now) != 0)
-        return errno == ENOENT ? NameExclusively(handle, temporary, path) : errno;
+        return errno == ENOENT ? NameExclusively(temporary, path) : errno;
     if (!S_ISREG(now.st_mode) || !SameFile(now, checked))
         return EEXIST;
     return ::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
@@ -306,17 +363,17 @@ int ReplaceOver(int handle, const std::string& temporary, const std::string& pat
 // checked there, and of nothing else: the two names are exchanged in one step, and what came out is
 // put back at once when it is not that file. 0, or the errno value of the failure: EEXIST when
 // something else stands at the name. `temporary` is emptied when it no longer names the new file.
-int ReplaceChecked(int handle, std::string& temporary, const std::string& path,
-                   const struct stat& checked) {
-    if (newfileseams::NoExchange ||
+int ReplaceChecked(std::string& temporary, const std::string& path, const struct stat& checked) {
+    const bool noExchange = newfileseams::NoExchange || newfileseams::NoLinks;
+    if (noExchange ||
         ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
-        const int err = newfileseams::NoExchange ? EINVAL : errno;
+        const int err = noExchange ? EINVAL : errno;
         // The checked file is gone: the new one takes the free name, never one taken since.
         if (err == ENOENT)
-            return NameExclusively(handle, temporary, path);
+            return NameExclusively(temporary, path);
         if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP)
             return err;
-        return ReplaceOver(handle, temporary, path, checked);
+        return ReplaceOver(temporary, path, checked);
     }
     struct stat out;
     if (::lstat(temporary.c_str(), &out) == 0 && S_ISREG(out.st_mode) && SameFile(out, checked)) {
@@ -332,6 +389,33 @@ int ReplaceChecked(int handle, std::string& temporary, const std::string& path,
         temporary.clear();
     }
     return EEXIST;
+}
+
+// Gives the new file `handle` (under `temporary`, when it has a name) the name `target`, never
+// over an existing name, nor through a link standing there. 0, or the errno value of the failure;
+// `temporary` follows the file's name.
+int NameNew(int handle, std::string& temporary, const std::string& target) {
+    if (!temporary.empty())
+        return NameExclusively(temporary, target);
+    return LinkName(AT_FDCWD, ProcName(handle).c_str(), AT_FDCWD, target.c_str(),
+                    AT_SYMLINK_FOLLOW) == 0
+               ? 0
+               : errno;
+}
+
+// Puts the new file `handle` at `target` in place of what is there: for a phone's file, only of
+// the file `oldFile` found at the start. 0, or the errno value of the failure; `temporary` follows
+// the file's name.
+int NameInPlace(int handle, std::string& temporary, const std::string& target, TNewFileMode mode,
+                int oldFile) {
+    // The unnamed file takes a temporary name first: only a name can be renamed over another.
+    if (temporary.empty())
+        if (const int err = NameTemporarily(handle, target, temporary); err != 0)
+            return err;
+    if (mode != TNewFileMode::ReplaceRegular)
+        return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+    struct stat checked;
+    return ::fstat(oldFile, &checked) == 0 ? ReplaceChecked(temporary, target, checked) : errno;
 }
 
 // What the opening found.
@@ -499,41 +583,8 @@ void TNewFile::Publish() {
     const std::string target =
         exclusive || FMode == TNewFileMode::ReplaceRegular ? FPath : ResolveLink(FPath);
     NewFileStep("name", FPath);
-    int err = 0;
-    if (exclusive) {
-        // A link never replaces an existing name, and never follows a link standing there.
-        if (FTemporary.empty()) {
-            if (::linkat(AT_FDCWD, ProcName(handle).c_str(), AT_FDCWD, target.c_str(),
-                         AT_SYMLINK_FOLLOW) != 0)
-                err = errno;
-        } else {
-            err = NameExclusively(handle, FTemporary, target);
-        }
-    } else {
-        // The unnamed file takes a temporary name first: only a name can be renamed over another.
-        std::string temporary = FTemporary;
-        for (int attempt = 0; temporary.empty() && attempt < 100; ++attempt) {
-            temporary = TemporaryNameBeside(target);
-            if (::linkat(AT_FDCWD, ProcName(handle).c_str(), AT_FDCWD, temporary.c_str(),
-                         AT_SYMLINK_FOLLOW) != 0) {
-                err = errno;
-                temporary.clear();
-                if (err != EEXIST)
-                    break;
-            }
-        }
-        if (!temporary.empty()) {
-            FTemporary = temporary;
-            if (FMode == TNewFileMode::ReplaceRegular) {
-                struct stat checked;
-                err = ::fstat(FOldFile, &checked) == 0
-                          ? ReplaceChecked(handle, FTemporary, target, checked)
-                          : errno;
-            } else {
-                err = ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
-            }
-        }
-    }
+    int err = exclusive ? NameNew(handle, FTemporary, target)
+                        : NameInPlace(handle, FTemporary, target, FMode, FOldFile);
     if (err != 0) {
         Discard();
         RaiseCreateError(FPath, err);
@@ -614,13 +665,18 @@ std::vector<TLeftOver> RemoveStaleTemporaries(const std::string& path) {
                 // Where it belongs is not known: the user is told of it, and it stays.
                 settled.push_back({TLeftOver::Kept, file, {}});
             } else {
-                // An old file goes back to its name when that is free; one whose name is taken,
-                // and a temporary file, go.
+                // An old file goes back to its name when that is free, and a whole new file takes
+                // its name when that is free or held empty; one whose name is taken, and a
+                // temporary file, go.
                 const int put = left.Kind == TLeftOverName::Aside
                                     ? PutBack(folderHandle, entry->d_name, left.Of.c_str())
+                                : left.Kind == TLeftOverName::Whole
+                                    ? PutInPlace(folderHandle, entry->d_name, left.Of.c_str())
                                     : EEXIST;
+                const TLeftOver::TAction action =
+                    left.Kind == TLeftOverName::Whole ? TLeftOver::Finished : TLeftOver::PutBack;
                 if (put == 0)
-                    settled.push_back({TLeftOver::PutBack, file, prefix + left.Of});
+                    settled.push_back({action, file, prefix + left.Of});
                 else if (put == EEXIST && ::unlinkat(folderHandle, entry->d_name, 0) == 0)
                     settled.push_back({TLeftOver::Removed, file, {}});
             }

@@ -51,20 +51,40 @@ int OpenTemporary(const std::string& path, std::string& name) {
     return -1;
 }
 
-// The name with its folder and drive: ReplaceFile may not take a relative name where the
-// replacement's folder comes from it.
-std::wstring FullName(const std::string& path) {
-    const std::wstring name = SystemName(path);
-    std::wstring full(MAX_PATH, L'\0');
-    DWORD n = ::GetFullPathNameW(name.c_str(), DWORD(full.size()), full.data(), nullptr);
-    if (n >= full.size()) {
-        full.resize(n);
-        n = ::GetFullPathNameW(name.c_str(), DWORD(full.size()), full.data(), nullptr);
-    }
-    if (n == 0 || n >= full.size())
-        return name;
-    full.resize(n);
-    return full;
+// The file attributes a replaced phone's file keeps (read-only ones are never replaced).
+constexpr DWORD KeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                 FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Gives the new file `temporary` the access rules (its discretionary access control list) and the
+// attributes of the file at `path`, which it is to replace, as a server reading that file needs.
+// 0, or the errno value of what could not be read or given.
+int KeepAccessRules(const std::string& path, const std::string& temporary) {
+    const std::wstring old = SystemName(path), made = SystemName(temporary);
+    DWORD size = 0;
+    ::GetFileSecurityW(old.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::vector<unsigned char> rules(size);
+    if (size == 0 ||
+        !::GetFileSecurityW(old.c_str(), DACL_SECURITY_INFORMATION, rules.data(), size, &size) ||
+        !::SetFileSecurityW(made.c_str(), DACL_SECURITY_INFORMATION, rules.data()))
+        return ErrnoOf(::GetLastError());
+    const DWORD attributes = ::GetFileAttributesW(old.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        !::SetFileAttributesW(made.c_str(), (attributes & KeptAttributes) | FILE_ATTRIBUTE_NORMAL))
+        return ErrnoOf(::GetLastError());
+    return 0;
+}
+
+// A phone's file takes the place of a regular file only (`replace`), keeping its attributes and
+// access rules (the server's reading them); where there is none (gone meanwhile too), it takes
+// the free name, never one taken since. 0, or the errno value of what could not be kept.
+int PlaceOfRegular(const std::string& path, const std::string& temporary, bool& replace) {
+    replace = FileStatus(path, TLinks::Keep).Kind == TFileKind::Regular;
+    if (!replace)
+        return 0;
+    const int err = KeepAccessRules(path, temporary);
+    if (err != 0 && !FileStatus(path, TLinks::Keep).Exists())
+        replace = false;
+    return replace ? err : 0;
 }
 
 } // namespace
@@ -150,30 +170,21 @@ void TNewFile::Publish() {
 
     NewFileStep("name", FPath);
     // A move without MOVEFILE_REPLACE_EXISTING never replaces an existing name, whatever stands
-    // there; the user's own file is replaced in one move.
-    const DWORD flags = FMode == TNewFileMode::CreateOnly
-                            ? MOVEFILE_WRITE_THROUGH
-                            : MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-    // A phone's file replaced keeps its attributes and access rules (the server's reading them).
-    if (FMode == TNewFileMode::ReplaceRegular &&
-        FileStatus(FPath, TLinks::Keep).Kind == TFileKind::Regular) {
-        if (::ReplaceFileW(FullName(FPath).c_str(), FullName(FTemporary).c_str(), nullptr,
-                           REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-            FTemporary.clear();
-            FPublished = true;
-            return;
-        }
-        // Gone meanwhile: the new file takes the free name below.
-        if (const DWORD error = ::GetLastError(); error != ERROR_FILE_NOT_FOUND) {
-            const int err = ErrnoOf(error);
+    // there; with it, the old file is replaced in one step, so the name is never missing (where
+    // ReplaceFile may move the old file aside first, and leaves the name empty when it fails or
+    // is killed there).
+    bool replace = FMode != TNewFileMode::CreateOnly;
+    if (FMode == TNewFileMode::ReplaceRegular)
+        if (const int err = PlaceOfRegular(FPath, FTemporary, replace); err != 0) {
             Discard();
             RaiseCreateError(FPath, err);
         }
-    }
+    const DWORD flags =
+        replace ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH : MOVEFILE_WRITE_THROUGH;
     if (!::MoveFileExW(SystemName(FTemporary).c_str(), SystemName(FPath).c_str(), flags)) {
         int err = ErrnoOf(::GetLastError());
         // A folder at the name refuses the move as access denied: a name taken all the same.
-        if (FMode == TNewFileMode::CreateOnly && FileStatus(FPath, TLinks::Keep).Exists())
+        if (!replace && FileStatus(FPath, TLinks::Keep).Exists())
             err = EEXIST;
         Discard();
         RaiseCreateError(FPath, err);
@@ -283,13 +294,24 @@ std::vector<TLeftOver> RemoveStaleTemporaries(const std::string& path) {
             settled.push_back({TLeftOver::Kept, file, {}});
             continue;
         }
-        // An old file goes back to its name when that is free (a move that replaces nothing);
-        // one whose name is taken, and a temporary file, go.
+        // An old file goes back to its name when that is free (a move that replaces nothing),
+        // and a whole new file (another host's, on a shared disk) takes its name when that is
+        // free or holds an empty file; one whose name is taken, and a temporary file, go.
         bool taken = left.Kind == TLeftOverName::Temporary;
         if (!taken) {
-            if (::MoveFileExW(SystemName(file).c_str(), SystemName(folder + left.Of).c_str(),
-                              MOVEFILE_WRITE_THROUGH)) {
-                settled.push_back({TLeftOver::PutBack, file, folder + left.Of});
+            const std::string name = folder + left.Of;
+            const bool whole = left.Kind == TLeftOverName::Whole;
+            WIN32_FILE_ATTRIBUTE_DATA data;
+            const bool empty =
+                whole &&
+                ::GetFileAttributesExW(SystemName(name).c_str(), GetFileExInfoStandard, &data) &&
+                (data.dwFileAttributes &
+                 (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+                data.nFileSizeHigh == 0 && data.nFileSizeLow == 0;
+            const DWORD flags =
+                empty ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH : MOVEFILE_WRITE_THROUGH;
+            if (::MoveFileExW(SystemName(file).c_str(), SystemName(name).c_str(), flags)) {
+                settled.push_back({whole ? TLeftOver::Finished : TLeftOver::PutBack, file, name});
                 continue;
             }
             const DWORD error = ::GetLastError();

@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -567,13 +568,18 @@ TEST_F(Deployment, RekeyCountsEachFileOnceAndOneRekeyedBesideItAsAlready) {
 // A command that replaces the phones' files of a folder (rekey, generate --replace under another
 // key), killed at random moments, then run again until it finishes: at every kill each phone's
 // name holds its file whole, old or new, and at the end all are new, byte for byte what generate
-// writes under the new key, with nothing else left in the folder. Both where the file system
-// exchanges two names in one step and where it cannot (a preloaded library refuses the exchange,
-// as exFAT, NFS and CIFS do).
+// writes under the new key, with nothing else left in the folder. Where the file system exchanges
+// two names in one step; where it cannot (a preloaded library refuses the exchange, as NFS and
+// CIFS do); and where it has neither exchange nor hard links nor renames that never replace nor
+// unnamed files (exFAT through FUSE), with phones new to the folder too: a new phone's name holds
+// nothing, an empty file (its name reserved), or its whole new file, and the run that finishes
+// puts in place, and names, each whole file a kill left beside its name, free or empty.
 struct TKilledCase {
     const char* Name;
     bool Rekey;
-    bool Exchange;
+    const char* Shim; // preloaded, or none
+    int Phones;
+    bool NewPhones; // every other phone new to the folder
 };
 
 class KilledReplace : public Deployment, public testing::WithParamInterface<TKilledCase> {
@@ -588,22 +594,55 @@ protected:
                 folder,           "--replace", "--replace-other-keys", "--quiet"};
     }
 
-    // Starts the program on `folder`, its error stream thrown away.
+    // Starts the program on `folder`, its error stream into the file "err".
     pid_t Start(const std::string& folder) const {
         const std::vector<std::string> args = Args(folder);
         std::vector<char*> argv;
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
+        const std::string err = Dir.Path("err");
         const pid_t child = ::fork();
         if (child == 0) {
-            std::freopen("/dev/null", "w", stderr);
-            if (!GetParam().Exchange)
-                ::setenv("LD_PRELOAD", CADRELO_NO_EXCHANGE_SHIM, 1);
+            std::freopen(err.c_str(), "w", stderr);
+            if (GetParam().Shim != nullptr)
+                ::setenv("LD_PRELOAD", GetParam().Shim, 1);
             ::execv(CADRELO_CLI_PATH, argv.data());
             ::_exit(127);
         }
         return child;
+    }
+
+    // Checks that each phone's name holds what it may after a kill: its file under the new key
+    // (`expected`) or, for a phone of the folder, its old one (`before`); a new phone's name may
+    // also hold nothing, or an empty file. The names that the next run is to put a whole file at,
+    // left beside them, go to `pending`. Returns how many names hold their new file.
+    int CheckNames(const std::map<std::string, std::string>& expected,
+                   const std::map<std::string, std::string>& before,
+                   std::vector<std::string>& pending) const {
+        std::set<std::string> waiting; // the names a whole file waits for
+        for (const auto& entry : fs::directory_iterator(Dir.Path("phones"))) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with(".cadrelo-") && name.ends_with(".new") && name.size() > 30)
+                waiting.insert(name.substr(26, name.size() - 30));
+        }
+        int onNewKey = 0;
+        pending.clear();
+        for (const auto& [name, bytes] : expected) {
+            const bool old = before.contains(name);
+            const std::string path = "phones/" + name;
+            const std::string now = Dir.Exists(path) ? Dir.Read(path) : "";
+            EXPECT_TRUE(Dir.Exists(path) || !old) << name << " is missing";
+            if (!old && now.empty() && waiting.contains(name))
+                pending.push_back(path);
+            else if (!old && now.empty())
+                EXPECT_FALSE(Dir.Exists(path)) << name << " is empty with no file beside it";
+            else
+                EXPECT_TRUE(now == bytes || (old && now == before.at(name)))
+                    << name << ": " << now.size() << " bytes";
+            onNewKey += now == bytes ? 1 : 0;
+        }
+        return onNewKey;
     }
 };
 
@@ -611,26 +650,30 @@ void PrintTo(const TKilledCase& c, std::ostream* out) {
     *out << c.Name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Commands, KilledReplace,
-                         testing::Values(TKilledCase{"Rekey", true, true},
-                                         TKilledCase{"RekeyNoExchange", true, false},
-                                         TKilledCase{"Generate", false, true},
-                                         TKilledCase{"GenerateNoExchange", false, false}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Commands, KilledReplace,
+    testing::Values(TKilledCase{"Rekey", true, nullptr, 300, false},
+                    TKilledCase{"RekeyNoExchange", true, CADRELO_NO_EXCHANGE_SHIM, 300, false},
+                    TKilledCase{"Generate", false, nullptr, 300, false},
+                    TKilledCase{"GenerateNoExchange", false, CADRELO_NO_EXCHANGE_SHIM, 300, false},
+                    TKilledCase{"GenerateNoLinks", false, CADRELO_NO_LINKS_SHIM, 40, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_P(KilledReplace, LeavesEveryPhonesFileWholeAndFinishesWhenRunAgain) {
-    std::string list;
-    for (int i = 0; i < 300; ++i) {
+    std::string list, old;
+    for (int i = 0; i < GetParam().Phones; ++i) {
         char mac[13];
         std::snprintf(mac, sizeof mac, "0004F2%06X", i);
-        list += std::string(mac) + ",Phone " + std::to_string(i) + ",u" + std::to_string(i) +
-                ",r,pass-" + std::to_string(i * 7919) + "\n";
+        const std::string line = std::string(mac) + ",Phone " + std::to_string(i) + ",u" +
+                                 std::to_string(i) + ",r,pass-" + std::to_string(i * 7919) + "\n";
+        list += line;
+        old += GetParam().NewPhones && i % 2 == 1 ? "" : line;
     }
     Dir.Write("MACLIST.TXT", list);
-    ASSERT_EQ(GenerateInto("phones", "key", list).Status, 0);
+    ASSERT_EQ(GenerateInto("phones", "key", old).Status, 0);
     ASSERT_EQ(GenerateInto("expect", "other.key", list).Status, 0);
-    ASSERT_EQ(GenerateInto("before", "key", list).Status, 0);
-    const auto expected = Files("expect");
+    ASSERT_EQ(GenerateInto("before", "key", old).Status, 0);
+    const auto expected = Files("expect"), before = Files("before");
 
     // The kills fall anywhere in the time a whole run takes here, measured on a copy.
     fs::copy(Dir.Path("before"), Dir.Path("timed"));
@@ -645,6 +688,7 @@ TEST_P(KilledReplace, LeavesEveryPhonesFileWholeAndFinishesWhenRunAgain) {
     std::mt19937 random{std::random_device{}()};
     std::uniform_int_distribution<long> moment(0, static_cast<long>(whole.count()));
     int kills = 0;
+    std::vector<std::string> pending;
     for (int attempt = 0;; ++attempt) {
         ASSERT_LT(attempt, 200) << "the command never finished";
         const pid_t child = Start("phones");
@@ -655,31 +699,37 @@ TEST_P(KilledReplace, LeavesEveryPhonesFileWholeAndFinishesWhenRunAgain) {
             ::kill(child, SIGKILL);
         }
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        if (WIFSIGNALED(status))
+        if (WIFSIGNALED(status)) {
             ++kills;
-        int onNewKey = 0;
-        for (const auto& [name, bytes] : expected) {
-            ASSERT_TRUE(Dir.Exists("phones/" + name)) << name << " is missing, attempt " << attempt;
-            const std::string now = Dir.Read("phones/" + name);
-            ASSERT_TRUE(now == bytes || now == Dir.Read("before/" + name)) << name;
-            onNewKey += now == bytes ? 1 : 0;
+            SCOPED_TRACE("attempt " + std::to_string(attempt));
+            CheckNames(expected, before, pending);
+            if (HasFailure())
+                return;
+            continue;
         }
-        if (WIFEXITED(status)) {
-            // A run that outran its kill, or was left to finish, has done the work, and settled
-            // what the killed ones before it left: only the phones' files are in the folder.
-            ASSERT_EQ(WEXITSTATUS(status), 0);
-            EXPECT_EQ(onNewKey, static_cast<int>(expected.size()));
-            std::vector<std::string> strays;
-            for (const auto& entry : fs::directory_iterator(Dir.Path("phones")))
-                if (!expected.contains(entry.path().filename().string()))
-                    strays.push_back(entry.path().filename().string());
-            EXPECT_EQ(strays, std::vector<std::string>{});
-            if (attempt >= 20)
-                break;
-            // The next kill finds the old files again.
-            fs::remove_all(Dir.Path("phones"));
-            fs::copy(Dir.Path("before"), Dir.Path("phones"));
-        }
+        // A run that outran its kill, or was left to finish, has done the work, and settled
+        // what the killed ones before it left, saying so: only the phones' files are in the
+        // folder.
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+        const std::string err = Dir.Read("err");
+        for (const std::string& name : pending)
+            EXPECT_NE(err.find("cadrelo-cli: put in place " + name +
+                               ", written whole by an interrupted run\n"),
+                      std::string::npos)
+                << err;
+        std::vector<std::string> left;
+        EXPECT_EQ(CheckNames(expected, before, left), static_cast<int>(expected.size()));
+        std::vector<std::string> strays;
+        for (const auto& entry : fs::directory_iterator(Dir.Path("phones")))
+            if (!expected.contains(entry.path().filename().string()))
+                strays.push_back(entry.path().filename().string());
+        EXPECT_EQ(strays, std::vector<std::string>{});
+        if (attempt >= 20)
+            break;
+        // The next kill finds the old files again.
+        pending.clear();
+        fs::remove_all(Dir.Path("phones"));
+        fs::copy(Dir.Path("before"), Dir.Path("phones"));
     }
     EXPECT_GT(kills, 0);
 }

@@ -34,21 +34,31 @@ using testsupport::RunInChild;
 using testsupport::TTempDir;
 using namespace std::string_literals;
 
-// Each test runs on both ways of making a file: without a name, and under a temporary name as on
-// a file system that cannot make unnamed files.
-class NewFile : public testing::TestWithParam<bool> {
+// Each test runs on every way of making a file: without a name; under a temporary name, as on a
+// file system that cannot make unnamed files; and without links or renames that never replace
+// either, as on exFAT, where a new file is renamed over an empty file made at its name.
+enum TWay { Unnamed, NamedTemporary, WithoutLinks };
+
+class NewFile : public testing::TestWithParam<TWay> {
 protected:
-    void SetUp() override { newfileseams::NoUnnamedFiles = GetParam(); }
+    void SetUp() override {
+        newfileseams::NoUnnamedFiles = GetParam() != Unnamed;
+        newfileseams::NoLinks = GetParam() == WithoutLinks;
+    }
     void TearDown() override {
         newfileseams::NoUnnamedFiles = false;
+        newfileseams::NoLinks = false;
         newfileseams::OnStep = nullptr;
     }
     TTempDir Dir;
 };
 
-INSTANTIATE_TEST_SUITE_P(Ways, NewFile, testing::Bool(), [](const auto& info) {
-    return std::string(info.param ? "NamedTemporary" : "Unnamed");
-});
+std::string WayName(const testing::TestParamInfo<TWay>& info) {
+    return std::array{"Unnamed", "NamedTemporary", "WithoutLinks"}[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, NewFile, testing::Values(Unnamed, NamedTemporary, WithoutLinks),
+                         WayName);
 
 fs::perms PermsOf(const std::string& path) {
     return fs::status(path).permissions();
@@ -394,6 +404,11 @@ TEST(RemoveStaleTemporaries, SettlesWhatKilledRunsLeftAndSaysWhat) {
     const std::string taken = ".cadrelo-00000000000000a2.0004F2A1B2C2.dat.old";
     const std::string heldAside = ".cadrelo-00000000000000a3.0004F2A1B2C3.dat.old";
     const std::string unknown = ".cadrelo-00000000000000a4.old";
+    // Whole new files: beside the empty file that reserves its name, beside a free name, beside a
+    // name that holds a file.
+    const std::string reserved = ".cadrelo-00000000000000b1.0004F2A1B2D1.dat.new";
+    const std::string free = ".cadrelo-00000000000000b2.0004F2A1B2D2.dat.new";
+    const std::string beaten = ".cadrelo-00000000000000b3.0004F2A1B2D3.dat.new";
     dir.Write(stale, "never named");
     dir.Write(held, "in use");
     dir.Write(missing, "C1's old file");
@@ -402,6 +417,11 @@ TEST(RemoveStaleTemporaries, SettlesWhatKilledRunsLeftAndSaysWhat) {
     dir.Write(heldAside, "C3's old file, in use");
     dir.Write(unknown, "whose?");
     dir.Write(".cadrelo-short.tmp", "not one of ours");
+    dir.Write(reserved, "D1's new file");
+    dir.Write("0004F2A1B2D1.dat", "");
+    dir.Write(free, "D2's new file");
+    dir.Write(beaten, "D3's new file");
+    dir.Write("0004F2A1B2D3.dat", "D3's file, written meanwhile");
     ::chmod(dir.Path(missing).c_str(), 0640);
     std::vector<int> holders;
     for (const std::string& name : {held, heldAside}) {
@@ -413,22 +433,28 @@ TEST(RemoveStaleTemporaries, SettlesWhatKilledRunsLeftAndSaysWhat) {
     const auto told = [&] {
         std::vector<std::string> lines;
         for (const TLeftOver& settled : RemoveStaleTemporaries(dir.Path("out.dat")))
-            lines.push_back(std::array{"removed ", "put back ", "kept "}[settled.Action] +
-                            settled.File + (settled.Name.empty() ? "" : " at " + settled.Name));
+            lines.push_back(
+                std::array{"removed ", "put back ", "kept ", "put in place "}[settled.Action] +
+                settled.File + (settled.Name.empty() ? "" : " at " + settled.Name));
         std::sort(lines.begin(), lines.end());
         return lines;
     };
-    EXPECT_EQ(told(), (std::vector<std::string>{
-                          "kept " + dir.Path(unknown),
-                          "put back " + dir.Path(missing) + " at " + dir.Path("0004F2A1B2C1.dat"),
-                          "removed " + dir.Path(taken),
-                          "removed " + dir.Path(stale),
-                      }));
+    EXPECT_EQ(told(),
+              (std::vector<std::string>{
+                  "kept " + dir.Path(unknown),
+                  "put back " + dir.Path(missing) + " at " + dir.Path("0004F2A1B2C1.dat"),
+                  "put in place " + dir.Path(reserved) + " at " + dir.Path("0004F2A1B2D1.dat"),
+                  "put in place " + dir.Path(free) + " at " + dir.Path("0004F2A1B2D2.dat"),
+                  "removed " + dir.Path(taken),
+                  "removed " + dir.Path(beaten),
+                  "removed " + dir.Path(stale),
+              }));
     auto after = before;
-    after.erase(stale);
-    after.erase(taken);
-    after.erase(missing);
+    for (const std::string& gone : {stale, taken, missing, reserved, free, beaten})
+        after.erase(gone);
     after["0004F2A1B2C1.dat"] = "C1's old file";
+    after["0004F2A1B2D1.dat"] = "D1's new file";
+    after["0004F2A1B2D2.dat"] = "D2's new file";
     EXPECT_EQ(dir.Contents(), after);
     EXPECT_EQ(PermsOf(dir.Path("0004F2A1B2C1.dat")), fs::perms(0640));
 

@@ -15,14 +15,20 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <latch>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,6 +179,186 @@ TEST(Win32NewFile, AnOldFileOutOfItsPlaceGoesBackOrGoes) {
               (std::map<std::string, std::string>{{".cadrelo-00000000000000a3.old", "whose?"},
                                                   {"phone1.dat", "old 1"},
                                                   {"phone2.dat", "new 2"}}));
+}
+
+// A whole new file a killed run left beside its name takes that name when it is free or holds an
+// empty file (another host's file system may leave one so), and goes when the name holds a file.
+TEST(Win32NewFile, AWholeNewFileLeftBesideItsNameTakesItWhenFreeOrEmpty) {
+    TTempDir dir;
+    dir.Write(".cadrelo-00000000000000b1.phone1.dat.new", "new 1");
+    dir.Write("phone1.dat", "");
+    dir.Write(".cadrelo-00000000000000b2.phone2.dat.new", "new 2");
+    dir.Write(".cadrelo-00000000000000b3.phone3.dat.new", "new 3");
+    dir.Write("phone3.dat", "phone 3's file");
+    std::map<std::string, std::string> told;
+    for (const TLeftOver& settled : RemoveStaleTemporaries(dir.Path("phone.dat")))
+        told[settled.File] = std::to_string(settled.Action) + " " + settled.Name;
+    const std::string finished = std::to_string(TLeftOver::Finished) + " ";
+    EXPECT_EQ(told, (std::map<std::string, std::string>{
+                        {dir.Path(".cadrelo-00000000000000b1.phone1.dat.new"),
+                         finished + dir.Path("phone1.dat")},
+                        {dir.Path(".cadrelo-00000000000000b2.phone2.dat.new"),
+                         finished + dir.Path("phone2.dat")},
+                        {dir.Path(".cadrelo-00000000000000b3.phone3.dat.new"),
+                         std::to_string(TLeftOver::Removed) + " "},
+                    }));
+    EXPECT_EQ(dir.Contents(),
+              (std::map<std::string, std::string>{{"phone1.dat", "new 1"},
+                                                  {"phone2.dat", "new 2"},
+                                                  {"phone3.dat", "phone 3's file"}}));
+}
+
+std::wstring SystemName(const std::string& path) {
+    return std::filesystem::path(path).wstring();
+}
+
+// A file's access rules (its discretionary access control list) as text.
+std::wstring AccessRules(const std::string& path) {
+    const std::wstring name = SystemName(path);
+    DWORD size = 0;
+    ::GetFileSecurityW(name.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+    std::vector<unsigned char> rules(size);
+    wchar_t* text = nullptr;
+    if (size == 0 ||
+        !::GetFileSecurityW(name.c_str(), DACL_SECURITY_INFORMATION, rules.data(), size, &size) ||
+        !::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            rules.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr))
+        return L"<none>";
+    std::wstring result = text;
+    ::LocalFree(text);
+    return result;
+}
+
+// The phones' files that KilledReplacer replaces: each whole when it holds Size bytes alike.
+constexpr int KilledPhones = 8;
+constexpr std::size_t Size = 4096;
+constexpr char ReplacerFolder[] = "CADRELO_REPLACER_FOLDER";
+
+std::string PhoneName(int i) {
+    return "phone" + std::to_string(i) + ".dat";
+}
+
+bool Whole(const std::string& bytes) {
+    return bytes.size() == Size && bytes == std::string(Size, bytes[0]);
+}
+
+void ReplacePhone(const std::string& path, char fill) {
+    const std::string bytes(Size, fill);
+    TNewFile file(path, TNewFileMode::ReplaceRegular);
+    file.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    file.Publish();
+}
+
+// The child's part: replaces the phones' files of `folder` over and over (without flushes, so
+// that the names' steps take most of its time), and says "ready" once all have been replaced
+// once, until it is killed (or a minute has gone by).
+[[noreturn]] void ReplaceForEver(const std::string& folder) {
+    newfileseams::NoFlush = true;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (int round = 0; std::chrono::steady_clock::now() < end; ++round) {
+        for (int i = 0; i < KilledPhones; ++i) {
+            try {
+                ReplacePhone(folder + "\\" + PhoneName(i), static_cast<char>('b' + round % 24));
+            } catch (const EFileError&) {
+                // Being read by the watcher this moment: the next round replaces it.
+            }
+        }
+        if (round == 0)
+            std::ofstream(folder + "\\ready").put('1');
+    }
+    ::ExitProcess(3);
+}
+
+// This test program again, running only KilledReplacer, with its output thrown away.
+PROCESS_INFORMATION StartReplacer(const std::string& folder) {
+    wchar_t program[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, program, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(program) +
+                           L"\" --gtest_filter=Win32NewFileKilled.ReplacementLeavesEveryNameWhole";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE nul = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = nul;
+    PROCESS_INFORMATION child{};
+    TEnvVar replacer(ReplacerFolder, folder);
+    EXPECT_TRUE(::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 nullptr, &startup, &child));
+    ::CloseHandle(nul);
+    return child;
+}
+
+// Counts the moments a phone's name is seen missing while the replacer runs, for `watch`.
+int MissingWhileWatched(const TTempDir& dir, std::chrono::milliseconds watch) {
+    int missing = 0;
+    for (const auto end = std::chrono::steady_clock::now() + watch;
+         std::chrono::steady_clock::now() < end;)
+        for (int i = 0; i < KilledPhones; ++i)
+            if (::GetFileAttributesA(dir.Path(PhoneName(i)).c_str()) == INVALID_FILE_ATTRIBUTES)
+                ++missing;
+    return missing;
+}
+
+// A phone's file replaced keeps the access rules and attributes of the old one, which the server
+// reading it may need.
+TEST(Win32NewFile, AReplacedPhonesFileKeepsItsAccessRulesAndAttributes) {
+    TTempDir dir;
+    const std::string path = dir.Path(PhoneName(0));
+    dir.Write(PhoneName(0), "old");
+    PSECURITY_DESCRIPTOR rules = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:P(A;;FA;;;WD)(A;;FR;;;BU)", SDDL_REVISION_1, &rules, nullptr));
+    ASSERT_TRUE(::SetFileSecurityW(SystemName(path).c_str(), DACL_SECURITY_INFORMATION, rules));
+    ::LocalFree(rules);
+    ASSERT_TRUE(::SetFileAttributesW(SystemName(path).c_str(), FILE_ATTRIBUTE_HIDDEN));
+    const std::wstring before = AccessRules(path);
+    ASSERT_NE(before, L"<none>");
+    ReplacePhone(path, 'n');
+    EXPECT_EQ(dir.Read(PhoneName(0)), std::string(Size, 'n'));
+    EXPECT_EQ(AccessRules(path), before);
+    EXPECT_NE(::GetFileAttributesW(SystemName(path).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+// A replacement killed at any moment leaves every phone's name holding its file whole, old or new,
+// and never missing, not even for a moment while it runs: another process replaces the files of a
+// folder over and over, watched here for a random while and then killed; at the end one more
+// replacement settles what the killed ones left, and only the phones' files, all new, are there.
+TEST(Win32NewFileKilled, ReplacementLeavesEveryNameWhole) {
+    if (const char* folder = std::getenv(ReplacerFolder); folder != nullptr && *folder != '\0')
+        ReplaceForEver(folder);
+    TTempDir dir;
+    for (int i = 0; i < KilledPhones; ++i)
+        dir.Write(PhoneName(i), std::string(Size, 'a'));
+    std::mt19937 random(35);
+    int replaced = 0;
+    for (int kill = 0; kill < 6; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        const PROCESS_INFORMATION child = StartReplacer(dir.Root().string());
+        for (int wait = 0; wait < 2000 && !dir.Exists("ready"); ++wait)
+            ::Sleep(10);
+        EXPECT_TRUE(dir.Exists("ready"));
+        EXPECT_EQ(MissingWhileWatched(dir, std::chrono::milliseconds(random() % 60)), 0);
+        ::TerminateProcess(child.hProcess, 9);
+        ::WaitForSingleObject(child.hProcess, INFINITE);
+        ::CloseHandle(child.hThread);
+        ::CloseHandle(child.hProcess);
+        for (int i = 0; i < KilledPhones; ++i) {
+            const std::string bytes = dir.Read(PhoneName(i));
+            ASSERT_TRUE(Whole(bytes)) << PhoneName(i);
+            replaced += bytes[0] != 'a' ? 1 : 0;
+        }
+        std::filesystem::remove(dir.Path("ready"));
+    }
+    EXPECT_GT(replaced, 0);
+    RemoveStaleTemporaries(dir.Path(PhoneName(0)));
+    std::map<std::string, std::string> expected;
+    for (int i = 0; i < KilledPhones; ++i) {
+        ReplacePhone(dir.Path(PhoneName(i)), 'z');
+        expected[PhoneName(i)] = std::string(Size, 'z');
+    }
+    EXPECT_EQ(dir.Contents(), expected);
 }
 
 // A new file goes to its folder whichever separator names it.
