@@ -16,10 +16,14 @@ namespace {
 
 // "9,985": counts of a large deployment read more easily in groups of three digits.
 std::string Grouped(std::uint64_t count) {
-    std::string digits = std::to_string(count);
-    for (std::size_t i = digits.size(); i > 3; i -= 3)
-        digits.insert(i - 3, ",");
-    return digits;
+    const std::string digits = std::to_string(count);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
 }
 
 // "3 new, 12 changed, 9,985 same, 0 unreadable, 2 orphans"
