@@ -172,6 +172,9 @@ int RunCli(int argc, const char* const* argv, TCliIO& io) {
         if (argc > 1 && argv[1][0] != '-' && app.get_subcommands(names).empty())
             throw CLI::ValidationError(std::string("Unknown command ") + argv[1] +
                                        ": the commands are " + CommandNames(app));
+        if (argc == 1)
+            throw CLI::ValidationError("A command is required: the commands are " +
+                                       CommandNames(app));
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
         app.exit(e, io.Out, io.Err);

@@ -138,6 +138,9 @@ TEST_F(CliHelp, NamesAnUnknownOptionFirstWithTheNearestKnownOne) {
         {{"--bogus"}, "unknown option --bogus"},
         {{"--bogus", "generate"}, "unknown option --bogus"},
         {{"generate", "MACLIST.TXT"}, "unexpected argument MACLIST.TXT"},
+        {{},
+         "A command is required: the commands are generate, check, plan, rekey, export, "
+         "encrypt and decrypt"},
     };
     for (const auto& c : cases) {
         const TCliResult r = RunCliWith(c.Args);
