@@ -138,9 +138,10 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
 void AddCheckCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     auto options = std::make_shared<TCheckOptions>();
     CLI::App* cmd = app.add_subcommand(
-        "check", "Check the MAC list only: print each line the run would reject, in the run "
-                 "log's words, and each MAC address that occurs twice (letter case ignored), "
-                 "then count records, comments and errors. A line a spreadsheet program damaged "
+        "check", "Check the MAC list, writing no file.\n"
+                 "Prints each line the run would reject, in the run log's words, and each MAC "
+                 "address that occurs twice (letter case ignored), "
+                 "then counts records, comments and errors. A line a spreadsheet program damaged "
                  "(a MAC in exponent form, with separators or without its leading zeros, fields "
                  "separated by semicolons or tabs, UTF-16 text, a value in quotes because it "
                  "holds a comma, a comment line in quotes, a line ending in empty fields) gets a "
@@ -150,16 +151,22 @@ void AddCheckCommand(CLI::App& app, TCliIO& io, int& exitCode) {
                  "zeros or stands on an earlier line too, as a spreadsheet makes of a MAC with "
                  "an E) gets a warning with its hint, counted after the errors. A workbook's row "
                  "refused for a cell (a MAC typed as a number, a date, a fraction, a comma) names "
-                 "the cell and says what to do. Writes no file.");
+                 "the cell and says what to do.");
     cmd->add_option("--maclist", options->MacList,
                     "The MAC list: text, or a workbook (.xlsx or .ods, known by its "
                     "content: its first sheet, one phone a row, columns A to I the fields); or - "
                     "for standard input (text only)")
+        ->type_name("FILE")
         ->capture_default_str();
     cmd->add_option("--template", options->Template,
-                    "Also say whether this standard configuration file holds ph1Realm1Active");
-    cmd->footer("Exit status: 0 no errors (warnings alone leave it 0), 1 errors found, 2 usage "
-                "error, unreadable input, or standard output that cannot be written.");
+                    "Also say whether this standard configuration file holds ph1Realm1Active")
+        ->type_name("FILE");
+    cmd->footer(
+        "Example:\n"
+        "  cadrelo-cli check --maclist phones.xlsx --template Standardcfg.dat\n"
+        "\n"
+        "Exit status: 0 no errors (warnings alone leave it 0), 1 errors found, 2 usage error, "
+        "unreadable input, or standard output that cannot be written.");
     cmd->callback([options, &io, &exitCode] { exitCode = RunCheck(*options, io); });
 }
 

@@ -29,9 +29,27 @@ void AddCipherOptions(CLI::App& command, TCipherOptions& options, const std::str
                       const std::string& outHelp) {
     command.add_option("IN", options.In, inHelp + ", or - for standard input")->required();
     command.add_option("OUT", options.Out, outHelp)->required();
-    command.add_option("--key-file", options.KeyFile,
-                       "A file whose first line is the key (its first 8 bytes are used), or - for "
-                       "standard input, read up to its first line end");
+    command
+        .add_option("--key-file", options.KeyFile,
+                    "A file whose first line is the key (its first 8 bytes are used), or - for "
+                    "standard input, read up to its first line end")
+        ->type_name("KEYFILE");
+}
+
+std::string CipherFooter(const std::string& example, bool encrypt) {
+    return "The key comes from --key-file, else the environment variable CADRELO_KEY, else the "
+           "default key setting; never from the arguments. OUT is written whole before it takes "
+           "its name; an OUT that is IN itself is refused.\n"
+           "\n"
+           "Example:\n"
+           "  " +
+           example +
+           "\n"
+           "\n"
+           "Exit status: 0 OUT was written; 2 a usage error, an IN or key that cannot be read, "
+           "OUT the same file as IN, " +
+           std::string(encrypt ? "" : "an IN that does not decrypt (\"Invalid file format\"), ") +
+           "or OUT or standard output that cannot be written.";
 }
 
 int RunCipherCommand(const TCipherOptions& options, TCliIO& io, bool encrypt) {

@@ -17,6 +17,10 @@ struct TCipherOptions {
 void AddCipherOptions(CLI::App& command, TCipherOptions& options, const std::string& inHelp,
                       const std::string& outHelp);
 
+// The help's end for encrypt or decrypt, with `example`: where the key comes from, the exit
+// statuses.
+std::string CipherFooter(const std::string& example, bool encrypt);
+
 // Encrypts or decrypts IN into OUT in the block format and returns the exit status. OUT "-" is
 // standard output, written only once the whole result is known. A file OUT takes its name only
 // when complete and on disk (platform/NewFile.h), so a failure or a kill leaves no half-written

@@ -1,5 +1,6 @@
 #include "cli/CliCommon.h"
 
+#include "cli/Help.h"
 #include "cli/ProgressBar.h"
 #include "platform/Exception.h"
 #include "platform/NewFile.h"
@@ -112,19 +113,6 @@ void TWatchedOut::TBuffer::Failed() {
 
 namespace {
 
-// The help without the parser's marks of which options need or exclude others ("Excludes:
-// --verbose"), which run into the options' column: each option's own text says so instead.
-class THelpFormatter : public CLI::Formatter {
-public:
-    std::string make_option_opts(const CLI::Option* option) const override {
-        std::string opts = CLI::Formatter::make_option_opts(option);
-        for (const char* mark : {" Needs:", " Excludes:"})
-            if (const std::size_t at = opts.find(mark); at != std::string::npos)
-                opts.erase(at);
-        return opts;
-    }
-};
-
 // "generate, check and decrypt": the commands the help shows, in their order there; a hidden
 // one has no group, and a group of options no name.
 std::string CommandNames(CLI::App& app) {
@@ -144,20 +132,26 @@ std::string CommandNames(CLI::App& app) {
 
 int RunCli(int argc, const char* const* argv, TCliIO& io) {
     CLI::App app{
-        "Cadrelo writes one configuration file per IP phone from a MAC list and a standard\n"
+        "Cadrelo writes one configuration file per IP phone from a MAC list and a standard "
         "configuration file, encrypted with DES unless told otherwise.",
         "cadrelo-cli"};
     app.require_subcommand(1);
     // Set before the commands are added: each takes it from here.
-    app.formatter(std::make_shared<THelpFormatter>());
+    app.formatter(MakeHelpFormatter(HelpWidth(io.Columns)));
     app.set_version_flag("--version", std::string("cadrelo ") + VersionText,
                          "Print the version and exit");
     app.footer(
-        "Keys come from --key-file, else the environment variable CADRELO_KEY, else the\n"
-        "default key setting (never for the new key of rekey); never from the arguments.\n"
-        "Exit status: 0 all went well; 1 the run rejected lines or found files existing (check:\n"
-        "the list holds errors); 2 a usage error, an input that cannot be read, a run that was\n"
-        "abandoned, or standard output that cannot be written.");
+        "cadrelo-cli COMMAND --help gives a command's options, examples and exit statuses.\n"
+        "Keys come from --key-file, else the environment variable CADRELO_KEY, else the default "
+        "key setting (never for the new key of rekey); never from the arguments.\n"
+        "\n"
+        "Examples:\n"
+        "  cadrelo-cli check --maclist phones.xlsx\n"
+        "  cadrelo-cli generate --maclist phones.xlsx --key-file site.key\n"
+        "\n"
+        "Exit status: 0 all went well; 1 the command has something to report (its help says "
+        "what); 2 a usage error, an input that cannot be read, a run that was abandoned, or "
+        "standard output that cannot be written.");
 
     int exitCode = ExitOk;
     AddGenerateCommand(app, io, exitCode);
@@ -168,6 +162,10 @@ int RunCli(int argc, const char* const* argv, TCliIO& io) {
     AddEncryptCommand(app, io, exitCode);
     AddDecryptCommand(app, io, exitCode);
     AddInstallPathCommand(app, io, exitCode);
+    RefuseOptionsAsValues(app);
+    for (CLI::App* command :
+         app.get_subcommands([](CLI::App* shown) { return !shown->get_group().empty(); }))
+        command->group("Commands");
 
     int status = ExitOk;
     try {
@@ -177,6 +175,9 @@ int RunCli(int argc, const char* const* argv, TCliIO& io) {
         if (argc > 1 && argv[1][0] != '-' && app.get_subcommands(names).empty())
             throw CLI::ValidationError(std::string("Unknown command ") + argv[1] +
                                        ": the commands are " + CommandNames(app));
+        if (argc == 1)
+            throw CLI::ValidationError("A command is required: the commands are " +
+                                       CommandNames(app));
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {
         app.exit(e, io.Out, io.Err);
@@ -185,7 +186,8 @@ int RunCli(int argc, const char* const* argv, TCliIO& io) {
     } catch (const CLI::CallForVersion& e) {
         app.exit(e, io.Out, io.Err);
     } catch (const CLI::ParseError& e) {
-        io.Err << "cadrelo-cli: " << e.what() << "\nRun with --help for more information.\n";
+        io.Err << "cadrelo-cli: " << UsageErrorText(e, app, argc, argv)
+               << "\nRun with --help for more information.\n";
         return ExitFailure;
     } catch (const Exception& e) {
         status = Fail(io, e.Describe());

@@ -19,6 +19,7 @@ struct TCliIO {
     bool ErrIsTerminal = false; // a progress bar goes to Err only when it is a terminal
     int OutError = 0;           // the system's error of the first write to Out that failed
     std::istream* In = nullptr; // standard input, for the "-" of IN, --maclist and --key-file
+    int Columns = 0;            // the width of the terminal that Out is, 0 when it is none
 };
 
 // Exit statuses, the same in every command: all went well; the run rejected lines or found files

@@ -13,13 +13,15 @@ const char* const KeyFileHelp =
     "standard input, read up to its first line end";
 
 CLI::Option* AddOutputDirOption(CLI::App& command, std::string& folder, const std::string& help) {
-    return command.add_option("--output-dir", folder, help)->check([](const std::string& given) {
-        return given.empty() ? std::string("must name a folder") : std::string();
-    });
+    return command.add_option("--output-dir", folder, help)
+        ->type_name("DIR")
+        ->check([](const std::string& given) {
+            return given.empty() ? std::string("must name a folder") : std::string();
+        });
 }
 
 CLI::Option* AddKeyFileOption(CLI::App& command, std::string& keyFile, const std::string& help) {
-    return command.add_option("--key-file", keyFile, help);
+    return command.add_option("--key-file", keyFile, help)->type_name("KEYFILE");
 }
 
 void AddDeploymentOptions(CLI::App& command, TDeploymentOptions& options,
@@ -29,14 +31,17 @@ void AddDeploymentOptions(CLI::App& command, TDeploymentOptions& options,
                     "The MAC list: text, or a workbook (.xlsx or .ods, known by its content: "
                     "its first sheet, one phone a row, columns A to I the fields); or - for "
                     "standard input (text only)")
+        ->type_name("FILE")
         ->capture_default_str();
     command.add_option("--template", options.Template, "The standard configuration file")
+        ->type_name("FILE")
         ->capture_default_str();
     command.add_flag("--plain", options.Plain, plainHelp);
     AddKeyFileOption(command, options.KeyFile, KeyFileHelp);
     // A prefix names files; it never moves them to another folder or drive (nor, on Windows, to
     // a stream of another file).
     command.add_option("--prefix", options.Prefix, "Text put before the MAC in each file name")
+        ->type_name("TEXT")
         ->check([](const std::string& prefix) {
             for (char c : prefix)
                 if (IsFolderSeparator(c) || c == ':')

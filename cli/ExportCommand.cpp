@@ -142,13 +142,14 @@ int RunExport(const TExportOptions& options, TCliIO& io) {
 void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     auto options = std::make_shared<TExportOptions>();
     CLI::App* cmd = app.add_subcommand(
-        "export", "Write to OUT (standard output by default) the MAC list rebuilt from the "
-                  "phones' files of a folder, as text or a workbook: generate on it with the "
-                  "same standard file gives the same files.");
+        "export", "Rebuild the MAC list from the phones' files of a folder.\n"
+                  "Writes it to OUT (standard output by default), as text or a workbook: "
+                  "generate on it with the same standard file gives the same files.");
     cmd->add_option("OUT", options->Out,
                     "The file to write the list to, or - for standard output (the default)");
     cmd->add_option("--template", options->Template,
                     "The standard configuration file the phones' files were made from")
+        ->type_name("FILE")
         ->capture_default_str();
     AddOutputDirOption(*cmd, options->OutputDir,
                        "The folder of the phones' files (default: the current folder)");
@@ -163,33 +164,40 @@ void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     cmd->add_option("--format", options->Format,
                     "csv (the list's text), xlsx or ods (a workbook of text cells); default: "
                     "the format OUT's name ends in (.xlsx, .ods), else csv")
+        ->type_name("FORMAT")
         ->check(CLI::Validator(
             [](const std::string& format) -> std::string {
                 if (format == "csv" || format == "xlsx" || format == "ods")
                     return {};
                 return "unknown format " + format + ": the formats are csv, xlsx and ods";
             },
-            "csv|xlsx|ods"));
+            ""));
     cmd->footer(
-        "One line per phone's file (a name ending in 12 hexadecimal digits and .dat; the MAC is\n"
-        "taken from it), sorted by file name, with the values of the account block the run put\n"
-        "after each ph1Realm1Active line of the standard file: five fields, or nine with line 2.\n"
-        "What the standard file holds itself (a line 2 of its own, say) is never taken for the\n"
-        "phone's. Each line is checked by making the file again from it: a file that does not\n"
-        "decrypt under the key (its length block agrees and its text holds a ph1Realm1Active\n"
-        "line), does not match the standard file, has no account block, holds values the list\n"
-        "cannot (a comma in a value, a value starting with a blank, an empty last value) or would\n"
-        "not come back byte for byte is named on standard error with the reason and left out.\n"
-        "A workbook (xlsx or ods) holds the same lines as rows of text cells, columns A to I\n"
-        "formatted as Text so that a spreadsheet keeps each MAC as it is, under a row of column\n"
-        "titles whose first cell, \"# MAC\", makes it a comment; a file whose values no cell can\n"
-        "give back (a comma in any value, a control character, text that is not UTF-8) is left\n"
-        "out. OUT is written whole before it takes its name, and a new one is readable by its\n"
-        "owner alone: it holds the passwords. A workbook goes to standard output as its bytes.\n"
-        "A progress bar goes to standard error when it is a terminal (not with --quiet).\n"
-        "Exit status: 0 every file is in the list; 1 files were left out; 2 a usage error, a\n"
-        "standard file, key or folder that cannot be read, or OUT or standard output that cannot\n"
-        "be written.");
+        "One line per phone's file (a name ending in 12 hexadecimal digits and .dat; the MAC is "
+        "taken from it), sorted by file name, with the values of the account block the run put "
+        "after each ph1Realm1Active line of the standard file: five fields, or nine with line "
+        "2. What the standard file holds itself (a line 2 of its own, say) is never taken for "
+        "the phone's. Each line is checked by making the file again from it: a file that does "
+        "not decrypt under the key (its length block agrees and its text holds a "
+        "ph1Realm1Active line), does not match the standard file, has no account block, holds "
+        "values the list cannot (a comma in a value, a value starting with a blank, an empty "
+        "last value) or would not come back byte for byte is named on standard error with the "
+        "reason and left out.\n"
+        "A workbook (xlsx or ods) holds the same lines as rows of text cells, columns A to I "
+        "formatted as Text so that a spreadsheet keeps each MAC as it is, under a row of column "
+        "titles whose first cell, \"# MAC\", makes it a comment; a file whose values no cell "
+        "can give back (a comma in any value, a control character, text that is not UTF-8) is "
+        "left out. OUT is written whole before it takes its name, and a new one is readable by "
+        "its owner alone: it holds the passwords. A workbook goes to standard output as its "
+        "bytes. A progress bar goes to standard error when it is a terminal (not with --quiet).\n"
+        "\n"
+        "Examples:\n"
+        "  cadrelo-cli export --output-dir tftp --key-file site.key phones.xlsx\n"
+        "  cadrelo-cli export --plain --output-dir phones > MACLIST.TXT\n"
+        "\n"
+        "Exit status: 0 every file is in the list; 1 files were left out; 2 a usage error, a "
+        "standard file, key or folder that cannot be read, or OUT or standard output that "
+        "cannot be written.");
     cmd->callback([options, &io, &exitCode] { exitCode = RunExport(*options, io); });
 }
 

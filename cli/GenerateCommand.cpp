@@ -170,9 +170,9 @@ int RunGenerate(const TGenerateOptions& options, TCliIO& io) {
 void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     auto options = std::make_shared<TGenerateOptions>();
     CLI::App* cmd = app.add_subcommand(
-        "generate", "Write one configuration file per phone of the MAC list, in the standard "
-                    "file's folder or --output-dir, named after the phone's MAC address (the "
-                    "window's Start).");
+        "generate", "Write one configuration file per phone of the MAC list.\n"
+                    "Each is named after the phone's MAC address, in the standard file's folder "
+                    "or --output-dir (the window's Start).");
     AddDeploymentOptions(*cmd, options->Deployment,
                          "Write plain text files instead of encrypted ones",
                          "The folder for the phones' files (default: the standard file's folder)");
@@ -201,14 +201,20 @@ void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode) {
                   "List each file written, replaced or left unchanged on standard error (not "
                   "with --quiet)");
     cmd->footer(
-        "The run log goes to standard output; the summary (files written, files found existing,\n"
-        "lines rejected, comments) to standard error. - as --maclist or --key-file is standard\n"
-        "input (one of them at most). Existing files are replaced only with --replace. A MAC\n"
-        "given twice, in any letter case, is one phone: its second line finds its file existing.\n"
-        "Exit status: 0 every line was a comment or wrote its file; 1 the run rejected\n"
-        "lines, found files existing, left files alone, or --prune removed nothing for a\n"
-        "doubt; 2 a usage error, a MAC list, standard file or key that cannot be read, or a\n"
-        "run that was abandoned (its message on standard error).");
+        "The run log goes to standard output; the summary (files written, files found existing, "
+        "lines rejected, comments) to standard error. - as --maclist or --key-file is standard "
+        "input (one of them at most). Existing files are replaced only with --replace. A MAC "
+        "given twice, in any letter case, is one phone: its second line finds its file "
+        "existing.\n"
+        "\n"
+        "Examples:\n"
+        "  cadrelo-cli generate --maclist phones.xlsx --key-file site.key\n"
+        "  cadrelo-cli generate --replace --prune --key-file site.key --output-dir tftp\n"
+        "\n"
+        "Exit status: 0 every line was a comment or wrote its file; 1 the run rejected lines, "
+        "found files existing, left files alone, or --prune removed nothing for a doubt; 2 a "
+        "usage error, a MAC list, standard file or key that cannot be read, or a run that was "
+        "abandoned (its message on standard error).");
     cmd->callback([options, &io, &exitCode] { exitCode = RunGenerate(*options, io); });
 }
 

@@ -16,10 +16,14 @@ namespace {
 
 // "9,985": counts of a large deployment read more easily in groups of three digits.
 std::string Grouped(std::uint64_t count) {
-    std::string digits = std::to_string(count);
-    for (std::size_t i = digits.size(); i > 3; i -= 3)
-        digits.insert(i - 3, ",");
-    return digits;
+    const std::string digits = std::to_string(count);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
 }
 
 // "3 new, 12 changed, 9,985 same, 0 unreadable, 2 orphans"
@@ -60,23 +64,29 @@ void AddPlanCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     auto options = std::make_shared<TDeploymentOptions>();
     auto quiet = std::make_shared<bool>(false);
     CLI::App* cmd = app.add_subcommand(
-        "plan", "Say, without writing anything, what generate --replace would do with each phone "
-                "of the MAC list, and which phones' files the list no longer holds.");
+        "plan", "Say what generate --replace would do, writing nothing.\n"
+                "Says it for each phone of the MAC list, and names the phones' files the list no "
+                "longer holds.");
     AddDeploymentOptions(*cmd, *options, "The phones' files are plain text, not encrypted",
                          "The folder of the phones' files (default: the standard file's folder)");
     cmd->add_flag("--quiet", *quiet, "Print no progress bar");
     cmd->footer(
-        "One line per phone of the list, on standard output: new MAC (no file yet), changed MAC:\n"
-        "NAME, NAME (the settings whose lines differ; never their values), same MAC, unreadable\n"
-        "MAC (a file that does not decrypt under the key, is not a regular file or cannot be\n"
-        "read); each line the run would reject, in the run log's words; orphan FILE for each\n"
-        "phone's file whose MAC the list does not hold (generate --replace --prune removes them);\n"
-        "then a count of each. A file decrypts under the key only when its length block agrees\n"
-        "and its text holds a ph1Realm1Active line. A progress bar goes to standard error when it\n"
-        "is a terminal (not with --quiet).\n"
-        "A line the run takes but perhaps not as the spreadsheet held it gets check's warning\n"
-        "and hints on standard error, before that phone's line; warnings leave the status alone.\n"
-        "Exit status: 0 nothing would change; 1 something would; 2 a usage error, or a MAC\n"
+        "One line per phone of the list, on standard output: new MAC (no file yet), changed "
+        "MAC: NAME, NAME (the settings whose lines differ; never their values), same MAC, "
+        "unreadable MAC (a file that does not decrypt under the key, is not a regular file or "
+        "cannot be read); each line the run would reject, in the run log's words; orphan FILE "
+        "for each phone's file whose MAC the list does not hold (generate --replace --prune "
+        "removes them); then a count of each. A file decrypts under the key only when its "
+        "length block agrees and its text holds a ph1Realm1Active line. A progress bar goes to "
+        "standard error when it is a terminal (not with --quiet).\n"
+        "A line the run takes but perhaps not as the spreadsheet held it gets check's warning "
+        "and hints on standard error, before that phone's line; warnings leave the status "
+        "alone.\n"
+        "\n"
+        "Example:\n"
+        "  cadrelo-cli plan --maclist phones.xlsx --key-file site.key --output-dir tftp\n"
+        "\n"
+        "Exit status: 0 nothing would change; 1 something would; 2 a usage error, or a MAC "
         "list, standard file, key or folder that cannot be read.");
     cmd->callback([options, quiet, &io, &exitCode] { exitCode = RunPlan(*options, *quiet, io); });
 }

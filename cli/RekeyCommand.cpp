@@ -119,11 +119,13 @@ int RunRekey(const TRekeyOptions& options, TCliIO& io) {
 void AddRekeyCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     auto options = std::make_shared<TRekeyOptions>();
     CLI::App* cmd = app.add_subcommand(
-        "rekey", "Re-encrypt phones' files from the old key to the new one, each replaced whole "
-                 "and only once on disk; a rekey that was interrupted can simply be run again.");
+        "rekey", "Re-encrypt phones' files from the old key to the new one.\n"
+                 "Each file is replaced whole and only once on disk; a rekey that was "
+                 "interrupted can simply be run again.");
     cmd->add_option("--old-key-file", options->OldKeyFile,
                     "A file whose first line is the key the files have now, or - for standard "
                     "input")
+        ->type_name("KEYFILE")
         ->required();
     AddKeyFileOption(*cmd, options->KeyFile,
                      "A file whose first line is the new key, or - for standard input (default: "
@@ -140,17 +142,21 @@ void AddRekeyCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     cmd->add_flag("--verbose", options->Verbose,
                   "List each file re-encrypted on standard error (not with --quiet)");
     cmd->footer(
-        "A file counts as decrypting under a key only when its length block agrees and its text\n"
-        "holds a ph1Realm1Active line. A file that decrypts under the new key and not the old one\n"
-        "is left alone (already FILE); one that decrypts under neither, is not a regular file,\n"
-        "or cannot be replaced keeping its owner, group and permissions (or, on Windows, is\n"
-        "read-only) is reported and left alone, and the others are rekeyed. A file named twice\n"
-        "is rekeyed once. The new key is given with --key-file or CADRELO_KEY: without either,\n"
-        "rekey stops. Keys never come from the arguments. - as a key file is the first line of\n"
-        "standard input. A progress bar goes to standard error when it is a terminal (not with\n"
-        "--quiet).\n"
-        "Exit status: 0 every file is under the new key; 1 files were left alone; 2 a usage\n"
-        "error (no new key given, or the same key twice), a key or folder that cannot be read,\n"
+        "A file counts as decrypting under a key only when its length block agrees and its text "
+        "holds a ph1Realm1Active line. A file that decrypts under the new key and not the old "
+        "one is left alone (already FILE); one that decrypts under neither, is not a regular "
+        "file, or cannot be replaced keeping its owner, group and permissions (or, on Windows, "
+        "is read-only) is reported and left alone, and the others are rekeyed. A file named "
+        "twice is rekeyed once. The new key is given with --key-file or CADRELO_KEY: without "
+        "either, rekey stops. Keys never come from the arguments. - as a key file is the first "
+        "line of standard input. A progress bar goes to standard error when it is a terminal "
+        "(not with --quiet).\n"
+        "\n"
+        "Example:\n"
+        "  cadrelo-cli rekey --old-key-file old.key --key-file new.key --output-dir tftp\n"
+        "\n"
+        "Exit status: 0 every file is under the new key; 1 files were left alone; 2 a usage "
+        "error (no new key given, or the same key twice), a key or folder that cannot be read, "
         "or a write that failed (the files rekeyed before it stay on the new key).");
     cmd->callback([options, &io, &exitCode] { exitCode = RunRekey(*options, io); });
 }

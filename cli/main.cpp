@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     cadrelo::PrepareCommandLineProcess();
     cadrelo::TCliIO io{std::cout, std::cerr, cadrelo::StandardErrorIsTerminal()};
     io.In = &std::cin;
+    io.Columns = cadrelo::StandardOutputColumns();
     std::vector<std::string> arguments = cadrelo::ProgramArguments(argc, argv);
     std::vector<char*> pointers;
     for (std::string& argument : arguments)

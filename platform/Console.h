@@ -15,6 +15,9 @@ void PrepareCommandLineProcess();
 // True when standard error is a terminal (a console on Windows).
 bool StandardErrorIsTerminal();
 
+// The width in columns of the terminal (console) that standard output is, or 0 when it is none.
+int StandardOutputColumns();
+
 // The program's arguments, its name first, as UTF-8 on Windows (read from the wide command line,
 // never through the ANSI code page) and as the bytes given elsewhere.
 std::vector<std::string> ProgramArguments(int argc, char** argv);

@@ -5,7 +5,7 @@
 #   --tests    also what the tests, benchmarks, fuzzing and sanitizers need, the two above included
 #   --windows  also what cross-building the Windows programs, testing them under Wine and packaging
 #              them needs
-# Safe to run again; uses sudo when not root.
+# Safe to run again; uses sudo when not root, and without either says what to run as root.
 set -euo pipefail
 
 packages=(
@@ -63,8 +63,19 @@ done
 # the log under a line of its own, so that a second one (the test command's Windows part) keeps the
 # first one's output.
 log=$(realpath -m "$(dirname "$0")/../install-deps.log")
+# What to run by hand where this script cannot install: the same packages, as root.
+by_hand="apt-get update && apt-get install --no-install-recommends ${missing[*]}"
 sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        echo "Installing ${#missing[@]} missing Debian packages needs root or sudo: this user is" \
+            "not root, and sudo is not installed. As root, run:" >&2
+        echo "    $by_hand" >&2
+        echo "then run this command again." >&2
+        exit 1
+    fi
+    sudo="sudo"
+fi
 echo "Installing ${#missing[@]} Debian packages (${missing[*]}); apt's output goes to $log" >&2
 echo "== $(date -u '+%Y-%m-%d %H:%M:%S UTC'): installing ${missing[*]}" >>"$log"
 if ! { $sudo apt-get update -qq &&
@@ -72,6 +83,7 @@ if ! { $sudo apt-get update -qq &&
         "${missing[@]}"; } >>"$log" 2>&1; then
     tail -n 20 "$log" >&2
     echo "Installing the packages failed; the whole of apt's output is in $log" >&2
+    echo "To install them by hand, as root (installing needs root or sudo): $by_hand" >&2
     exit 1
 fi
 echo "Installed; apt's output is in $log" >&2

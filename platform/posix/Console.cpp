@@ -1,6 +1,7 @@
 #include "platform/Console.h"
 
 #include <csignal>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace cadrelo {
@@ -14,6 +15,13 @@ void PrepareCommandLineProcess() {
 
 bool StandardErrorIsTerminal() {
     return ::isatty(STDERR_FILENO) == 1;
+}
+
+int StandardOutputColumns() {
+    winsize size{};
+    if (::isatty(STDOUT_FILENO) != 1 || ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0)
+        return 0;
+    return size.ws_col;
 }
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {

@@ -101,6 +101,13 @@ bool StandardErrorIsTerminal() {
     return ::_isatty(::_fileno(stderr)) != 0;
 }
 
+int StandardOutputColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(::GetStdHandle(STD_OUTPUT_HANDLE), &info))
+        return 0;
+    return info.srWindow.Right - info.srWindow.Left + 1;
+}
+
 // argv is in the ANSI code page, made with a best-fit mapping that may turn a name into another
 // one: the arguments are read again from the wide command line.
 std::vector<std::string> ProgramArguments(int argc, char** argv) {

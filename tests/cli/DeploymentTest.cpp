@@ -197,7 +197,7 @@ TEST_F(Deployment, PlanReadsTheListOnceFromAFileOrStandardInput) {
                                  "orphan phones/0004F2A1B2F0.dat\n"
                                  "1 new, 1 changed, 1 same, 0 unreadable, 1 orphan\n";
     Dir.Write("MACLIST.TXT", list);
-    for (const std::string& source : {"MACLIST.TXT", "-"}) {
+    for (const char* source : {"MACLIST.TXT", "-"}) {
         SCOPED_TRACE(source);
         const TCliResult r =
             RunCliWith({"plan", "--key-file", "key", "--output-dir", "phones", "--maclist", source},

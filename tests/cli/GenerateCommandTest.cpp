@@ -224,8 +224,13 @@ TEST_F(CliFolder, HelpGoesToStandardOutput) {
         const TCliResult r = RunCliWith(c.Args);
         EXPECT_EQ(r.Status, 0) << c.Args.front();
         EXPECT_EQ(r.Err, "");
+        // The help is filled to the width: a phrase may run over two lines.
+        std::string words;
+        for (char ch : r.Out)
+            if (!(ch == ' ' || ch == '\n') || words.empty() || words.back() != ' ')
+                words += ch == '\n' ? ' ' : ch;
         for (const auto& word : c.Mentions)
-            EXPECT_NE(r.Out.find(word), std::string::npos) << word;
+            EXPECT_NE(words.find(word), std::string::npos) << word;
         // The parser's own marks would run into the options' column; the options' texts say it.
         for (const char* mark : {"Excludes:", "Needs:"})
             EXPECT_EQ(r.Out.find(mark), std::string::npos) << mark;

@@ -44,7 +44,7 @@ require() {
 }
 
 top=$("$cli" --help) || { echo "FAILED: cadrelo-cli --help"; exit 1; }
-commands=$(sed -n '/^Subcommands:/,/^$/s/^  \([a-z][a-z-]*\) .*/\1/p' <<<"$top")
+commands=$(sed -n '/^Commands:/,/^$/s/^  \([a-z][a-z-]*\) .*/\1/p' <<<"$top")
 if [ -z "$commands" ]; then
     echo "FAILED: cadrelo-cli --help lists no command"
     exit 1
