@@ -70,6 +70,12 @@ public:
         FIO.Err << "unchanged " << fileName << '\n';
     }
 
+    // Said even without --verbose: a file has another name.
+    void FileRenamed(const std::string& from, const std::string& to) override {
+        ClearBar();
+        FIO.Err << "renamed " << from << " to " << to << '\n';
+    }
+
     // Said even without --verbose: a file is gone.
     void FileRemoved(const std::string& fileName) override {
         ClearBar();

@@ -1224,7 +1224,8 @@ TEST_F(Deployment, PruneRemovesNothingWhenTheListHoldsNoPhone) {
 }
 
 // One phone, whatever the letter case of its MAC: a file whose MAC the list holds in any letter
-// case is no orphan, for plan and for --prune alike; the true orphan beside it is.
+// case is no orphan, for plan and for --prune alike; the true orphan beside it is. --replace gives
+// it the list's spelling.
 TEST_F(Deployment, AFileIsNoOrphanWhileTheListHoldsItsMacInAnyLetterCase) {
     ASSERT_EQ(GenerateInto("made", "key", A).Status, 0);
     const struct {
@@ -1251,10 +1252,12 @@ TEST_F(Deployment, AFileIsNoOrphanWhileTheListHoldsItsMacInAnyLetterCase) {
         EXPECT_EQ(orphans, "orphan phones/0004F2A1B2F0.dat\n");
 
         const TCliResult r = Generate(c.List, {"--replace", "--prune"});
-        EXPECT_EQ(r.Err, "removed phones/0004F2A1B2F0.dat\n");
+        const std::string listed = "phones/" + c.List.substr(0, 12) + ".dat";
+        EXPECT_EQ(r.Err, "renamed phones/" + c.File + " to " + listed +
+                             "\nremoved phones/0004F2A1B2F0.dat\n");
         EXPECT_EQ(r.Status, 0);
-        EXPECT_TRUE(fs::exists(Dir.Path("phones/" + c.File)));
-        EXPECT_FALSE(fs::exists(Dir.Path("phones/0004F2A1B2F0.dat")));
+        EXPECT_EQ(Files("phones"), (std::map<std::string, std::string>{
+                                       {listed.substr(7), Dir.Read("made/0004F2A1B2C1.dat")}}));
     }
 }
 
