@@ -133,17 +133,19 @@ void Replace(const std::string& path, const std::string& bytes, TNewFileMode mod
     file.Publish();
 }
 
-// A replaced file keeps its permission bits but never setuid, setgid or sticky; a new private file
-// is its owner's only; a link stays a link.
+// A replaced file keeps its permission bits but never setuid, setgid or sticky; a private file,
+// new or replaced, is its owner's only; a link stays a link.
 TEST_P(NewFile, ReplacesWithTheRightPermissions) {
     ::umask(022);
-    Dir.Write("setuid.dat", "old");
-    ::chmod(Dir.Path("setuid.dat").c_str(), 07754);
-    Replace(Dir.Path("setuid.dat"), "new", TNewFileMode::ReplacePrivate);
-    EXPECT_EQ(Dir.Read("setuid.dat"), "new");
-    struct stat status;
-    ASSERT_EQ(::stat(Dir.Path("setuid.dat").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0754u);
+    for (const TNewFileMode mode : {TNewFileMode::Replace, TNewFileMode::ReplacePrivate}) {
+        Dir.Write("setuid.dat", "old");
+        ::chmod(Dir.Path("setuid.dat").c_str(), 07754);
+        Replace(Dir.Path("setuid.dat"), "new", mode);
+        EXPECT_EQ(Dir.Read("setuid.dat"), "new");
+        struct stat status;
+        ASSERT_EQ(::stat(Dir.Path("setuid.dat").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode == TNewFileMode::Replace ? 0754u : 0600u);
+    }
 
     Replace(Dir.Path("private.dat"), "clear", TNewFileMode::ReplacePrivate);
     EXPECT_EQ(PermsOf(Dir.Path("private.dat")), fs::perms::owner_read | fs::perms::owner_write);
