@@ -2,8 +2,10 @@
 
 #include "cli/DeploymentOptions.h"
 #include "cli/KeySource.h"
+#include "cli/OwnInputs.h"
 #include "cli/ProgressBar.h"
 #include "generator/Export.h"
+#include "generator/KeySetting.h"
 #include "generator/PhoneText.h"
 #include "platform/FileStatus.h"
 #include "platform/NewFile.h"
@@ -22,6 +24,7 @@ struct TExportOptions {
     std::string Template = "Standardcfg.dat";
     std::string OutputDir;
     std::string KeyFile;
+    std::string Prefix;
     bool Plain = false;
     bool Quiet = false;
     std::string Format; // empty: from OUT's name, else csv
@@ -99,6 +102,13 @@ private:
 
 int RunExport(const TExportOptions& options, TCliIO& io) {
     RequireOutputFolder(options.OutputDir);
+    // The folder of the phones' files: the standard file's unless one is given, as generate's.
+    const std::string folder = DeploymentFolder(options.OutputDir, options.Template);
+    // The list holds every password: it never takes the place of what it is made from.
+    RequireOutIsNoInput(options.Out, {{"the standard file", options.Template},
+                                      {"the key file", options.Plain ? "" : options.KeyFile},
+                                      {"the settings file", SettingsFilePath()}});
+    RequireOutIsNoPhoneFile(options.Out, folder, options.Prefix);
     // The phones' texts are read against it: what the run did not put in is not theirs.
     TTemplate tpl;
     if (const TTemplateLoad load = LoadTemplate(options.Template, tpl);
@@ -108,8 +118,7 @@ int RunExport(const TExportOptions& options, TCliIO& io) {
     TWipeGuard wipeKey(key);
     if (!options.Plain)
         key = ResolveKeyText(options.KeyFile, io.Err, io.In);
-    // The folder of the phones' files; the current one by default, wherever the standard file is.
-    const TDeployment deployment({{}, nullptr, options.Template, options.OutputDir, {}},
+    const TDeployment deployment({{}, nullptr, options.Template, folder, options.Prefix},
                                  !options.Plain, key);
     TStreamExportLog log(io, options.Quiet);
     const TListFormat format = ChosenFormat(options);
@@ -124,9 +133,15 @@ int RunExport(const TExportOptions& options, TCliIO& io) {
         TFileOut out(file);
         result = ExportList(deployment, tpl, out, log, format);
         out.flush();
-        file.Publish();
+        // An OUT there was is kept when there is no list to give.
+        if (result.Files > 0)
+            file.Publish();
     }
     log.Bar().Clear();
+    if (result.Files == 0) {
+        Fail(io, NoPhoneFile(folder, options.Prefix));
+        return ExitReported;
+    }
     // An export cut short has no summary; the failed write is said at the end, with its reason.
     if (!FlushOut(io))
         return ExitFailure;
@@ -151,7 +166,9 @@ void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
                     "The standard configuration file the phones' files were made from")
         ->capture_default_str();
     AddOutputDirOption(*cmd, options->OutputDir,
-                       "The folder of the phones' files (default: the current folder)");
+                       "The folder of the phones' files (default: the standard file's)");
+    AddPrefixOption(*cmd, options->Prefix,
+                    "The text before the MAC in the phones' file names, as generate was given it");
     CLI::Option* keyFile = AddKeyFileOption(
         *cmd, options->KeyFile,
         "A file whose first line is the key of the files (its first 8 bytes are used), or - "
