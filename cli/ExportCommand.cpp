@@ -188,9 +188,10 @@ void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
             },
             "csv|xlsx|ods"));
     cmd->footer(
-        "One line per phone's file (a name ending in 12 hexadecimal digits and .dat; the MAC is\n"
-        "taken from it), sorted by file name, with the values of the account block the run put\n"
-        "after each ph1Realm1Active line of the standard file: five fields, or nine with line 2.\n"
+        "One line per phone's file (a name of the prefix, 12 hexadecimal digits and .dat; the MAC\n"
+        "is taken from it; a second file of a MAC in another letter case is left out), sorted by\n"
+        "file name, with the values of the account block the run put after each ph1Realm1Active\n"
+        "line of the standard file: five fields, or nine with line 2.\n"
         "What the standard file holds itself (a line 2 of its own, say) is never taken for the\n"
         "phone's. Each line is checked by making the file again from it: a file that does not\n"
         "decrypt under the key (its length block agrees and its text holds a ph1Realm1Active\n"
@@ -201,12 +202,14 @@ void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "formatted as Text so that a spreadsheet keeps each MAC as it is, under a row of column\n"
         "titles whose first cell, \"# MAC\", makes it a comment; a file whose values no cell can\n"
         "give back (a comma in any value, a control character, text that is not UTF-8) is left\n"
-        "out. OUT is written whole before it takes its name, and a new one is readable by its\n"
-        "owner alone: it holds the passwords. A workbook goes to standard output as its bytes.\n"
+        "out. OUT is written whole before it takes its name, readable by its owner alone: it holds\n"
+        "the passwords. An OUT that is the standard file, the key file, the settings file or a\n"
+        "phone's file of the folder, by any name, is refused. A workbook goes to standard output\n"
+        "as its bytes.\n"
         "A progress bar goes to standard error when it is a terminal (not with --quiet).\n"
-        "Exit status: 0 every file is in the list; 1 files were left out; 2 a usage error, a\n"
-        "standard file, key or folder that cannot be read, or OUT or standard output that cannot\n"
-        "be written.");
+        "Exit status: 0 every file is in the list; 1 files were left out, or the folder holds no\n"
+        "phone's file; 2 a usage error, an OUT the command reads, a standard file, key or folder\n"
+        "that cannot be read, or OUT or standard output that cannot be written.");
     cmd->callback([options, &io, &exitCode] { exitCode = RunExport(*options, io); });
 }
 

@@ -169,9 +169,10 @@ void AddRekeyCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "rekey stops. Keys never come from the arguments. - as a key file is the first line of\n"
         "standard input. A progress bar goes to standard error when it is a terminal (not with\n"
         "--quiet).\n"
-        "Exit status: 0 every file is under the new key; 1 files were left alone; 2 a usage\n"
-        "error (no new key given, or the same key twice), a key or folder that cannot be read,\n"
-        "or a write that failed (the files rekeyed before it stay on the new key).");
+        "Exit status: 0 every file is under the new key; 1 files were left alone, or the folder\n"
+        "holds no phone's file; 2 a usage error (no new key given, the same key twice, or a key\n"
+        "file among FILES), a key or folder that cannot be read, or a write that failed (the\n"
+        "files rekeyed before it stay on the new key).");
     cmd->callback([options, &io, &exitCode] { exitCode = RunRekey(*options, io); });
 }
 
