@@ -351,7 +351,13 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
     std::unordered_set<TMacCode> phones;
     std::vector<TMacCode> spellings; // the MAC of each phone as its line spells it
     // The phones' files found at the start: a phone's file in another letter case is its file.
-    const TPhoneFileList files(deployment.Folder(), deployment.FilePrefix());
+    // A folder whose names cannot be read (one the run may enter but not list) has none known,
+    // and each file that cannot be made there says why.
+    TPhoneFileList files;
+    try {
+        files = TPhoneFileList(deployment.Folder(), deployment.FilePrefix());
+    } catch (const EFileError&) {
+    }
 
     TBatch batch(log, result, options, deployment);
     std::optional<TTemplateCipher> cipher;

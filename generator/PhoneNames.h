@@ -56,6 +56,8 @@ public:
     // Reads the names of `folder` (empty for the current one). Raises an open error naming the
     // folder when it cannot be read.
     TPhoneFileList(const std::string& folder, std::string prefix);
+    // No files.
+    TPhoneFileList() = default;
     std::size_t Size() const { return FCodes.size(); }
     std::string Name(std::size_t i) const { return NameOf(FCodes[i]); }
     TMacCode Mac(std::size_t i) const { return FCodes[i]; }
