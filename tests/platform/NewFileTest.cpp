@@ -1,5 +1,6 @@
 #include "platform/NewFile.h"
 #include "platform/FileStatus.h"
+#include "platform/Folder.h"
 #include "platform/host/NewFileSeams.h"
 
 #include "platform/Exception.h"
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -535,6 +537,45 @@ TEST(IsSameFile, SeesThroughLinksAndHardLinks) {
     EXPECT_FALSE(same("none.dat", "none.dat"));
     // A link kept as itself is not what it leads to.
     EXPECT_FALSE(same("a.dat", "soft.dat", TLinks::Keep));
+}
+
+// A file takes a free name in one step and never one that is taken, by a file, a link or a
+// folder: both stay as they were, and the failure names both with the system's reason.
+TEST(RenameToFreeName, TakesOnlyAFreeName) {
+    const struct {
+        const char* Name;
+        std::function<void(const TTempDir&)> AtTo; // what stands at the new name first
+        bool Renamed;
+    } cases[] = {
+        {"Free", [](const TTempDir&) {}, true},
+        {"File", [](const TTempDir& dir) { dir.Write("0004F2A1B2C6.dat", "other"); }, false},
+        {"Link",
+         [](const TTempDir& dir) { fs::create_symlink("nowhere", dir.Path("0004F2A1B2C6.dat")); },
+         false},
+        {"Folder", [](const TTempDir& dir) { fs::create_directory(dir.Path("0004F2A1B2C6.dat")); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempDir dir;
+        dir.Write("0004f2a1b2c6.dat", "phone");
+        c.AtTo(dir);
+        const auto before = dir.Contents();
+        const std::string from = dir.Path("0004f2a1b2c6.dat"), to = dir.Path("0004F2A1B2C6.dat");
+        if (c.Renamed) {
+            RenameToFreeName(from, to);
+            EXPECT_EQ(dir.Contents(),
+                      (std::map<std::string, std::string>{{"0004F2A1B2C6.dat", "phone"}}));
+            continue;
+        }
+        try {
+            RenameToFreeName(from, to);
+            ADD_FAILURE() << "renamed over what stood there";
+        } catch (const EFileError& e) {
+            EXPECT_EQ(e.Describe(), "Cannot rename file " + from + " to " + to + ": File exists");
+        }
+        EXPECT_EQ(dir.Contents(), before);
+    }
 }
 
 } // namespace
