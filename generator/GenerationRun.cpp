@@ -416,8 +416,8 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
                 bool replacing = false;
                 std::string spelt; // the phone's file under another spelling of its MAC
                 const TFileStatus status = PhoneNameStatus(name, options.Replace);
-                if (!twice && coded && !status.Exists())
-                    spelt = files.OtherSpelling(code);
+                if (!twice && coded)
+                    spelt = files.OtherSpelling(code, name);
                 if (!twice && (spelt.empty() ? MayWrite(status, options.Replace, replacing)
                                              : options.Replace)) {
                     TWaitingPhone& waiter = waiting.Add();

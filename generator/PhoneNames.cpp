@@ -96,11 +96,17 @@ std::vector<TMacCode> TPhoneFileList::OtherSpellings(TMacCode code) const {
     return others;
 }
 
-std::string TPhoneFileList::OtherSpelling(TMacCode code) const {
-    for (TMacCode other : OtherSpellings(code)) {
-        std::string path = JoinPath(FFolder, NameOf(other));
-        if (FileStatus(path, TLinks::Keep).Kind == TFileKind::Regular)
-            return path;
+std::string TPhoneFileList::OtherSpelling(TMacCode code, const std::string& path) const {
+    const std::vector<TMacCode> others = OtherSpellings(code);
+    if (others.empty())
+        return {};
+    const TFileStatus listed = FileStatus(path, TLinks::Keep);
+    for (TMacCode other : others) {
+        std::string spelt = JoinPath(FFolder, NameOf(other));
+        const TFileStatus found = FileStatus(spelt, TLinks::Keep);
+        if (found.Kind == TFileKind::Regular &&
+            (listed.Kind == TFileKind::Missing || IsSameFile(listed, found)))
+            return spelt;
     }
     return {};
 }

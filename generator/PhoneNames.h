@@ -66,9 +66,11 @@ public:
     // The MACs of the files of the phone of `code` (the same MAC in any letter case) spelt
     // otherwise than `code`, sorted.
     std::vector<TMacCode> OtherSpellings(TMacCode code) const;
-    // The path of the first of them that stands as a regular file (a link unfollowed): the
-    // phone's file where the list spells its MAC otherwise. Empty for none.
-    std::string OtherSpelling(TMacCode code) const;
+    // The path of the first of them that stands as a regular file (a link unfollowed) in place of
+    // the file `path` of `code`: where nothing stands at `path`, or where the file there is that
+    // one (a file system blind to letter case). The phone's file, where the list spells its MAC
+    // otherwise; empty for none.
+    std::string OtherSpelling(TMacCode code, const std::string& path) const;
 
 private:
     std::string FFolder;

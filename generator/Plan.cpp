@@ -439,11 +439,10 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
                     // Moved out to be dropped: a string given an empty one keeps its buffer.
                     { const TMacRecord dropped = std::move(outcome.Rec); }
                     TFileKind kind;
-                    std::string why =
-                        ReadPhoneFile(deployment.FileName(waiting.Said), waiting.Bytes, kind);
-                    if (kind == TFileKind::Missing)
-                        if (waiting.Spelt = files.OtherSpelling(code); !waiting.Spelt.empty())
-                            why = ReadPhoneFile(waiting.Spelt, waiting.Bytes, kind);
+                    const std::string file = deployment.FileName(waiting.Said);
+                    waiting.Spelt = files.OtherSpelling(code, file);
+                    std::string why = ReadPhoneFile(waiting.Spelt.empty() ? file : waiting.Spelt,
+                                                    waiting.Bytes, kind);
                     if (why.empty()) {
                         waiting.Kind = TPlanLine::Compared;
                     } else {

@@ -108,17 +108,13 @@ void RenameToFreeName(const std::string& from, const std::string& to) {
             fail(errno);
         return;
     }
-    if (errno == EEXIST) {
-        // Without links, on a file system blind to letter case, `to` may be `from` itself.
-        struct stat a, b;
-        if (::lstat(from.c_str(), &a) != 0 || ::lstat(to.c_str(), &b) != 0 ||
-            a.st_dev != b.st_dev || a.st_ino != b.st_ino)
-            fail(EEXIST);
-    } else if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) {
+    if (errno != EEXIST && errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
         fail(errno);
-    } else if (struct stat taken; ::lstat(to.c_str(), &taken) == 0) {
+    // The name looked at first: free, or `from` itself on a file system blind to letter case.
+    struct stat a, b;
+    if (::lstat(to.c_str(), &b) == 0 &&
+        (::lstat(from.c_str(), &a) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino))
         fail(EEXIST);
-    }
     if (::rename(from.c_str(), to.c_str()) != 0)
         fail(errno);
 }
