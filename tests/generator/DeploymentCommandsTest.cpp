@@ -4,6 +4,7 @@
 #include "generator/Plan.h"
 #include "generator/Rekey.h"
 #include "generator/StandardFile.h"
+#include "platform/Paths.h"
 
 #include "tests/TestSupport.h"
 
@@ -212,10 +213,12 @@ TEST_F(DeploymentCommands, ExportGivesBackTheListOfAGeneratedFolder) {
 // file beside the list's is an orphan for prune, and export gives each phone once. A file that is
 // not the run's is left under its own name.
 TEST_F(DeploymentCommands, OnePhoneHasOneFileInAnyLetterCase) {
+    if (HostPathStyle == TPathStyle::Windows)
+        GTEST_SKIP() << "a Windows folder holds no two names that differ in letter case alone";
+    // Each file: the MAC as spelt, a colon, its key (A or B), a colon, its password.
     const struct {
         std::string Mac; // as the list spells it
-        std::vector<std::string>
-            Files; // its files: the MAC as spelt, a colon, key, colon, password
+        std::vector<std::string> Files;
         std::string Planned;
         std::vector<std::string> After; // the names of its files after replace and prune
     } rows[] = {
