@@ -211,6 +211,8 @@ void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "lines rejected, comments) to standard error. - as --maclist or --key-file is standard\n"
         "input (one of them at most). Existing files are replaced only with --replace. A MAC\n"
         "given twice, in any letter case, is one phone: its second line finds its file existing.\n"
+        "A phone's file named with its MAC in another letter case is its file: existing, or with\n"
+        "--replace renamed to the list's spelling (said on standard error), then replaced.\n"
         "Exit status: 0 every line was a comment or wrote its file; 1 the run rejected\n"
         "lines, found files existing, left files alone, or --prune removed nothing for a\n"
         "doubt; 2 a usage error, a MAC list, standard file or key that cannot be read, or a\n"

@@ -67,10 +67,12 @@ void AddPlanCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     cmd->add_flag("--quiet", *quiet, "Print no progress bar");
     cmd->footer(
         "One line per phone of the list, on standard output: new MAC (no file yet), changed MAC:\n"
-        "NAME, NAME (the settings whose lines differ; never their values), same MAC, unreadable\n"
+        "NAME, NAME (the settings whose lines differ; never their values; first \"renamed from\n"
+        "FILE\" for a file named with the MAC in another letter case), same MAC, unreadable\n"
         "MAC (a file that does not decrypt under the key, is not a regular file or cannot be\n"
         "read); each line the run would reject, in the run log's words; orphan FILE for each\n"
-        "phone's file whose MAC the list does not hold (generate --replace --prune removes them);\n"
+        "phone's file whose MAC the list does not hold, or a second file of a phone in another\n"
+        "letter case (generate --replace --prune removes them);\n"
         "then a count of each. A file decrypts under the key only when its length block agrees\n"
         "and its text holds a ph1Realm1Active line. A progress bar goes to standard error when it\n"
         "is a terminal (not with --quiet).\n"
