@@ -340,6 +340,19 @@ TEST_F(DeploymentCommands, ExportAndRekeyReadOnlyTheNamesOfTheDeploymentsPrefix)
         EXPECT_EQ(events.Heard,
                   (std::map<std::string, std::string>{{moved.FileName(mac), "rekeyed"}}));
     }
+    // A prefix that names no file finds none, and an export writes nothing, not even a workbook.
+    const TDeployment none({{}, nullptr, Dir.Path("Standardcfg.dat"), Dir.Path("phones"), "none-"},
+                           true, KeyB);
+    for (const TListFormat format : {TListFormat::Csv, TListFormat::Xlsx, TListFormat::Ods}) {
+        std::ostringstream out;
+        TLeftOut log;
+        const TExportResult exported = ExportList(none, tpl, out, log, format);
+        EXPECT_EQ(exported.Files, 0u);
+        EXPECT_EQ(out.str(), "");
+    }
+    TRekeyEvents events;
+    const TRekeyResult rekeyed = RekeyFolder(none, TRunKey(KeyA), events);
+    EXPECT_EQ(rekeyed.Rekeyed + rekeyed.Already + rekeyed.LeftAlone, 0u);
 }
 
 } // namespace
