@@ -25,12 +25,14 @@ CLI::Option* AddKeyFileOption(CLI::App& command, std::string& keyFile, const std
 CLI::Option* AddPrefixOption(CLI::App& command, std::string& prefix, const std::string& help) {
     // A prefix names files; it never moves them to another folder or drive (nor, on Windows, to
     // a stream of another file).
-    return command.add_option("--prefix", prefix, help)->check([](const std::string& given) {
-        for (char c : given)
-            if (IsFolderSeparator(c) || c == ':')
-                return std::string("must not hold a folder separator or a drive (:)");
-        return std::string();
-    });
+    return command.add_option("--prefix", prefix, help)
+        ->type_name("TEXT")
+        ->check([](const std::string& given) {
+            for (char c : given)
+                if (IsFolderSeparator(c) || c == ':')
+                    return std::string("must not hold a folder separator or a drive (:)");
+            return std::string();
+        });
 }
 
 std::string NoPhoneFile(const std::string& folder, const std::string& prefix) {
