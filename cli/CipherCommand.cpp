@@ -3,6 +3,8 @@
 #include "cipher/LbProc.h"
 #include "cipher/RunKey.h"
 #include "cli/KeySource.h"
+#include "cli/OwnInputs.h"
+#include "generator/KeySetting.h"
 #include "platform/Exception.h"
 #include "platform/FileStatus.h"
 #include "platform/NewFile.h"
@@ -58,9 +60,10 @@ int RunCipherCommand(const TCipherOptions& options, TCliIO& io, bool encrypt) {
     RequireOneStandardInput({&options.In, &options.KeyFile});
     const bool fromStandardInput = options.In == StandardStream;
     const TFileStatus in = fromStandardInput ? TFileStatus{} : FileStatus(options.In);
-    if (options.Out != StandardStream && !fromStandardInput &&
-        IsSameFile(in, FileStatus(options.Out)))
-        return Fail(io, "OUT is the same file as IN: " + options.Out);
+    // Nor a key it is made with.
+    RequireOutIsNoInput(options.Out, {{"IN", options.In},
+                                      {"the key file", options.KeyFile},
+                                      {"the settings file", SettingsFilePath()}});
     std::string keyText;
     TWipeGuard wipeKeyText(keyText);
     keyText = ResolveKeyText(options.KeyFile, io.Err, io.In);

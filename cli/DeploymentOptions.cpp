@@ -24,6 +24,29 @@ CLI::Option* AddKeyFileOption(CLI::App& command, std::string& keyFile, const std
     return command.add_option("--key-file", keyFile, help)->type_name("KEYFILE");
 }
 
+CLI::Option* AddPrefixOption(CLI::App& command, std::string& prefix, const std::string& help) {
+    // A prefix names files; it never moves them to another folder or drive (nor, on Windows, to
+    // a stream of another file).
+    return command.add_option("--prefix", prefix, help)
+        ->type_name("TEXT")
+        ->check([](const std::string& given) {
+            for (char c : given)
+                if (IsFolderSeparator(c) || c == ':')
+                    return std::string("must not hold a folder separator or a drive (:)");
+            return std::string();
+        });
+}
+
+std::string NoPhoneFile(const std::string& folder, const std::string& prefix) {
+    const std::string where = folder.empty() ? std::string("the current folder") : folder;
+    if (prefix.empty())
+        return "no phone's file in " + where +
+               ": no name there is 12 hexadecimal digits and .dat (give --prefix when the names "
+               "have one)";
+    return "no phone's file in " + where + ": no name there is \"" + prefix +
+           "\", 12 hexadecimal digits and .dat";
+}
+
 void AddDeploymentOptions(CLI::App& command, TDeploymentOptions& options,
                           const std::string& plainHelp, const std::string& outputDirHelp) {
     command
@@ -38,16 +61,7 @@ void AddDeploymentOptions(CLI::App& command, TDeploymentOptions& options,
         ->capture_default_str();
     command.add_flag("--plain", options.Plain, plainHelp);
     AddKeyFileOption(command, options.KeyFile, KeyFileHelp);
-    // A prefix names files; it never moves them to another folder or drive (nor, on Windows, to
-    // a stream of another file).
-    command.add_option("--prefix", options.Prefix, "Text put before the MAC in each file name")
-        ->type_name("TEXT")
-        ->check([](const std::string& prefix) {
-            for (char c : prefix)
-                if (IsFolderSeparator(c) || c == ':')
-                    return std::string("must not hold a folder separator or a drive (:)");
-            return std::string();
-        });
+    AddPrefixOption(command, options.Prefix, "Text put before the MAC in each file name");
     AddOutputDirOption(command, options.OutputDir, outputDirHelp);
 }
 

@@ -30,6 +30,12 @@ CLI::Option* AddOutputDirOption(CLI::App& command, std::string& folder, const st
 // --key-file alone.
 CLI::Option* AddKeyFileOption(CLI::App& command, std::string& keyFile, const std::string& help);
 
+// --prefix alone: the text before the MAC in each phone's file name, never a folder or drive.
+CLI::Option* AddPrefixOption(CLI::App& command, std::string& prefix, const std::string& help);
+
+// What a command over a folder says when it holds no phone's file of the prefix.
+std::string NoPhoneFile(const std::string& folder, const std::string& prefix);
+
 // The help of --key-file for a command that reads one key.
 extern const char* const KeyFileHelp;
 

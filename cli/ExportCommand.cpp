@@ -2,8 +2,10 @@
 
 #include "cli/DeploymentOptions.h"
 #include "cli/KeySource.h"
+#include "cli/OwnInputs.h"
 #include "cli/ProgressBar.h"
 #include "generator/Export.h"
+#include "generator/KeySetting.h"
 #include "generator/PhoneText.h"
 #include "platform/FileStatus.h"
 #include "platform/NewFile.h"
@@ -22,6 +24,7 @@ struct TExportOptions {
     std::string Template = "Standardcfg.dat";
     std::string OutputDir;
     std::string KeyFile;
+    std::string Prefix;
     bool Plain = false;
     bool Quiet = false;
     std::string Format; // empty: from OUT's name, else csv
@@ -99,6 +102,13 @@ private:
 
 int RunExport(const TExportOptions& options, TCliIO& io) {
     RequireOutputFolder(options.OutputDir);
+    // The folder of the phones' files: the standard file's unless one is given, as generate's.
+    const std::string folder = DeploymentFolder(options.OutputDir, options.Template);
+    // The list holds every password: it never takes the place of what it is made from.
+    RequireOutIsNoInput(options.Out, {{"the standard file", options.Template},
+                                      {"the key file", options.Plain ? "" : options.KeyFile},
+                                      {"the settings file", SettingsFilePath()}});
+    RequireOutIsNoPhoneFile(options.Out, folder, options.Prefix);
     // The phones' texts are read against it: what the run did not put in is not theirs.
     TTemplate tpl;
     if (const TTemplateLoad load = LoadTemplate(options.Template, tpl);
@@ -108,8 +118,7 @@ int RunExport(const TExportOptions& options, TCliIO& io) {
     TWipeGuard wipeKey(key);
     if (!options.Plain)
         key = ResolveKeyText(options.KeyFile, io.Err, io.In);
-    // The folder of the phones' files; the current one by default, wherever the standard file is.
-    const TDeployment deployment({{}, nullptr, options.Template, options.OutputDir, {}},
+    const TDeployment deployment({{}, nullptr, options.Template, folder, options.Prefix},
                                  !options.Plain, key);
     TStreamExportLog log(io, options.Quiet);
     const TListFormat format = ChosenFormat(options);
@@ -124,9 +133,15 @@ int RunExport(const TExportOptions& options, TCliIO& io) {
         TFileOut out(file);
         result = ExportList(deployment, tpl, out, log, format);
         out.flush();
-        file.Publish();
+        // An OUT there was is kept when there is no list to give.
+        if (result.Files > 0)
+            file.Publish();
     }
     log.Bar().Clear();
+    if (result.Files == 0) {
+        Fail(io, NoPhoneFile(folder, options.Prefix));
+        return ExitReported;
+    }
     // An export cut short has no summary; the failed write is said at the end, with its reason.
     if (!FlushOut(io))
         return ExitFailure;
@@ -152,7 +167,9 @@ void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         ->type_name("FILE")
         ->capture_default_str();
     AddOutputDirOption(*cmd, options->OutputDir,
-                       "The folder of the phones' files (default: the current folder)");
+                       "The folder of the phones' files (default: the standard file's)");
+    AddPrefixOption(*cmd, options->Prefix,
+                    "The text before the MAC in the phones' file names, as generate was given it");
     CLI::Option* keyFile = AddKeyFileOption(
         *cmd, options->KeyFile,
         "A file whose first line is the key of the files (its first 8 bytes are used), or - "
@@ -173,31 +190,33 @@ void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
             },
             ""));
     cmd->footer(
-        "One line per phone's file (a name ending in 12 hexadecimal digits and .dat; the MAC is "
-        "taken from it), sorted by file name, with the values of the account block the run put "
-        "after each ph1Realm1Active line of the standard file: five fields, or nine with line "
-        "2. What the standard file holds itself (a line 2 of its own, say) is never taken for "
-        "the phone's. Each line is checked by making the file again from it: a file that does "
-        "not decrypt under the key (its length block agrees and its text holds a "
-        "ph1Realm1Active line), does not match the standard file, has no account block, holds "
-        "values the list cannot (a comma in a value, a value starting with a blank, an empty "
-        "last value) or would not come back byte for byte is named on standard error with the "
-        "reason and left out.\n"
+        "One line per phone's file (a name of the prefix, 12 hexadecimal digits and .dat; the "
+        "MAC is taken from it; a second file of a MAC in another letter case is left out), "
+        "sorted by file name, with the values of the account block the run put after each "
+        "ph1Realm1Active line of the standard file: five fields, or nine with line 2. What the "
+        "standard file holds itself (a line 2 of its own, say) is never taken for the phone's. "
+        "Each line is checked by making the file again from it: a file that does not decrypt "
+        "under the key (its length block agrees and its text holds a ph1Realm1Active line), "
+        "does not match the standard file, has no account block, holds values the list cannot "
+        "(a comma in a value, a value starting with a blank, an empty last value) or would not "
+        "come back byte for byte is named on standard error with the reason and left out.\n"
         "A workbook (xlsx or ods) holds the same lines as rows of text cells, columns A to I "
         "formatted as Text so that a spreadsheet keeps each MAC as it is, under a row of column "
         "titles whose first cell, \"# MAC\", makes it a comment; a file whose values no cell "
         "can give back (a comma in any value, a control character, text that is not UTF-8) is "
-        "left out. OUT is written whole before it takes its name, and a new one is readable by "
-        "its owner alone: it holds the passwords. A workbook goes to standard output as its "
-        "bytes. A progress bar goes to standard error when it is a terminal (not with --quiet).\n"
+        "left out. OUT is written whole before it takes its name, and only its owner may read "
+        "it: it holds the passwords. An OUT that is the standard file, the key file, the "
+        "settings file or a phone's file of the folder, by any name, is refused. A workbook "
+        "goes to standard output as its bytes. A progress bar goes to standard error when it is "
+        "a terminal (not with --quiet).\n"
         "\n"
         "Examples:\n"
         "  cadrelo-cli export --output-dir tftp --key-file site.key phones.xlsx\n"
         "  cadrelo-cli export --plain --output-dir phones > MACLIST.TXT\n"
         "\n"
-        "Exit status: 0 every file is in the list; 1 files were left out; 2 a usage error, a "
-        "standard file, key or folder that cannot be read, or OUT or standard output that "
-        "cannot be written.");
+        "Exit status: 0 every file is in the list; 1 files were left out, or the folder holds "
+        "no phone's file; 2 a usage error, an OUT the command reads, a standard file, key or "
+        "folder that cannot be read, or OUT or standard output that cannot be written.");
     cmd->callback([options, &io, &exitCode] { exitCode = RunExport(*options, io); });
 }
 

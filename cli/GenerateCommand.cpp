@@ -70,6 +70,12 @@ public:
         FIO.Err << "unchanged " << fileName << '\n';
     }
 
+    // Said even without --verbose: a file has another name.
+    void FileRenamed(const std::string& from, const std::string& to) override {
+        ClearBar();
+        FIO.Err << "renamed " << from << " to " << to << '\n';
+    }
+
     // Said even without --verbose: a file is gone.
     void FileRemoved(const std::string& fileName) override {
         ClearBar();
@@ -205,7 +211,9 @@ void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "lines rejected, comments) to standard error. - as --maclist or --key-file is standard "
         "input (one of them at most). Existing files are replaced only with --replace. A MAC "
         "given twice, in any letter case, is one phone: its second line finds its file "
-        "existing.\n"
+        "existing. A phone's file named with its MAC in another letter case is its file: "
+        "existing, or with --replace renamed to the list's spelling (said on standard error), "
+        "then replaced.\n"
         "\n"
         "Examples:\n"
         "  cadrelo-cli generate --maclist phones.xlsx --key-file site.key\n"

@@ -72,11 +72,12 @@ void AddPlanCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     cmd->add_flag("--quiet", *quiet, "Print no progress bar");
     cmd->footer(
         "One line per phone of the list, on standard output: new MAC (no file yet), changed "
-        "MAC: NAME, NAME (the settings whose lines differ; never their values), same MAC, "
+        "MAC: NAME, NAME (the settings whose lines differ; never their values; first \"renamed from "
+        "FILE\" for a file named with the MAC in another letter case), same MAC, "
         "unreadable MAC (a file that does not decrypt under the key, is not a regular file or "
         "cannot be read); each line the run would reject, in the run log's words; orphan FILE "
-        "for each phone's file whose MAC the list does not hold (generate --replace --prune "
-        "removes them); then a count of each. A file decrypts under the key only when its "
+        "for each phone's file whose MAC the list does not hold, or a second file of a "
+        "phone in another letter case (generate --replace --prune removes them); then a count of each. A file decrypts under the key only when its "
         "length block agrees and its text holds a ph1Realm1Active line. A progress bar goes to "
         "standard error when it is a terminal (not with --quiet).\n"
         "A line the run takes but perhaps not as the spreadsheet held it gets check's warning "

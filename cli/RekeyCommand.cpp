@@ -2,7 +2,9 @@
 
 #include "cli/DeploymentOptions.h"
 #include "cli/KeySource.h"
+#include "cli/OwnInputs.h"
 #include "cli/ProgressBar.h"
+#include "generator/KeySetting.h"
 #include "generator/Rekey.h"
 #include "platform/Exception.h"
 #include "platform/FileStatus.h"
@@ -20,6 +22,7 @@ struct TRekeyOptions {
     std::string OldKeyFile;
     std::string KeyFile;
     std::string OutputDir;
+    std::string Prefix;
     std::vector<std::string> Files;
     bool Quiet = false;
     bool Verbose = false;
@@ -75,6 +78,13 @@ int RunRekey(const TRekeyOptions& options, TCliIO& io) {
         throw CLI::ValidationError("--quiet and --verbose cannot be given together");
     RequireOneStandardInput({&options.OldKeyFile, &options.KeyFile});
     RequireOutputFolder(options.OutputDir);
+    // A file rekeyed is written over: never a key it is read with.
+    for (const std::string& file : options.Files)
+        RequireOutIsNoInput(file,
+                            {{"the old key file", options.OldKeyFile},
+                             {"the new key file", options.KeyFile},
+                             {"the settings file", SettingsFilePath()}},
+                            "FILE");
     std::string oldKeyText, newKeyText;
     TWipeGuard wipeOld(oldKeyText), wipeNew(newKeyText);
     oldKeyText = ResolveKeyText(options.OldKeyFile, io.Err, io.In);
@@ -85,7 +95,8 @@ int RunRekey(const TRekeyOptions& options, TCliIO& io) {
                                    "environment variable CADRELO_KEY");
     newKeyText.swap(*given);
     // The folder the files are in, under the key they move to; the current folder by default.
-    const TDeployment deployment({{}, nullptr, {}, options.OutputDir, {}}, true, newKeyText);
+    const TDeployment deployment({{}, nullptr, {}, options.OutputDir, options.Prefix}, true,
+                                 newKeyText);
     const TRunKey oldKey(oldKeyText);
     if (oldKey.SameKey(deployment.Key()))
         throw CLI::ValidationError("The new key is the old key (their first 8 characters "
@@ -109,6 +120,10 @@ int RunRekey(const TRekeyOptions& options, TCliIO& io) {
         return ExitFailure;
     }
     log.Say();
+    if (options.Files.empty() && result.Rekeyed + result.Already + result.LeftAlone == 0) {
+        Fail(io, NoPhoneFile(options.OutputDir, options.Prefix));
+        return ExitReported;
+    }
     if (!options.Quiet)
         io.Err << Summary(result) << '\n' << std::flush;
     return result.LeftAlone > 0 ? ExitReported : ExitOk;
@@ -132,11 +147,16 @@ void AddRekeyCommand(CLI::App& app, TCliIO& io, int& exitCode) {
                      "CADRELO_KEY; never the default key setting)");
     CLI::Option* dir = AddOutputDirOption(
         *cmd, options->OutputDir,
-        "The folder whose phones' files (names ending in 12 hexadecimal digits and .dat) are "
-        "re-encrypted (default: the current folder)");
+        "The folder whose phones' files (names of the prefix, 12 hexadecimal digits and .dat) "
+        "are re-encrypted (default: the current folder)");
+    CLI::Option* prefix = AddPrefixOption(
+        *cmd, options->Prefix,
+        "The text before the MAC in the phones' file names, as generate was given it");
     cmd->add_option("FILES", options->Files,
-                    "The files to re-encrypt, instead of a folder's (not with --output-dir)")
-        ->excludes(dir);
+                    "The files to re-encrypt, instead of a folder's (not with --output-dir or "
+                    "--prefix)")
+        ->excludes(dir)
+        ->excludes(prefix);
     cmd->add_flag("--quiet", options->Quiet,
                   "Print neither the progress bar nor the summary (not with --verbose)");
     cmd->add_flag("--verbose", options->Verbose,
@@ -155,9 +175,10 @@ void AddRekeyCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "Example:\n"
         "  cadrelo-cli rekey --old-key-file old.key --key-file new.key --output-dir tftp\n"
         "\n"
-        "Exit status: 0 every file is under the new key; 1 files were left alone; 2 a usage "
-        "error (no new key given, or the same key twice), a key or folder that cannot be read, "
-        "or a write that failed (the files rekeyed before it stay on the new key).");
+        "Exit status: 0 every file is under the new key; 1 files were left alone, or the folder "
+        "holds no phone's file; 2 a usage error (no new key given, the same key twice, or a key "
+        "file among FILES), a key or folder that cannot be read, or a write that failed (the "
+        "files rekeyed before it stay on the new key).");
     cmd->callback([options, &io, &exitCode] { exitCode = RunRekey(*options, io); });
 }
 

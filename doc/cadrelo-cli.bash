@@ -41,8 +41,8 @@ _cadrelo_cli() {
                            --replace-other-keys --prune --quiet --verbose --help" ;;
         check) options="--maclist --template --help" ;;
         plan) options="--maclist --template --plain --key-file --prefix --output-dir --quiet --help" ;;
-        rekey) options="--old-key-file --key-file --output-dir --quiet --verbose --help" ;;
-        export) options="--template --output-dir --key-file --plain --format --quiet --help" ;;
+        rekey) options="--old-key-file --key-file --output-dir --prefix --quiet --verbose --help" ;;
+        export) options="--template --output-dir --prefix --key-file --plain --format --quiet --help" ;;
         encrypt | decrypt) options="--key-file --help" ;;
     esac
 

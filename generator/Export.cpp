@@ -222,11 +222,14 @@ TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, st
                          ExportLog& log, TListFormat format) {
     const std::string& folder = deployment.Folder();
     const bool encrypted = deployment.Encrypted();
-    TPhoneFileList names;
-    ForEachFolderEntry(folder, [&](const std::string& name) { names.Add(name); });
-    names.Sort();
+    const TPhoneFileList names(folder, deployment.FilePrefix());
 
     TExportResult result;
+    result.Files = names.Size();
+    // A folder without a phone's file gives no list, not even an empty workbook: it is not the
+    // deployment's.
+    if (names.Size() == 0)
+        return result;
     const auto leave = [&](const std::string& file, const std::string& why) {
         ++result.LeftOut;
         log.LeftOut(file, why);
@@ -248,6 +251,13 @@ TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, st
         log.Progress(i, names.Size());
         const TReadAhead::TFile read = files.Next(bytes);
         const std::string& file = read.Path;
+        // One phone, one line: the first of its files by name is its file.
+        if (const std::vector<TMacCode> others = names.OtherSpellings(names.Mac(i));
+            !others.empty() && others.front() < names.Mac(i)) {
+            leave(file, "a second file of its phone, beside " +
+                            JoinPath(folder, names.NameOf(others.front())));
+            continue;
+        }
         if (!read.Why.empty()) {
             leave(file, read.Why);
             continue;

@@ -23,6 +23,7 @@ public:
 };
 
 struct TExportResult {
+    std::uint64_t Files = 0; // the phones' files found in the folder
     std::uint64_t Exported = 0;
     std::uint64_t LeftOut = 0;
 };
@@ -43,18 +44,19 @@ bool ListLine(const TMacRecord& rec, std::string& line, std::string& why);
 enum class TListFormat { Csv, Xlsx, Ods };
 
 // Writes to `out` one MAC list line (LF after each) for each phone's file in the deployment's
-// folder (names of any prefix, 12 hexadecimal digits and ".dat", the MAC taken from the name),
-// sorted by file name. Files are decrypted under the deployment's key unless it is a plain one, and
-// read against the standard file `tpl`. A line is written only when the run on it
-// with `tpl` writes the file's bytes again, byte for byte. A file that is not a regular file, does
-// not decrypt under the key (its length block agrees and its text holds a ph1Realm1Active line),
-// has no account block between the standard file's pieces, holds values the list cannot hold, or
-// would not come back the same is left out and told to `log`. Stops at the first line `out` does
-// not take. Raises a file error when the folder cannot be read.
-// As a workbook (`format` Xlsx or Ods), the lines are rows of text cells under a row of titles,
-// written at the end; a record is left out when a workbook cannot give its line back: a comma in
-// any value (a cell's comma is refused when the list is read), a value that is not UTF-8 text,
-// holds a control character or is longer than a cell holds.
+// folder (names of the deployment's prefix, 12 hexadecimal digits and ".dat", the MAC taken from
+// the name), sorted by file name; a folder without one gets nothing written, not even a workbook.
+// A phone has one line: a second file of its MAC in another letter case is left out. Files are
+// decrypted under the deployment's key unless it is a plain one, and read against the standard file
+// `tpl`. A line is written only when the run on it with `tpl` writes the file's bytes again, byte
+// for byte. A file that is not a regular file, does not decrypt under the key (its length block
+// agrees and its text holds a ph1Realm1Active line), has no account block between the standard
+// file's pieces, holds values the list cannot hold, or would not come back the same is left out and
+// told to `log`. Stops at the first line `out` does not take. Raises a file error when the folder
+// cannot be read. As a workbook (`format` Xlsx or Ods), the lines are rows of text cells under a
+// row of titles, written at the end; a record is left out when a workbook cannot give its line
+// back: a comma in any value (a cell's comma is refused when the list is read), a value that is not
+// UTF-8 text, holds a control character or is longer than a cell holds.
 TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, std::ostream& out,
                          ExportLog& log, TListFormat format = TListFormat::Csv);
 

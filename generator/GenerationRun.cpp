@@ -74,6 +74,7 @@ struct TWaitingPhone {
     std::uint64_t N = 0; // its line
     std::string Name;    // its file
     bool Replacing = false;
+    std::string RenameFrom; // under Replace, its file under another spelling, renamed to Name
     std::uint64_t Position = 0, Size = 0; // the list's progress after its line
     std::string Text;
 };
@@ -100,9 +101,11 @@ public:
     // read the new one.
     void Write(const TWaitingPhone& phone) {
         if (phone.Replacing) {
-            std::string why = ReadPhoneFile(phone.Name, FOld);
+            const std::string& old = phone.RenameFrom.empty() ? phone.Name : phone.RenameFrom;
+            std::string why = ReadPhoneFile(old, FOld);
             if (why.empty() && FOld == phone.Text) {
-                FGroups.Event({TEvent::Unchanged, phone.Name});
+                if (Renamed(phone))
+                    FGroups.Event({TEvent::Unchanged, phone.Name});
                 Progress(phone.Position, phone.Size);
                 return;
             }
@@ -114,8 +117,9 @@ public:
                 WipeText(FOld);
                 std::string().swap(FOld);
             }
-            if (!why.empty()) {
-                FGroups.Event({TEvent::Left, phone.Name, 0, 0, std::move(why)});
+            if (!why.empty() || !Renamed(phone)) {
+                if (!why.empty())
+                    FGroups.Event({TEvent::Left, old, 0, 0, std::move(why)});
                 Progress(phone.Position, phone.Size);
                 return;
             }
@@ -144,6 +148,23 @@ public:
         Progress(phone.Position, phone.Size);
     }
 
+    // The phone's file under another spelling takes the list's, in one step, before it is
+    // replaced: a kill leaves the old file whole under one name or the other. False, the file
+    // left as it is and said, when it cannot.
+    bool Renamed(const TWaitingPhone& phone) {
+        if (phone.RenameFrom.empty())
+            return true;
+        try {
+            RenameToFreeName(phone.RenameFrom, phone.Name);
+        } catch (const EFileError& e) {
+            FGroups.Event({TEvent::Left, phone.RenameFrom, 0, 0,
+                           "cannot be renamed to " + phone.Name + ": " + e.Reason()});
+            return false;
+        }
+        FGroups.Event({TEvent::Renamed, phone.Name, 0, 0, phone.RenameFrom});
+        return true;
+    }
+
     // Messages and progress wait with the files.
     void Message(std::string text) { FGroups.Event({TEvent::Message, std::move(text)}); }
 
@@ -159,7 +180,7 @@ public:
 
 private:
     struct TEvent {
-        enum TKind { Message, ProgressMade, Refused, File, Unchanged, Left } Kind;
+        enum TKind { Message, ProgressMade, Refused, File, Unchanged, Left, Renamed } Kind;
         std::string Text;    // the message, or the file's name
         std::uint64_t N = 0; // the line, or the progress made
         std::uint64_t Total = 0;
@@ -191,6 +212,9 @@ private:
             case TEvent::Left:
                 ++FResult.Left;
                 FLog.FileLeft(event.Text, event.Reason);
+                break;
+            case TEvent::Renamed:
+                FLog.FileRenamed(event.Reason, event.Text);
                 break;
             case TEvent::File:
                 try {
@@ -269,12 +293,12 @@ private:
     std::vector<std::string*> FTexts;
 };
 
-// Removes the regular files of the output folder named like a phone's file of the run whose phone
-// is not among `phones`, in the order of their names.
-void Prune(const TDeployment& deployment, std::vector<TMacCode> phones, RunLog& log,
+// Removes the orphans of the output folder (OrphanFiles) of the list's MACs `macs`, in the order of
+// their names.
+void Prune(const TDeployment& deployment, std::vector<TMacCode> macs, RunLog& log,
            TRunResult& result) {
     for (TMacCode code :
-         OrphanFiles(deployment.Folder(), deployment.FilePrefix(), std::move(phones))) {
+         OrphanFiles(deployment.Folder(), deployment.FilePrefix(), std::move(macs))) {
         const std::string name = deployment.FileName(DecodeMac(code));
         if (RemoveRegularFile(name)) {
             ++result.Removed;
@@ -325,6 +349,15 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
     // its file existing, on every host; and under Prune, a file whose phone is not among them
     // once the run is done is an orphan.
     std::unordered_set<TMacCode> phones;
+    std::vector<TMacCode> spellings; // the MAC of each phone as its line spells it
+    // The phones' files found at the start: a phone's file in another letter case is its file.
+    // A folder whose names cannot be read (one the run may enter but not list) has none known,
+    // and each file that cannot be made there says why.
+    TPhoneFileList files;
+    try {
+        files = TPhoneFileList(deployment.Folder(), deployment.FilePrefix());
+    } catch (const EFileError&) {
+    }
 
     TBatch batch(log, result, options, deployment);
     std::optional<TTemplateCipher> cipher;
@@ -376,14 +409,22 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
             if (outcome.Kind == TParseOutcome::Record) {
                 const std::string name = deployment.FileName(outcome.Rec.Mac);
                 TMacCode code = 0;
-                const bool twice = PhoneOfMac(outcome.Rec.Mac, code) && !phones.insert(code).second;
+                const bool coded = EncodeMac(outcome.Rec.Mac, code);
+                const bool twice = coded && !phones.insert(FoldCase(code)).second;
+                if (coded && !twice)
+                    spellings.push_back(code);
                 bool replacing = false;
-                if (!twice &&
-                    MayWrite(PhoneNameStatus(name, options.Replace), options.Replace, replacing)) {
+                std::string spelt; // the phone's file under another spelling of its MAC
+                const TFileStatus status = PhoneNameStatus(name, options.Replace);
+                if (!twice && coded)
+                    spelt = files.OtherSpelling(code, name);
+                if (!twice && (spelt.empty() ? MayWrite(status, options.Replace, replacing)
+                                             : options.Replace)) {
                     TWaitingPhone& waiter = waiting.Add();
                     waiter.N = n;
                     waiter.Name = name;
-                    waiter.Replacing = replacing;
+                    waiter.Replacing = replacing || !spelt.empty();
+                    waiter.RenameFrom = std::move(spelt);
                     waiter.Position = list.Position();
                     waiter.Size = list.Size();
                     ExpandPhoneText(tpl, outcome.Rec, waiter.Text);
@@ -439,7 +480,7 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
         else if (phones.empty())
             result.PruneHeld = TRunResult::TPruneHeld::NoPhone;
         else
-            Prune(deployment, std::vector<TMacCode>(phones.begin(), phones.end()), log, result);
+            Prune(deployment, std::move(spellings), log, result);
     }
     log.AddLine("# Done ! ");
     return result;

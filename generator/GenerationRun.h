@@ -74,6 +74,10 @@ public:
     // Under Replace: the file at a phone's name is not this run's to replace, and was left as it
     // is; `reason` says why ("not under this key; ..."). Does nothing unless a log wants it.
     virtual void FileLeft(const std::string& /*fileName*/, const std::string& /*reason*/) {}
+    // Under Replace: the phone's file `from`, named with its MAC in another letter case than the
+    // list's, was renamed to `to`, the list's spelling, before it is replaced. Does nothing unless
+    // a log wants it.
+    virtual void FileRenamed(const std::string& /*from*/, const std::string& /*to*/) {}
     // Under Prune: an orphan phone's file was removed. Does nothing unless a log wants it.
     virtual void FileRemoved(const std::string& /*fileName*/) {}
     // A file that a killed run left in the output folder was settled before this run began

@@ -61,50 +61,82 @@ bool IsPhoneFileName(std::string_view name, std::string_view prefix, TMacCode& c
            EncodeMac(name.substr(prefix.size(), MacLength), code);
 }
 
-bool TPhoneFileList::Add(std::string_view name) {
-    if (name.size() < MacLength + Extension.size())
-        return false;
-    const std::string_view prefix = name.substr(0, name.size() - MacLength - Extension.size());
-    TMacCode code;
-    if (!IsPhoneFileName(name, prefix, code))
-        return false;
-    // Mostly one prefix for a whole folder: the last one is looked at first.
-    auto found = std::find(FPrefixes.rbegin(), FPrefixes.rend(), prefix);
-    if (found == FPrefixes.rend()) {
-        FPrefixes.emplace_back(prefix);
-        found = FPrefixes.rbegin();
-    }
-    FEntries.push_back({static_cast<std::uint32_t>(FPrefixes.rend() - found - 1), code});
-    return true;
+namespace {
+
+bool ByPhone(TMacCode a, TMacCode b) {
+    const TMacCode phoneA = FoldCase(a), phoneB = FoldCase(b);
+    return phoneA != phoneB ? phoneA < phoneB : a < b;
 }
 
-void TPhoneFileList::Sort() {
-    std::sort(FEntries.begin(), FEntries.end(), [this](const TEntry& a, const TEntry& b) {
-        if (a.Prefix == b.Prefix)
-            return a.Code < b.Code;
-        return Name(a) < Name(b);
+} // namespace
+
+TPhoneFileList::TPhoneFileList(const std::string& folder, std::string prefix)
+    : FFolder(folder), FPrefix(std::move(prefix)) {
+    ForEachFolderEntry(folder, [&](const std::string& name) {
+        if (TMacCode code; IsPhoneFileName(name, FPrefix, code))
+            FCodes.push_back(code);
     });
+    // Their codes sort as their names do.
+    std::sort(FCodes.begin(), FCodes.end());
+    FByPhone = FCodes;
+    std::sort(FByPhone.begin(), FByPhone.end(), ByPhone);
 }
 
-std::string TPhoneFileList::Name(const TEntry& entry) const {
-    return FPrefixes[entry.Prefix] + DecodeMac(entry.Code) + std::string(Extension);
+std::string TPhoneFileList::NameOf(TMacCode code) const {
+    return FPrefix + DecodeMac(code) + std::string(Extension);
+}
+
+std::vector<TMacCode> TPhoneFileList::OtherSpellings(TMacCode code) const {
+    const TMacCode phone = FoldCase(code);
+    std::vector<TMacCode> others;
+    for (auto at = std::lower_bound(FByPhone.begin(), FByPhone.end(), phone, ByPhone);
+         at != FByPhone.end() && FoldCase(*at) == phone; ++at)
+        if (*at != code)
+            others.push_back(*at);
+    return others;
+}
+
+std::string TPhoneFileList::OtherSpelling(TMacCode code, const std::string& path) const {
+    const std::vector<TMacCode> others = OtherSpellings(code);
+    if (others.empty())
+        return {};
+    const TFileStatus listed = FileStatus(path, TLinks::Keep);
+    for (TMacCode other : others) {
+        std::string spelt = JoinPath(FFolder, NameOf(other));
+        const TFileStatus found = FileStatus(spelt, TLinks::Keep);
+        if (found.Kind == TFileKind::Regular &&
+            (listed.Kind == TFileKind::Missing || IsSameFile(listed, found)))
+            return spelt;
+    }
+    return {};
 }
 
 std::vector<TMacCode> OrphanFiles(const std::string& folder, std::string_view prefix,
-                                  std::vector<TMacCode> phones) {
-    for (TMacCode& phone : phones)
-        phone = FoldCase(phone);
-    std::sort(phones.begin(), phones.end());
+                                  std::vector<TMacCode> macs) {
+    std::sort(macs.begin(), macs.end(), ByPhone);
+    const TPhoneFileList files(folder, std::string(prefix));
+    const auto status = [&](TMacCode code) {
+        return FileStatus(JoinPath(folder, files.NameOf(code)), TLinks::Keep);
+    };
     std::vector<TMacCode> orphans;
-    ForEachFolderEntry(folder, [&](const std::string& name) {
-        TMacCode code;
-        if (IsPhoneFileName(name, prefix, code) &&
-            !std::binary_search(phones.begin(), phones.end(), FoldCase(code)) &&
-            FileStatus(JoinPath(folder, name), TLinks::Keep).Kind == TFileKind::Regular)
-            orphans.push_back(code);
-    });
-    // Their codes sort as their names do.
-    std::sort(orphans.begin(), orphans.end());
+    for (std::size_t i = 0; i < files.Size(); ++i) {
+        const TMacCode code = files.Mac(i);
+        const auto listed = std::lower_bound(macs.begin(), macs.end(), FoldCase(code), ByPhone);
+        const bool phoneListed = listed != macs.end() && FoldCase(*listed) == FoldCase(code);
+        if (phoneListed && *listed == code)
+            continue;
+        const TFileStatus file = status(code);
+        if (file.Kind != TFileKind::Regular)
+            continue;
+        // A second file of a listed phone: only beside the file the list names, never in its
+        // place (a name in another letter case may be that very file).
+        if (phoneListed) {
+            const TFileStatus named = status(*listed);
+            if (named.Kind != TFileKind::Regular || !named.Id || IsSameFile(named, file))
+                continue;
+        }
+        orphans.push_back(code);
+    }
     return orphans;
 }
 
@@ -120,6 +152,8 @@ std::string ReadPhoneFile(const std::string& path, std::string& bytes, TFileKind
         kind = TFileKind::Regular;
         return "too large to read into memory";
     }
+    if (kind == TFileKind::Missing)
+        return "does not exist";
     return kind == TFileKind::Regular ? std::string() : "not a regular file";
 }
 

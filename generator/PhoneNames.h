@@ -35,37 +35,48 @@ bool PhoneOfMac(std::string_view mac, TMacCode& phone);
 bool IsPhoneFileName(std::string_view name, std::string_view prefix, TMacCode& code);
 
 // The orphans of `folder`: its regular files named like a phone's file (`prefix`, 12 hexadecimal
-// digits, ".dat") whose phone is not among `phones` (the list's MACs, in any order and letter
-// case), sorted by name. A link, a folder or anything else at such a name is no orphan.
+// digits, ".dat") whose phone is not among `macs` (the list's MACs as it spells them, each phone
+// once, in any order), and those whose phone the list spells otherwise while the list's spelling
+// names another regular file there (a second file of the phone), sorted by name. A link, a folder
+// or anything else at such a name is no orphan.
 std::vector<TMacCode> OrphanFiles(const std::string& folder, std::string_view prefix,
-                                  std::vector<TMacCode> phones);
+                                  std::vector<TMacCode> macs);
 
 // Reads a phone's file into `bytes`, its name looked at as itself (ReadFileAsItself): empty when it
-// is read, else why it is left as it is ("not a regular file": a link, a folder or a pipe is never
-// followed nor opened; or what reading said). `kind` is what stood at the name: Missing for none.
+// is read, else why it is left as it is ("does not exist"; "not a regular file": a link, a folder
+// or a pipe is never followed nor opened; or what reading said). `kind` is what stood at the name:
+// Missing for none.
 std::string ReadPhoneFile(const std::string& path, std::string& bytes, TFileKind& kind);
 std::string ReadPhoneFile(const std::string& path, std::string& bytes);
 
-// The phones' files of a folder, whatever their prefix (any text before the 12 digits), sorted by
+// The phones' files of a folder: the names `prefix`, 12 hexadecimal digits and ".dat", sorted by
 // name; 16 bytes each.
 class TPhoneFileList {
 public:
-    // Adds `name` when it is a phone's file name; false otherwise.
-    bool Add(std::string_view name);
-    // Sorts the names as strings of bytes.
-    void Sort();
-    std::size_t Size() const { return FEntries.size(); }
-    std::string Name(std::size_t i) const { return Name(FEntries[i]); }
-    TMacCode Mac(std::size_t i) const { return FEntries[i].Code; }
+    // Reads the names of `folder` (empty for the current one). Raises an open error naming the
+    // folder when it cannot be read.
+    TPhoneFileList(const std::string& folder, std::string prefix);
+    // No files.
+    TPhoneFileList() = default;
+    std::size_t Size() const { return FCodes.size(); }
+    std::string Name(std::size_t i) const { return NameOf(FCodes[i]); }
+    TMacCode Mac(std::size_t i) const { return FCodes[i]; }
+    // The name of the file of the MAC `code` (no folder).
+    std::string NameOf(TMacCode code) const;
+    // The MACs of the files of the phone of `code` (the same MAC in any letter case) spelt
+    // otherwise than `code`, sorted.
+    std::vector<TMacCode> OtherSpellings(TMacCode code) const;
+    // The path of the first of them that stands as a regular file (a link unfollowed) in place of
+    // the file `path` of `code`: where nothing stands at `path`, or where the file there is that
+    // one (a file system blind to letter case). The phone's file, where the list spells its MAC
+    // otherwise; empty for none.
+    std::string OtherSpelling(TMacCode code, const std::string& path) const;
 
 private:
-    struct TEntry {
-        std::uint32_t Prefix; // into FPrefixes
-        TMacCode Code;
-    };
-    std::string Name(const TEntry& entry) const;
-    std::vector<std::string> FPrefixes;
-    std::vector<TEntry> FEntries;
+    std::string FFolder;
+    std::string FPrefix;
+    std::vector<TMacCode> FCodes;   // sorted: as the names are
+    std::vector<TMacCode> FByPhone; // sorted by phone (FoldCase), then as the names are
 };
 
 } // namespace cadrelo

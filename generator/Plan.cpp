@@ -89,12 +89,15 @@ bool IsBlank(std::string_view line) {
 // soon as it is read.
 class TListNames {
 public:
-    // Notes the phone of a line (PhoneOfMac); false when an earlier line had it already.
+    // Notes the phone of a line's MAC `code` (EncodeMac); false when an earlier line had it
+    // already, in any letter case.
     bool Add(TMacCode code) {
+        if (!FSeen.Insert(FoldCase(code)))
+            return false;
         FPhones.push_back(code);
-        return FSeen.Insert(code);
+        return true;
     }
-    // The names, sorted, once the list is read.
+    // The MACs of the phones as the list first spells them, sorted, once the list is read.
     const std::vector<TMacCode>& Sorted() {
         std::sort(FPhones.begin(), FPhones.end());
         return FPhones;
@@ -151,6 +154,7 @@ struct TPlanLine {
     std::vector<std::string> Warnings;    // each warning and its hints, a line each
     TKind Kind = Error;
     std::string Said;  // what is said of the line; the MAC when compared
+    std::string Spelt; // when compared, the phone's file under another spelling of its MAC
     std::string Bytes; // the phone's file
     std::string Text;  // the expected text, then the expected file
     std::string Plain; // the expected text, kept when the file is encrypted and the text short
@@ -172,6 +176,7 @@ public:
         TPlanLine& line = FLines[FCount++];
         line.Warnings.clear();
         line.Kind = TPlanLine::Error;
+        line.Spelt.clear();
         return line;
     }
 
@@ -300,6 +305,8 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
         cipher.emplace(tpl, key->Encryption());
     TListNames names;
     TListWarnings listWarnings;
+    // The phones' files found at the start: a phone's file in another letter case is its file.
+    const TPhoneFileList files(deployment.Folder(), deployment.FilePrefix());
 
     // What the lines waiting say, in order, on the caller's thread: their phones' expected files
     // made together, as the run makes them, then compared with what is there.
@@ -336,6 +343,14 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
                 break;
             }
             const std::string& mac = waiting.Said;
+            // Replace renames it to the list's spelling first.
+            const std::string renamed =
+                waiting.Spelt.empty() ? std::string() : "renamed from " + waiting.Spelt;
+            if (waiting.Bytes == waiting.Text && !renamed.empty()) {
+                ++result.Changed;
+                out << "changed " << mac << ": " << renamed << '\n';
+                continue;
+            }
             if (waiting.Bytes == waiting.Text) {
                 ++result.Same;
                 out << "same " << mac << '\n';
@@ -361,6 +376,10 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
             ++result.Changed;
             out << "changed " << mac << ':';
             const char* separator = " ";
+            if (!renamed.empty()) {
+                out << separator << renamed;
+                separator = ", ";
+            }
             for (const std::string& name : ChangedSettings(plain, found)) {
                 out << separator << name;
                 separator = ", ";
@@ -406,9 +425,9 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
                     }
                 if (line.capacity() > LongLine)
                     std::string().swap(line);
-                TMacCode code;
+                TMacCode code = 0;
                 const bool repeated = outcome.Kind == TParseOutcome::Record &&
-                                      PhoneOfMac(outcome.Rec.Mac, code) && !names.Add(code);
+                                      EncodeMac(outcome.Rec.Mac, code) && !names.Add(code);
                 if (outcome.Kind == TParseOutcome::Error || repeated) {
                     waiting.Said = LineParseError(
                         n, outcome.Kind == TParseOutcome::Error ? outcome.Detail : ExistsDetail);
@@ -420,8 +439,11 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
                     // Moved out to be dropped: a string given an empty one keeps its buffer.
                     { const TMacRecord dropped = std::move(outcome.Rec); }
                     TFileKind kind;
-                    if (ReadPhoneFile(deployment.FileName(waiting.Said), waiting.Bytes, kind)
-                            .empty()) {
+                    const std::string file = deployment.FileName(waiting.Said);
+                    waiting.Spelt = files.OtherSpelling(code, file);
+                    std::string why = ReadPhoneFile(waiting.Spelt.empty() ? file : waiting.Spelt,
+                                                    waiting.Bytes, kind);
+                    if (why.empty()) {
                         waiting.Kind = TPlanLine::Compared;
                     } else {
                         waiting.Kind =

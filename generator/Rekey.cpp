@@ -223,9 +223,7 @@ TRekeyResult RekeyFolder(const TDeployment& deployment, const TRunKey& oldKey, R
     // met twice. A file a killed run left out of its place is back before the names are read.
     const std::string anyFile = JoinPath(folder, "-");
     SettleLeftOvers(anyFile, log);
-    TPhoneFileList names;
-    ForEachFolderEntry(folder, [&](const std::string& name) { names.Add(name); });
-    names.Sort();
+    const TPhoneFileList names(folder, deployment.FilePrefix());
     return Rekey(
         names.Size(), [&](std::size_t i) { return JoinPath(folder, names.Name(i)); }, oldKey,
         deployment.Key(), log, FolderOf(anyFile));

@@ -32,4 +32,12 @@ TFileKind ReadFileAsItself(const std::string& path, std::string& bytes);
 // is and false returned. Raises a file error with the system's reason when the removal fails.
 bool RemoveRegularFile(const std::string& path);
 
+// Gives the regular file `from` the name `to` in the same folder (another letter case of its
+// name, say) in one step, never over a file that stands at `to`: the name `from` holds the file
+// until `to` does. Where the file system can neither rename without replacing nor link, the name
+// is looked at first and the file renamed only while `to` is free or is `from` itself (a file
+// system that does not tell letter cases apart). Raises a file error naming both, with the
+// system's reason ("File exists" when `to` is taken).
+void RenameToFreeName(const std::string& from, const std::string& to);
+
 } // namespace cadrelo

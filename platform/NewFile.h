@@ -36,7 +36,9 @@ enum class TNewFileMode {
     // less the umask. A device or a pipe is written as it stands, directly, and so is a name for
     // an open descriptor (/dev/stdout, /dev/fd/N): through the descriptor, at its position.
     Replace,
-    // The same for a file that holds secrets in the clear: when it is created, it is mode 0600.
+    // The same for a file that holds secrets in the clear: readable and writable by its owner
+    // alone, mode 0600 when it is created, and a replaced one loses every permission of its group
+    // and of others (and those of an access control list beyond the owner's).
     ReplacePrivate,
     // A phone's file that may be replaced: created as CreateOnly does, or put in place of the
     // regular file at the name, keeping its owner and group, extended attributes (its access

@@ -4,6 +4,7 @@
 #include "platform/posix/PosixFiles.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -92,6 +93,30 @@ bool RemoveRegularFile(const std::string& path) {
     if (::unlink(path.c_str()) != 0)
         throw EFileError("Cannot remove file " + path, SystemCode(errno));
     return true;
+}
+
+void RenameToFreeName(const std::string& from, const std::string& to) {
+    const auto fail = [&](int err) {
+        throw EFileError("Cannot rename file " + from + " to " + to, SystemCode(err));
+    };
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        fail(errno);
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        if (::unlink(from.c_str()) != 0)
+            fail(errno);
+        return;
+    }
+    if (errno != EEXIST && errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK)
+        fail(errno);
+    // The name looked at first: free, or `from` itself on a file system blind to letter case.
+    struct stat a, b;
+    if (::lstat(to.c_str(), &b) == 0 &&
+        (::lstat(from.c_str(), &a) != 0 || a.st_dev != b.st_dev || a.st_ino != b.st_ino))
+        fail(EEXIST);
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        fail(errno);
 }
 
 } // namespace cadrelo

@@ -529,7 +529,8 @@ TOpened StartReplace(const std::string& path, TNewFileMode mode) {
     // Best effort for what the file has beyond its bytes: only a privileged process may give a
     // file away.
     KeepAttributes(target, status, opened.Handle);
-    ::fchmod(opened.Handle, status.st_mode & 0777);
+    // Secrets in the clear are their owner's alone, whoever could read the file they replace.
+    ::fchmod(opened.Handle, status.st_mode & (mode == TNewFileMode::ReplacePrivate ? 0600 : 0777));
     return opened;
 }
 

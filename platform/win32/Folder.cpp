@@ -50,4 +50,12 @@ bool RemoveRegularFile(const std::string& path) {
     return true;
 }
 
+void RenameToFreeName(const std::string& from, const std::string& to) {
+    // Without MOVEFILE_REPLACE_EXISTING a name taken by another file is refused; a name that is
+    // `from` in another letter case is `from` itself, and takes the new spelling.
+    if (!::MoveFileExW(SystemName(from).c_str(), SystemName(to).c_str(), MOVEFILE_WRITE_THROUGH))
+        throw EFileError("Cannot rename file " + from + " to " + to,
+                         SystemCode(ErrnoOf(::GetLastError())));
+}
+
 } // namespace cadrelo

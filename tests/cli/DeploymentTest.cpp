@@ -1274,7 +1274,8 @@ TEST_F(Deployment, PruneRemovesNothingWhenTheListHoldsNoPhone) {
 }
 
 // One phone, whatever the letter case of its MAC: a file whose MAC the list holds in any letter
-// case is no orphan, for plan and for --prune alike; the true orphan beside it is.
+// case is no orphan, for plan and for --prune alike; the true orphan beside it is. --replace gives
+// it the list's spelling.
 TEST_F(Deployment, AFileIsNoOrphanWhileTheListHoldsItsMacInAnyLetterCase) {
     ASSERT_EQ(GenerateInto("made", "key", A).Status, 0);
     const struct {
@@ -1301,11 +1302,153 @@ TEST_F(Deployment, AFileIsNoOrphanWhileTheListHoldsItsMacInAnyLetterCase) {
         EXPECT_EQ(orphans, "orphan phones/0004F2A1B2F0.dat\n");
 
         const TCliResult r = Generate(c.List, {"--replace", "--prune"});
-        EXPECT_EQ(r.Err, "removed phones/0004F2A1B2F0.dat\n");
+        const std::string listed = "phones/" + c.List.substr(0, 12) + ".dat";
+        EXPECT_EQ(r.Err, "renamed phones/" + c.File + " to " + listed +
+                             "\nremoved phones/0004F2A1B2F0.dat\n");
         EXPECT_EQ(r.Status, 0);
-        EXPECT_TRUE(fs::exists(Dir.Path("phones/" + c.File)));
-        EXPECT_FALSE(fs::exists(Dir.Path("phones/0004F2A1B2F0.dat")));
+        EXPECT_EQ(Files("phones"), (std::map<std::string, std::string>{
+                                       {listed.substr(7), Dir.Read("made/0004F2A1B2C1.dat")}}));
     }
+}
+
+// No command writes over what it reads: an OUT (or a FILE of rekey) that is an input of the command
+// or a phone's file of its folder, by any name, is refused and nothing is touched.
+TEST_F(Deployment, NoCommandWritesOverWhatItReads) {
+    ASSERT_EQ(GenerateInto("phones", "key", A + B).Status, 0);
+    fs::create_symlink("phones/0004F2A1B2C1.dat", Dir.Path("phone-link.txt"));
+    fs::create_hard_link(Dir.Path("phones/0004F2A1B2C2.dat"), Dir.Path("hard.txt"));
+    fs::create_directories(Dir.Path("config/cadrelo"));
+    Dir.WritePrivate("config/cadrelo/cadrelo.conf", "DefaultKey=Abcde123\n");
+    const std::vector<std::string> exportArgs{"export", "--output-dir", "phones", "--key-file",
+                                              "key"};
+    const struct {
+        std::vector<std::string> Args; // after export's own, when they start with none
+        std::string Said;
+    } cases[] = {
+        {{"phones/0004F2A1B2C1.dat"},
+         "OUT is named as a phone's file of phones: phones/0004F2A1B2C1.dat"},
+        {{"./phones/../phones/0004f2a1b2c1.dat"},
+         "OUT is named as a phone's file of phones: ./phones/../phones/0004f2a1b2c1.dat"},
+        {{"phones/0004F2A1B2C9.dat"},
+         "OUT is named as a phone's file of phones: phones/0004F2A1B2C9.dat"},
+        {{"phone-link.txt"},
+         "OUT is the phone's file phones/0004F2A1B2C1.dat of phones: phone-link.txt"},
+        {{"hard.txt"}, "OUT is the phone's file phones/0004F2A1B2C2.dat of phones: hard.txt"},
+        {{"Standardcfg.dat"}, "OUT is the same file as the standard file: Standardcfg.dat"},
+        {{"phones/../Standardcfg.dat"},
+         "OUT is the same file as the standard file: phones/../Standardcfg.dat"},
+        {{"./key"}, "OUT is the same file as the key file: ./key"},
+        {{"config/cadrelo/cadrelo.conf"},
+         "OUT is the same file as the settings file: config/cadrelo/cadrelo.conf"},
+        {{"encrypt", "--key-file", "key", "Standardcfg.dat", "key"},
+         "OUT is the same file as the key file: key"},
+        {{"decrypt", "phones/0004F2A1B2C1.dat", "config/../config/cadrelo/cadrelo.conf"},
+         "OUT is the same file as the settings file: config/../config/cadrelo/cadrelo.conf"},
+        {{"rekey", "--old-key-file", "key", "--key-file", "other.key", "phones/0004F2A1B2C1.dat",
+          "./other.key"},
+         "FILE is the same file as the new key file: ./other.key"},
+    };
+    const auto before = Dir.Contents();
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.Args;
+        if (args.size() == 1)
+            args.insert(args.begin(), exportArgs.begin(), exportArgs.end());
+        SCOPED_TRACE(args.back());
+        const TCliResult r = RunCliWith(args);
+        EXPECT_EQ(r.Err, "cadrelo-cli: " + c.Said + "\n");
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(Dir.Contents(), before);
+    }
+
+    // An OUT that others could read holds every password now: it becomes its owner's alone.
+    Dir.Write("list.txt", "an older list");
+    fs::permissions(Dir.Path("list.txt"), fs::perms(0644));
+    std::vector<std::string> args = exportArgs;
+    args.push_back("list.txt");
+    EXPECT_EQ(RunCliWith(args).Status, 0);
+    EXPECT_EQ(Dir.Read("list.txt"), A + B);
+    EXPECT_EQ(fs::status(Dir.Path("list.txt")).permissions(), fs::perms(0600));
+}
+
+// export takes the standard file's folder unless given one, as generate does; export and rekey
+// read only the names the deployment's prefix gives, and say so when the folder holds none (exit
+// 1), leaving an OUT there was as it was; a FILE of rekey that is not there is said to be missing.
+TEST_F(Deployment, ExportAndRekeyFindThePhonesFilesOfTheDeploymentOrSaySo) {
+    fs::create_directories(Dir.Path("dep"));
+    Dir.Write("dep/Standardcfg.dat", Tpl);
+    Dir.Write("dep/MACLIST.TXT", A + B);
+    ASSERT_EQ(RunCliWith({"generate", "--maclist", "dep/MACLIST.TXT", "--template",
+                          "dep/Standardcfg.dat", "--key-file", "key", "--quiet"})
+                  .Status,
+              0);
+    fs::copy_file(Dir.Path("dep/0004F2A1B2C1.dat"), Dir.Path("dep/my backup 0004F2A1B2C3.dat"));
+    const TCliResult exported =
+        RunCliWith({"export", "--template", "dep/Standardcfg.dat", "--key-file", "key"});
+    EXPECT_EQ(exported.Out, A + B);
+    EXPECT_EQ(exported.Err, "2 lines, 0 files left out\n");
+    EXPECT_EQ(exported.Status, 0);
+
+    const std::string none = "no name there is 12 hexadecimal digits and .dat (give --prefix "
+                             "when the names have one)\n";
+    Dir.Write("list.txt", "an older list");
+    const struct {
+        std::vector<std::string> Args;
+        std::string Err;
+        int Status;
+    } cases[] = {
+        {{"export", "--key-file", "key", "list.txt"},
+         "cadrelo-cli: no phone's file in the current folder: " + none,
+         1},
+        {{"export", "--key-file", "key", "--output-dir", "dep", "--prefix", "ph-", "list.txt"},
+         "cadrelo-cli: no phone's file in dep: no name there is \"ph-\", 12 hexadecimal digits "
+         "and .dat\n",
+         1},
+        {{"export", "--key-file", "key", "--output-dir", "dep", "--prefix", "my backup "},
+         "1 line, 0 files left out\n",
+         0},
+        {{"rekey", "--old-key-file", "key", "--key-file", "other.key"},
+         "cadrelo-cli: no phone's file in the current folder: " + none,
+         1},
+        {{"rekey", "--old-key-file", "key", "--key-file", "other.key", "dep/nope.dat"},
+         "cadrelo-cli: dep/nope.dat: does not exist; left as it is\n0 rekeyed, 0 already on the "
+         "new key, 1 left alone\n",
+         1},
+        {{"rekey", "--old-key-file", "key", "--key-file", "other.key", "--output-dir", "dep",
+          "--prefix", "my backup "},
+         "1 rekeyed, 0 already on the new key, 0 left alone\n",
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.back());
+        const TCliResult r = RunCliWith(c.Args);
+        EXPECT_EQ(r.Err, c.Err);
+        EXPECT_EQ(r.Status, c.Status);
+        EXPECT_EQ(Dir.Read("list.txt"), "an older list");
+    }
+    // The backup was rekeyed alone; the phones' files stay under the old key.
+    EXPECT_EQ(RunCliWith({"export", "--template", "dep/Standardcfg.dat", "--key-file", "key"}).Out,
+              A + B);
+}
+
+// Without --replace, a phone's file in another letter case is the phone's file: existing, and no
+// second file is made; export names a second file of a phone and leaves it out.
+TEST_F(Deployment, APhonesFileInAnotherLetterCaseIsItsFile) {
+    ASSERT_EQ(GenerateInto("phones", "key", "0004f2a1b2c1,Ann,201,201,pa55word\n").Status, 0);
+    const auto before = Files("phones");
+    const TCliResult r = Generate(A);
+    EXPECT_EQ(r.Out, "Line parse error on line:1 >>> New Configuration File exist, Maybe "
+                     "duplicate MAC address in the input file !!!\n# Done ! \n");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(Files("phones"), before);
+
+    ASSERT_EQ(GenerateInto("more", "key", A).Status, 0);
+    fs::copy_file(Dir.Path("more/0004F2A1B2C1.dat"), Dir.Path("phones/0004F2A1B2C1.dat"));
+    const TCliResult exported =
+        RunCliWith({"export", "--output-dir", "phones", "--key-file", "key"});
+    EXPECT_EQ(exported.Out, A);
+    EXPECT_EQ(exported.Err, "cadrelo-cli: phones/0004f2a1b2c1.dat: a second file of its phone, "
+                            "beside phones/0004F2A1B2C1.dat; left out\n1 line, 1 file left out\n");
+    EXPECT_EQ(exported.Status, 1);
 }
 
 // Standard error with the progress bar taken out, when each bar drawn ("\r[###---] 40%") is taken

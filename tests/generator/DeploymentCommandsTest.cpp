@@ -4,6 +4,7 @@
 #include "generator/Plan.h"
 #include "generator/Rekey.h"
 #include "generator/StandardFile.h"
+#include "platform/Paths.h"
 
 #include "tests/TestSupport.h"
 
@@ -205,6 +206,153 @@ TEST_F(DeploymentCommands, ExportGivesBackTheListOfAGeneratedFolder) {
         EXPECT_EQ(result.Exported, 3u);
         EXPECT_EQ(result.LeftOut, 1u);
     }
+}
+
+// Each phone has one file, whatever the letter case of its MAC: replace gives a file under
+// another spelling the list's (renamed, then replaced when it changed), and plan says so; a second
+// file beside the list's is an orphan for prune, and export gives each phone once. A file that is
+// not the run's is left under its own name.
+TEST_F(DeploymentCommands, OnePhoneHasOneFileInAnyLetterCase) {
+    if (HostPathStyle == TPathStyle::Windows)
+        GTEST_SKIP() << "a Windows folder holds no two names that differ in letter case alone";
+    // Each file: the MAC as spelt, a colon, its key (A or B), a colon, its password.
+    const struct {
+        std::string Mac; // as the list spells it
+        std::vector<std::string> Files;
+        std::string Planned;
+        std::vector<std::string> After; // the names of its files after replace and prune
+    } rows[] = {
+        {"0004F2000001",
+         {"0004f2000001:A:pw"},
+         "changed 0004F2000001: renamed from P0004f2000001.dat",
+         {"0004F2000001.dat"}},
+        {"0004F2000002",
+         {"0004f2000002:A:old"},
+         "changed 0004F2000002: renamed from P0004f2000002.dat, ph1Realm1RegisterPass",
+         {"0004F2000002.dat"}},
+        {"0004f2000003",
+         {"0004F2000003:A:pw"},
+         "changed 0004f2000003: renamed from P0004F2000003.dat",
+         {"0004f2000003.dat"}},
+        {"0004F2000004",
+         {"0004F2000004:A:pw", "0004f2000004:A:old"},
+         "same 0004F2000004",
+         {"0004F2000004.dat"}},
+        {"0004F2000005", {"0004f2000005:B:pw"}, "unreadable 0004F2000005", {"0004f2000005.dat"}},
+    };
+    std::string list, planned, orphans;
+    std::set<std::string> after;
+    // Each file made alone, as generate makes no second file of a phone.
+    std::filesystem::create_directory(Dir.Path("made"));
+    for (const auto& row : rows) {
+        for (const std::string& file : row.Files) {
+            const std::string key = file.substr(13, 1) == "A" ? KeyA : KeyB;
+            Generate({Line(file.substr(0, 12), file.substr(15))}, key);
+            const std::string name = file.substr(0, 12) + ".dat";
+            std::filesystem::rename(Dir.Path("phones/" + name), Dir.Path("made/" + name));
+        }
+        list += Line(row.Mac, "pw") + "\n";
+        planned += row.Planned + "\n";
+        after.insert(row.After.begin(), row.After.end());
+    }
+    std::filesystem::remove(Dir.Path("phones"));
+    std::filesystem::rename(Dir.Path("made"), Dir.Path("phones"));
+    const std::string folder = Dir.Path("phones") + "/";
+    const auto paths = [&](std::string said) {
+        for (std::size_t at = said.find(" P"); at != std::string::npos; at = said.find(" P", at))
+            said.replace(at + 1, 1, folder);
+        return said;
+    };
+    Dir.Write("MACLIST.TXT", list);
+    const TDeployment deployment = At(KeyA);
+
+    // Before the run, export gives each phone once: the first of its files by name.
+    TTemplate tpl;
+    ASSERT_EQ(LoadTemplate(Dir.Path("Standardcfg.dat"), tpl).Outcome, TTemplateOutcome::Loaded);
+    std::ostringstream exported;
+    TLeftOut leftOut;
+    ExportList(deployment, tpl, exported, leftOut);
+    EXPECT_EQ(exported.str(), Line("0004F2000003", "pw") + "\n" + Line("0004F2000004", "pw") +
+                                  "\n" + Line("0004f2000001", "pw") + "\n" +
+                                  Line("0004f2000002", "old") + "\n");
+    EXPECT_EQ(leftOut.Files,
+              (std::vector<std::string>{folder + "0004f2000004.dat", folder + "0004f2000005.dat"}));
+    EXPECT_EQ(leftOut.Why.at(0),
+              "a second file of its phone, beside " + folder + "0004F2000004.dat");
+
+    std::ostringstream plan;
+    const TPlanResult result = PlanDeployment(deployment, plan);
+    EXPECT_EQ(plan.str(), paths(planned) + "orphan " + folder + "0004f2000004.dat\n");
+    EXPECT_EQ(result.Changed, 3u);
+    EXPECT_EQ(result.Orphans, 1u);
+
+    TRunOptions options;
+    options.Replace = options.Prune = true;
+    TMemoLog log;
+    const TRunResult run = GenerateConfigurations(deployment, options, log);
+    EXPECT_EQ(run.Written, 1u);   // the changed password
+    EXPECT_EQ(run.Unchanged, 3u); // two renamed, and the phone that has its file
+    EXPECT_EQ(run.Left, 1u);
+    EXPECT_EQ(run.Removed, 1u);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Dir.Path("phones")))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, after);
+    // Each renamed or replaced file holds what generate writes for the list's line.
+    for (const char* mac : {"0004F2000001", "0004F2000002", "0004f2000003"}) {
+        const std::string made = Phone(mac);
+        std::filesystem::remove(Dir.Path(std::string("phones/") + mac + ".dat"));
+        Generate({Line(mac, "pw")}, KeyA);
+        EXPECT_EQ(made, Phone(mac)) << mac;
+    }
+    std::ostringstream again;
+    PlanDeployment(deployment, again);
+    EXPECT_EQ(again.str(), "same 0004F2000001\nsame 0004F2000002\nsame 0004f2000003\nsame "
+                           "0004F2000004\nunreadable 0004F2000005\n");
+}
+
+// export and rekey read the names the deployment's prefix gives, and no other: a file whose name
+// merely ends in a MAC is not a phone's file.
+TEST_F(DeploymentCommands, ExportAndRekeyReadOnlyTheNamesOfTheDeploymentsPrefix) {
+    Generate({Line("0004F2000001", "pw")}, KeyA);
+    std::filesystem::copy_file(Dir.Path("phones/0004F2000001.dat"),
+                               Dir.Path("phones/my backup 0004F2000002.dat"));
+    TTemplate tpl;
+    ASSERT_EQ(LoadTemplate(Dir.Path("Standardcfg.dat"), tpl).Outcome, TTemplateOutcome::Loaded);
+    for (const std::string prefix : {"", "my backup "}) {
+        SCOPED_TRACE(prefix);
+        const std::string mac = prefix.empty() ? "0004F2000001" : "0004F2000002";
+        const TDeployment deployment(
+            {{}, nullptr, Dir.Path("Standardcfg.dat"), Dir.Path("phones"), prefix}, true, KeyA);
+        std::ostringstream out;
+        TLeftOut log;
+        const TExportResult exported = ExportList(deployment, tpl, out, log);
+        // The backup holds phone 0001's text: its line is that phone's under the MAC of its name.
+        EXPECT_EQ(out.str(), mac + ",Anna,0001,reg,pw\n");
+        EXPECT_EQ(exported.Files, 1u);
+        EXPECT_EQ(exported.Exported, 1u);
+
+        const TDeployment moved(
+            {{}, nullptr, Dir.Path("Standardcfg.dat"), Dir.Path("phones"), prefix}, true, KeyB);
+        TRekeyEvents events;
+        const TRekeyResult rekeyed = RekeyFolder(moved, TRunKey(KeyA), events);
+        EXPECT_EQ(rekeyed.Rekeyed, 1u);
+        EXPECT_EQ(events.Heard,
+                  (std::map<std::string, std::string>{{moved.FileName(mac), "rekeyed"}}));
+    }
+    // A prefix that names no file finds none, and an export writes nothing, not even a workbook.
+    const TDeployment none({{}, nullptr, Dir.Path("Standardcfg.dat"), Dir.Path("phones"), "none-"},
+                           true, KeyB);
+    for (const TListFormat format : {TListFormat::Csv, TListFormat::Xlsx, TListFormat::Ods}) {
+        std::ostringstream out;
+        TLeftOut log;
+        const TExportResult exported = ExportList(none, tpl, out, log, format);
+        EXPECT_EQ(exported.Files, 0u);
+        EXPECT_EQ(out.str(), "");
+    }
+    TRekeyEvents events;
+    const TRekeyResult rekeyed = RekeyFolder(none, TRunKey(KeyA), events);
+    EXPECT_EQ(rekeyed.Rekeyed + rekeyed.Already + rekeyed.LeftAlone, 0u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/NewFile.h"
 #include "platform/FileStatus.h"
+#include "platform/Folder.h"
 #include "platform/host/NewFileSeams.h"
 
 #include "platform/Exception.h"
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -143,17 +145,19 @@ void Replace(const std::string& path, const std::string& bytes, TNewFileMode mod
     file.Publish();
 }
 
-// A replaced file keeps its permission bits but never setuid, setgid or sticky; a new private file
-// is its owner's only; a link stays a link.
+// A replaced file keeps its permission bits but never setuid, setgid or sticky; a private file,
+// new or replaced, is its owner's only; a link stays a link.
 TEST_P(NewFile, ReplacesWithTheRightPermissions) {
     ::umask(022);
-    Dir.Write("setuid.dat", "old");
-    ::chmod(Dir.Path("setuid.dat").c_str(), 07754);
-    Replace(Dir.Path("setuid.dat"), "new", TNewFileMode::ReplacePrivate);
-    EXPECT_EQ(Dir.Read("setuid.dat"), "new");
-    struct stat status;
-    ASSERT_EQ(::stat(Dir.Path("setuid.dat").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0754u);
+    for (const TNewFileMode mode : {TNewFileMode::Replace, TNewFileMode::ReplacePrivate}) {
+        Dir.Write("setuid.dat", "old");
+        ::chmod(Dir.Path("setuid.dat").c_str(), 07754);
+        Replace(Dir.Path("setuid.dat"), "new", mode);
+        EXPECT_EQ(Dir.Read("setuid.dat"), "new");
+        struct stat status;
+        ASSERT_EQ(::stat(Dir.Path("setuid.dat").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode == TNewFileMode::Replace ? 0754u : 0600u);
+    }
 
     Replace(Dir.Path("private.dat"), "clear", TNewFileMode::ReplacePrivate);
     EXPECT_EQ(PermsOf(Dir.Path("private.dat")), fs::perms::owner_read | fs::perms::owner_write);
@@ -559,6 +563,45 @@ TEST(IsSameFile, SeesThroughLinksAndHardLinks) {
     EXPECT_FALSE(same("none.dat", "none.dat"));
     // A link kept as itself is not what it leads to.
     EXPECT_FALSE(same("a.dat", "soft.dat", TLinks::Keep));
+}
+
+// A file takes a free name in one step and never one that is taken, by a file, a link or a
+// folder: both stay as they were, and the failure names both with the system's reason.
+TEST(RenameToFreeName, TakesOnlyAFreeName) {
+    const struct {
+        const char* Name;
+        std::function<void(const TTempDir&)> AtTo; // what stands at the new name first
+        bool Renamed;
+    } cases[] = {
+        {"Free", [](const TTempDir&) {}, true},
+        {"File", [](const TTempDir& dir) { dir.Write("0004F2A1B2C6.dat", "other"); }, false},
+        {"Link",
+         [](const TTempDir& dir) { fs::create_symlink("nowhere", dir.Path("0004F2A1B2C6.dat")); },
+         false},
+        {"Folder", [](const TTempDir& dir) { fs::create_directory(dir.Path("0004F2A1B2C6.dat")); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempDir dir;
+        dir.Write("0004f2a1b2c6.dat", "phone");
+        c.AtTo(dir);
+        const auto before = dir.Contents();
+        const std::string from = dir.Path("0004f2a1b2c6.dat"), to = dir.Path("0004F2A1B2C6.dat");
+        if (c.Renamed) {
+            RenameToFreeName(from, to);
+            EXPECT_EQ(dir.Contents(),
+                      (std::map<std::string, std::string>{{"0004F2A1B2C6.dat", "phone"}}));
+            continue;
+        }
+        try {
+            RenameToFreeName(from, to);
+            ADD_FAILURE() << "renamed over what stood there";
+        } catch (const EFileError& e) {
+            EXPECT_EQ(e.Describe(), "Cannot rename file " + from + " to " + to + ": File exists");
+        }
+        EXPECT_EQ(dir.Contents(), before);
+    }
 }
 
 } // namespace
