@@ -239,6 +239,7 @@ bool TMacListReader::Next(std::string& line, std::uint64_t& number) {
     if (!FWorkbook) {
         if (!FText.ReadLine(line))
             return false;
+        FLastLineEnded = line.ends_with('\n');
         number = ++FLines;
         return true;
     }
@@ -252,6 +253,12 @@ bool TMacListReader::Next(std::string& line, std::uint64_t& number) {
 
 bool TMacListReader::LineWithin(std::chrono::milliseconds wait) {
     return FWorkbook || FText.LineWithin(wait);
+}
+
+std::uint64_t TMacListReader::CutAt() {
+    if (FWorkbook || !FText.IsOpen() || !FText.TextAfterCtrlZ())
+        return 0;
+    return FLastLineEnded ? FLines + 1 : FLines;
 }
 
 bool TMacListReader::CellRefused() const {

@@ -76,6 +76,11 @@ public:
     // True when the line Next gave last is a workbook row refused for a cell: the line's own
     // hints do not apply.
     bool CellRefused() const;
+    // True when the list is a workbook: its lines are rows of cells, not text a spreadsheet wrote.
+    bool IsWorkbook() const { return FWorkbook; }
+    // The line on which a Ctrl-Z byte ended a text list that holds more than line ends after it
+    // (TTextReader::TextAfterCtrlZ), once Next has given false; 0 when none did.
+    std::uint64_t CutAt();
     // Bytes of a text list, or rows of a workbook, consumed so far and in all, for progress.
     std::uint64_t Position() const;
     std::uint64_t Size() const;
@@ -91,6 +96,7 @@ private:
         std::string CellError; // the detail of a row refused for a cell, or empty
     };
     TTextReader FText;
+    bool FLastLineEnded = true; // the last line of a text list Next gave had its LF
     bool FWorkbook = false;
     std::vector<TRow> FRows;
     std::size_t FNext = 0;
