@@ -112,6 +112,8 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
             if (!list.CellRefused())
                 for (const std::string& hint : SpreadsheetHints(line, outcome.Kind))
                     out << hint << '\n';
+            else if (!list.RowHint().empty())
+                out << list.RowHint() << '\n';
             // The log's message tells nothing of the line then: show it.
             if (outcome.Detail == " >>> ")
                 out << "The line reads >>> " << WithoutLineEnd(line) << '\n';
@@ -155,7 +157,7 @@ void AddCheckCommand(CLI::App& app, TCliIO& io, int& exitCode) {
                  "a comma, which the run splits, or a blank or a quote, which it keeps; a value "
                  "that is not UTF-8; a MAC of digits only that ends in six or more "
                  "zeros or stands on an earlier line too, as a spreadsheet makes of a MAC with "
-                 "an E), and a Ctrl-Z byte with "
+                 "an E; a workbook's cell whose blanks the run drops), and a Ctrl-Z byte with "
                  "text after it, get a warning with its hint, counted after the errors; each "
                  "holds generate --prune back. A workbook's row "
                  "refused for a cell (a MAC typed as a number, a date, a fraction, a comma) names "

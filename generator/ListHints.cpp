@@ -313,9 +313,17 @@ std::vector<TListWarning> TListWarnings::Next(const TMacListReader& list, std::u
                                     "exponent, and this may not be the phone's MAC",
                                 {ExponentHint}});
     }
-    // A workbook's cells hold what they show: no quoting, no character set of a text file.
-    if (list.IsWorkbook())
+    // A workbook's cells hold what they show: no quoting, no character set of a text file; but
+    // the run trims its values as a text line's.
+    if (list.IsWorkbook()) {
+        if (!list.RowWarning().empty())
+            warnings.push_back(
+                {at() + list.RowWarning(),
+                 {"Hint: a value of this list loses the blanks at its start, and the last value "
+                  "of a line those at its end too; in the spreadsheet, take those blanks out of "
+                  "the cells, so that each phone gets what its cells show."}});
         return warnings;
+    }
     line = WithoutLineEnd(line);
     if (const std::vector<std::size_t> columns = NotUtf8Columns(line); !columns.empty())
         warnings.push_back(

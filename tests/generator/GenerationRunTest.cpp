@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/host/NewFileSeams.h"
 #include "tests/TestSupport.h"
+#include "tests/WorkbookFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -644,6 +645,12 @@ TEST(GenerationRunPrune, AWarningOnTheListRemovesNothing) {
          "Warning on line:2 >>> the value of column 2 is not UTF-8 text"},
         {"TwoWarnings", "805000000000,Anna,201,201,pw\n" + b + "\x1a" + b,
          "Warning on line:1 >>> the MAC address 805000000000", 2},
+        {"WorkbookCellStartingWithABlank",
+         testsupport::Xlsx("<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>0004F2A1B2C1</t></is>"
+                           "</c><c r=\"B3\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> Anna"
+                           "</t></is></c><c r=\"C3\"><v>201</v></c><c r=\"D3\"><v>201</v></c>"
+                           "<c r=\"E3\" t=\"inlineStr\"><is><t>pw</t></is></c></row>"),
+         "Warning on line:3 >>> the run drops the blanks at the start of cell B3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
