@@ -57,6 +57,11 @@ bool HasMacSeparators(std::string_view field) {
     return separated && digits == 12;
 }
 
+// 12 hexadecimal digits, as the run takes a MAC.
+bool IsMac(std::string_view field) {
+    return field.size() == 12 && AllOf(field, IsHex);
+}
+
 // A MAC read as a number loses its leading zeros: 11 digits, or fewer when they were all decimal.
 bool LostLeadingZeros(std::string_view field) {
     return (field.size() == 11 && AllOf(field, IsHex)) ||
@@ -236,6 +241,12 @@ std::vector<std::string> SpreadsheetHints(std::string_view rawLine, TParseOutcom
                         "around the line so that it starts with the \"#\" or \"$\" again.");
         return hints;
     }
+    if (line.find_first_not_of(" \t") == std::string_view::npos) {
+        hints.push_back("Hint: the line is blank, which the list does not allow, though a "
+                        "spreadsheet skips an empty row; remove the line, or start it with # to "
+                        "make it a comment.");
+        return hints;
+    }
     // UTF-16 without a byte order mark: a NUL byte beside each character.
     if (std::count(line.begin(), line.end(), '\0') * 3 >=
         static_cast<std::ptrdiff_t>(line.size())) {
@@ -262,7 +273,9 @@ std::vector<std::string> SpreadsheetHints(std::string_view rawLine, TParseOutcom
     const std::string_view number = separator == ',' && end != std::string_view::npos
                                         ? line.substr(0, line.find(',', end + 1))
                                         : mac;
-    if (IsExponentForm(mac) || IsExponentForm(number))
+    // A MAC of 12 digits with an "E" among them (805E00000009) lost none.
+    const bool exponent = !IsMac(mac) && (IsExponentForm(mac) || IsExponentForm(number));
+    if (exponent)
         hints.push_back("Hint: the MAC address was turned into a number in exponent form (" +
                         std::string(IsExponentForm(mac) ? mac : number) +
                         ") and its digits are lost; " + TextColumn +
@@ -283,7 +296,19 @@ std::vector<std::string> SpreadsheetHints(std::string_view rawLine, TParseOutcom
                                          : "") +
                         "; " + TextColumn + ", and write each MAC with all its 12 digits.");
     if (separator == ',') {
+        const std::size_t quoted = hints.size();
         AddQuotedValueHint(line, hints);
+        // A MAC and too few fields after it, or a line of one field: values are missing.
+        const auto fields = static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1;
+        if (hints.size() == quoted && (IsMac(mac) || fields == 1) &&
+            (fields < 5 || (fields > 5 && fields < 9)))
+            hints.push_back(
+                "Hint: the line has " + std::to_string(fields) +
+                (fields == 1 ? " field" : " fields") +
+                ", and a phone's line has 5 (MAC, display name, user name, register name, "
+                "password) or 9 (the same with line 2's four after them): in the spreadsheet, "
+                "fill in the missing cells, or join the line with the next if a value holding "
+                "a line break split it.");
         if (EndsInEmptyFields(line))
             hints.push_back("Hint: the line ends in empty fields, as a spreadsheet writes when "
                             "other rows have nine columns: remove the trailing commas, or save "

@@ -30,6 +30,15 @@ std::ostream& operator<<(std::ostream& os, const TCheckCase& c) {
     return os << c.Name;
 }
 
+// check's hint for a line of `fields` fields, short of a phone's.
+std::string FieldsHint(int fields) {
+    return "Hint: the line has " + std::to_string(fields) + (fields == 1 ? " field" : " fields") +
+           ", and a phone's line has 5 (MAC, display name, user name, register name, password) "
+           "or 9 (the same with line 2's four after them): in the spreadsheet, fill in the "
+           "missing cells, or join the line with the next if a value holding a line break split "
+           "it.\n";
+}
+
 // The parse errors in the run log's words and the MACs given twice, LF line ends, then the counts.
 const TCheckCase CheckCases[] = {
     {"Empty", "", {"check"}, 0, "0 records, 0 comments, 0 errors\n"},
@@ -43,10 +52,10 @@ const TCheckCase CheckCases[] = {
      "# c\n$ d\n0004F2A1B2C1,a,b,c,d\nbad\n0004F2A1B2C1,a,b,c,d,e,f,g,h\n0004F2A1B2CG,a,b,c,d\n",
      {"check"},
      1,
-     "Line parse error on line:4 >>> bad\n\n"
-     "Duplicate MAC address 0004F2A1B2C1 on line:5, first on line:3\n"
-     "Line parse error on line:6 >>> MAC address contain non digital character !!!\n"
-     "2 records, 2 comments, 3 errors\n"},
+     "Line parse error on line:4 >>> bad\n\n" + FieldsHint(1) +
+         "Duplicate MAC address 0004F2A1B2C1 on line:5, first on line:3\n"
+         "Line parse error on line:6 >>> MAC address contain non digital character !!!\n"
+         "2 records, 2 comments, 3 errors\n"},
     // MACs that differ in letter case only are one phone, as for generate, on every host.
     {"DuplicatesInEitherLetterCase",
      "0004f2a1b2c1,a,b,c,d\n0004F2A1B2C2,a,b,c,d\n0004F2A1B2C1,a,b,c,d\n0004f2a1b2c1,a,b,c,d\n",
@@ -59,7 +68,7 @@ const TCheckCase CheckCases[] = {
      "0004F2A1B2C1,a,b,c,d\n",
      {"check", "--maclist", "-"},
      1,
-     "Line parse error on line:1 >>> x\n\n0 records, 0 comments, 1 error\n"},
+     "Line parse error on line:1 >>> x\n\n" + FieldsHint(1) + "0 records, 0 comments, 1 error\n"},
     {"TemplateWithTheKey",
      "0004F2A1B2C1,a,b,c,d\n",
      {"check", "--template", "Standardcfg.dat"},
@@ -92,17 +101,18 @@ const TCheckCase CheckCases[] = {
          "bad\n",
      {"check"},
      1,
-     "Line parse error on line:2 >>> x\n\n"
-     "Warning on line:3 >>> a Ctrl-Z byte ends the list here, as in the text files of old, "
-     "and the text after it is not read\nHint: a list joined from parts (cat part1 part2), "
-     "of which one ends in a Ctrl-Z byte (code 26), stops there; remove that byte (tr -d "
-     "'\\032'), or save the list again from the spreadsheet, so that every line after it is "
-     "read.\n1 record, 0 comments, 1 error, 1 warning\n"},
+     "Line parse error on line:2 >>> x\n\n" + FieldsHint(1) +
+         "Warning on line:3 >>> a Ctrl-Z byte ends the list here, as in the text files of old, "
+         "and the text after it is not read\nHint: a list joined from parts (cat part1 part2), "
+         "of which one ends in a Ctrl-Z byte (code 26), stops there; remove that byte (tr -d "
+         "'\\032'), or save the list again from the spreadsheet, so that every line after it is "
+         "read.\n1 record, 0 comments, 1 error, 1 warning\n"},
     {"NulIsData",
      "0004F2A1B2C1,a,b\0c\n"s,
      {"check"},
      1,
-     "Line parse error on line:1 >>> b\0c\n\n0 records, 0 comments, 1 error\n"s},
+     "Line parse error on line:1 >>> b\0c\n\n"s + FieldsHint(3) +
+         "0 records, 0 comments, 1 error\n"},
     // A workbook is known by its content, whatever its name: a MAC typed as a number is refused
     // in the cell's words.
     {"WorkbookNumberMac",
@@ -353,6 +363,28 @@ const THintCase HintCases[] = {
      {},
      "1 record, 0 comments, 0 errors\n",
      0},
+    // A MAC with an "E" among its 12 digits lost none: no exponent hint for it.
+    {"ValidMacWithAnEPaddedToNineFields",
+     "805E00000009,Anna Berg,2101,2101,qT7#wz91,,,,\n",
+     "Line parse error on line:1 >>> \n",
+     {"ends in empty fields"},
+     "0 records, 0 comments, 1 error\n",
+     1,
+     "The line reads >>> 805E00000009,Anna Berg,2101,2101,qT7#wz91,,,,\n"},
+    // A blank line is no UTF-16 text; a line short of fields says so.
+    {"BlankLine", "\r\n", "Line parse error on line:1 >>> \n\n", {"the line is blank"}},
+    {"OneField",
+     "Anna\n",
+     "Line parse error on line:1 >>> Anna\n\n",
+     {"the line has 1 field, and a phone's line has 5"}},
+    {"MacAndTooFewFields",
+     "0004F2A1B2C1,Anna,2101\n",
+     "Line parse error on line:1 >>> 2101\n\n",
+     {"the line has 3 fields, and a phone's line has 5"}},
+    {"BetweenFiveAndNineFields",
+     "0004F2A1B2C1,Anna,2101,2101,pw,Queue,2950\n",
+     "Line parse error on line:1 >>> 2950\n",
+     {"the line has 7 fields"}},
 };
 
 class CheckHints : public testing::TestWithParam<THintCase> {};
