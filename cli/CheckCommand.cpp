@@ -155,13 +155,13 @@ void AddCheckCommand(CLI::App& app, TCliIO& io, int& exitCode) {
                  "hint on what to do there; a line refused with no detail is shown. A line the "
                  "run takes but perhaps not as the spreadsheet held it (a value in quotes holding "
                  "a comma, which the run splits, or a blank or a quote, which it keeps; a value "
-                 "that is not UTF-8; a MAC of digits only that ends in six or more "
-                 "zeros or stands on an earlier line too, as a spreadsheet makes of a MAC with "
-                 "an E; a workbook's cell whose blanks the run drops), and a Ctrl-Z byte with "
-                 "text after it, get a warning with its hint, counted after the errors; each "
-                 "holds generate --prune back. A workbook's row "
-                 "refused for a cell (a MAC typed as a number, a date, a fraction, a comma) names "
-                 "the cell and says what to do. Writes no file.");
+                 "that is not UTF-8; a MAC of digits only that ends in six or more zeros or "
+                 "stands on an earlier line too, as a spreadsheet makes of a MAC with an E; a "
+                 "workbook's cell whose blanks the run drops), and a Ctrl-Z byte with text after "
+                 "it, get a warning with its hint, counted after the errors; each holds generate "
+                 "--prune back. A workbook's row refused for a cell (a MAC typed as a number, a "
+                 "date, a fraction, a comma, a control character) names the cell and says what "
+                 "to do. Writes no file.");
     cmd->add_option("--maclist", options->MacList,
                     "The MAC list: text, or a workbook (.xlsx or .ods, known by its "
                     "content: its first sheet, one phone a row, columns A to I the fields); or - "

@@ -202,9 +202,8 @@ void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode) {
                   "With --replace: remove the regular files named like a phone's file (the "
                   "prefix, 12 hexadecimal digits, .dat) whose MAC the list does not hold, each "
                   "said on standard error; none when the run rejects a line, the list gives a "
-                  "warning of check, or it holds no phone's line (exit status 1). A file whose MAC "
-                  "the list holds in any letter "
-                  "case is never removed");
+                  "warning of check, or it holds no phone's line (exit status 1). A file whose "
+                  "MAC the list holds in any letter case is never removed");
     cmd->add_flag("--quiet", options->Quiet,
                   "Print neither the progress bar nor the summary (not with --verbose)");
     cmd->add_flag("--verbose", options->Verbose,
