@@ -95,7 +95,7 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
                     << ", first on line:" << first->second << '\n';
             }
             // Taken, but perhaps not as the spreadsheet held it.
-            for (const TListWarning& warning : listWarnings.Next(n, line, outcome.Rec.Mac)) {
+            for (const TListWarning& warning : listWarnings.Next(list, n, line, outcome.Rec.Mac)) {
                 ++warnings;
                 out << warning.Text << '\n';
                 for (const std::string& hint : warning.Hints)
@@ -112,6 +112,8 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
             if (!list.CellRefused())
                 for (const std::string& hint : SpreadsheetHints(line, outcome.Kind))
                     out << hint << '\n';
+            else if (!list.RowHint().empty())
+                out << list.RowHint() << '\n';
             // The log's message tells nothing of the line then: show it.
             if (outcome.Detail == " >>> ")
                 out << "The line reads >>> " << WithoutLineEnd(line) << '\n';
@@ -122,6 +124,12 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
     // A check cut short has no count; the failed write is said at the end, with its reason.
     if (!out)
         return ExitFailure;
+    for (const TListWarning& warning : listWarnings.End(list)) {
+        ++warnings;
+        out << warning.Text << '\n';
+        for (const std::string& hint : warning.Hints)
+            out << hint << '\n';
+    }
     out << records << (records == 1 ? " record, " : " records, ") << comments
         << (comments == 1 ? " comment, " : " comments, ") << errors
         << (errors == 1 ? " error" : " errors");
@@ -147,11 +155,14 @@ void AddCheckCommand(CLI::App& app, TCliIO& io, int& exitCode) {
                  "holds a comma, a comment line in quotes, a line ending in empty fields) gets a "
                  "hint on what to do there; a line refused with no detail is shown. A line the "
                  "run takes but perhaps not as the spreadsheet held it (a value in quotes holding "
-                 "a comma, which the run splits; a MAC of digits only that ends in six or more "
-                 "zeros or stands on an earlier line too, as a spreadsheet makes of a MAC with "
-                 "an E) gets a warning with its hint, counted after the errors. A workbook's row "
-                 "refused for a cell (a MAC typed as a number, a date, a fraction, a comma) names "
-                 "the cell and says what to do.");
+                 "a comma, which the run splits, or a blank or a quote, which it keeps; a value "
+                 "that is not UTF-8; a MAC of digits only that ends in six or more zeros or "
+                 "stands on an earlier line too, as a spreadsheet makes of a MAC with an E; a "
+                 "workbook's cell whose blanks the run drops), and a Ctrl-Z byte with text after "
+                 "it, get a warning with its hint, counted after the errors; each holds generate "
+                 "--prune back. A workbook's row refused for a cell (a MAC typed as a number, a "
+                 "date, a fraction, a comma, a control character) names the cell and says what "
+                 "to do.");
     cmd->add_option("--maclist", options->MacList,
                     "The MAC list: text, or a workbook (.xlsx or .ods, known by its "
                     "content: its first sheet, one phone a row, columns A to I the fields); or - "

@@ -161,6 +161,15 @@ int RunGenerate(const TGenerateOptions& options, TCliIO& io) {
     if (result.PruneHeld == TPruneHeld::RejectedLine)
         io.Err << "--prune removed nothing: a rejected line may hold a phone's damaged MAC, whose "
                   "file would look like an orphan (plan lists them)\n";
+    if (result.PruneHeld == TPruneHeld::Warning)
+        io.Err << "--prune removed nothing: the list gave "
+               << (result.Warnings == 1
+                       ? "a warning, which leaves"
+                       : std::to_string(result.Warnings) + " warnings, which leave")
+               << " a doubt about its phones (check shows "
+               << (result.Warnings == 1 ? "it" : "each") << " with its hint)"
+               << (result.Warnings == 1 ? "" : "; the first") << ":\n"
+               << result.FirstWarning << '\n';
     if (result.PruneHeld == TPruneHeld::NoPhone)
         io.Err << "--prune removed nothing: the list holds no phone's line, and every phone's file "
                   "would look like an orphan\n";
@@ -198,9 +207,9 @@ void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode) {
     cmd->add_flag("--prune", options->Run.Prune,
                   "With --replace: remove the regular files named like a phone's file (the "
                   "prefix, 12 hexadecimal digits, .dat) whose MAC the list does not hold, each "
-                  "said on standard error; none when the run rejects a line or the list holds no "
-                  "phone's line (exit status 1). A file whose MAC the list holds in any letter "
-                  "case is never removed");
+                  "said on standard error; none when the run rejects a line, the list gives a "
+                  "warning of check, or it holds no phone's line (exit status 1). A file whose "
+                  "MAC the list holds in any letter case is never removed");
     cmd->add_flag("--quiet", options->Quiet,
                   "Print neither the progress bar nor the summary (not with --verbose)");
     cmd->add_flag("--verbose", options->Verbose,

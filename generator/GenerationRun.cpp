@@ -1,6 +1,7 @@
 #include "generator/GenerationRun.h"
 #include "generator/FileGroups.h"
 
+#include "generator/ListHints.h"
 #include "generator/MacList.h"
 #include "generator/PhoneNames.h"
 #include "generator/PhoneText.h"
@@ -375,6 +376,14 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
             batch.Write(phone);
     };
 
+    // Under Prune, each warning on the list is a doubt that holds it back.
+    TListWarnings listWarnings;
+    const auto doubt = [&result](const std::vector<TListWarning>& warnings) {
+        if (!warnings.empty() && result.Warnings == 0)
+            result.FirstWarning = warnings.front().Text;
+        result.Warnings += warnings.size();
+    };
+
     std::uint64_t n = 0;
     // A list from a slow pipe is written as it comes: when its next line is not there, the files
     // of the lines read are named once a fifth of a second has passed without one, or at once
@@ -403,6 +412,8 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
                 unnamedSince = TClock::now();
             }
             TParseOutcome outcome = list.Parse(line);
+            if (options.Replace && options.Prune && outcome.Kind == TParseOutcome::Record)
+                doubt(listWarnings.Next(list, n, line, outcome.Rec.Mac));
             // A long line is let go once parsed: the outcome holds what the run needs of it.
             if (line.capacity() > LongLine)
                 std::string().swap(line);
@@ -472,11 +483,16 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
     batch.Publish();
     if (log.Cancelled())
         return result;
+    if (options.Replace && options.Prune)
+        doubt(listWarnings.End(list));
     // A line the run rejected may be a phone's MAC that a spreadsheet damaged: its file is not an
-    // orphan, and is kept. A list without a phone is a doubt, not an order to remove every file.
+    // orphan, and is kept; so may a line it warns of, or one a list cut short never gave. A list
+    // without a phone is a doubt, not an order to remove every file.
     if (options.Replace && options.Prune) {
         if (result.Rejected > 0)
             result.PruneHeld = TRunResult::TPruneHeld::RejectedLine;
+        else if (result.Warnings > 0)
+            result.PruneHeld = TRunResult::TPruneHeld::Warning;
         else if (phones.empty())
             result.PruneHeld = TRunResult::TPruneHeld::NoPhone;
         else

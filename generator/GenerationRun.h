@@ -21,7 +21,8 @@ struct TRunOptions {
     // With Replace: the regular files in the output folder named like a phone's file of this run
     // (the prefix, 12 hexadecimal digits, ".dat") whose MAC the list does not hold are removed
     // after the run. Never a link, a folder or any other kind of file.
-    bool Prune = false; // not when the run rejects a line, nor when the list holds no phone
+    bool Prune =
+        false; // not when the run rejects a line or warns, nor when the list holds no phone
 };
 
 // What one run needs: the window's fields, read once when Start is clicked, from which the run
@@ -96,8 +97,13 @@ struct TRunResult {
     std::uint64_t Rejected = 0; // lines that did not parse, and phones whose file could not be made
     std::uint64_t Comments = 0;
     // Under Prune, why the run looked for no orphan and removed nothing: a line it rejected (it may
-    // be a phone's damaged MAC), or a list without a phone (every file would look like an orphan).
-    enum class TPruneHeld { No, RejectedLine, NoPhone } PruneHeld = TPruneHeld::No;
+    // be a phone's damaged MAC), a warning on the list (TListWarnings: a line that may not be what
+    // the spreadsheet held, a list cut short), or a list without a phone (every file would look
+    // like an orphan).
+    enum class TPruneHeld { No, RejectedLine, Warning, NoPhone } PruneHeld = TPruneHeld::No;
+    // Under Prune, the warnings on the list, and the first of them ("Warning on line:N >>> ...").
+    std::uint64_t Warnings = 0;
+    std::string FirstWarning;
     // When the run could not read the standard file or the MAC list: the message it logged,
     // without its line end. Nothing was written then and the counts are zero.
     std::string Failure;

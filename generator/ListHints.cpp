@@ -57,17 +57,38 @@ bool HasMacSeparators(std::string_view field) {
     return separated && digits == 12;
 }
 
+// 12 hexadecimal digits, as the run takes a MAC.
+bool IsMac(std::string_view field) {
+    return field.size() == 12 && AllOf(field, IsHex);
+}
+
 // A MAC read as a number loses its leading zeros: 11 digits, or fewer when they were all decimal.
 bool LostLeadingZeros(std::string_view field) {
     return (field.size() == 11 && AllOf(field, IsHex)) ||
            (field.size() < 11 && AllOf(field, IsDigit));
 }
 
+// The most columns a message names; a long line may have millions.
+constexpr std::size_t MostColumnsNamed = 8;
+
+// Whether a field is a value a spreadsheet wrote in quotes though it holds no comma: one that
+// holds a quote (written doubled) or a blank (Gnumeric quotes those), or is empty.
+bool IsQuotedValue(std::string_view field) {
+    if (field.size() < 2 || !field.starts_with('"') || !field.ends_with('"'))
+        return false;
+    const std::string_view inside = field.substr(1, field.size() - 2);
+    return inside.empty() || inside.find("\"\"") != std::string_view::npos ||
+           std::any_of(inside.begin(), inside.end(),
+                       [](char c) { return static_cast<unsigned char>(c) <= 32; });
+}
+
 // The columns (from 1) whose value a spreadsheet wrote in quotes because it holds a comma: a field
 // that opens with a quote and whose closing quote ends a later field. The list has no quoting, so
 // the value's commas split it. One pass over the line, its fields never gathered: a field that
-// opens a quote with no later field to close it leaves none for the fields after it either.
-std::vector<std::size_t> QuotedColumns(std::string_view line) {
+// opens a quote with no later field to close it leaves none for the fields after it either. The
+// columns of a value in quotes that holds no comma (IsQuotedValue) go to `whole` when given.
+std::vector<std::size_t> QuotedColumns(std::string_view line,
+                                       std::vector<std::size_t>* whole = nullptr) {
     std::vector<std::size_t> columns;
     if (line.find('"') == std::string_view::npos)
         return columns;
@@ -81,6 +102,8 @@ std::vector<std::size_t> QuotedColumns(std::string_view line) {
     for (std::size_t from = 0; from != std::string_view::npos;) {
         ++column;
         const std::string_view opening = field(from, from);
+        if (whole && whole->size() <= MostColumnsNamed && IsQuotedValue(opening))
+            whole->push_back(column);
         if (!opening.starts_with('"') || (opening.size() > 1 && opening.ends_with('"')))
             continue;
         bool closed = false;
@@ -93,15 +116,62 @@ std::vector<std::size_t> QuotedColumns(std::string_view line) {
     return columns;
 }
 
-// "column 2", "columns 2 and 4", "columns 2, 4 and 5".
+// "column 2", "columns 2 and 4", "columns 2, 4 and 5"; past the most named, "and others".
 std::string ColumnNames(const std::vector<std::size_t>& columns) {
     std::string names = columns.size() == 1 ? "column " : "columns ";
-    for (std::size_t i = 0; i < columns.size(); ++i) {
+    const bool others = columns.size() > MostColumnsNamed;
+    const std::size_t named = others ? MostColumnsNamed : columns.size();
+    for (std::size_t i = 0; i < named; ++i) {
         if (i > 0)
-            names += i + 1 == columns.size() ? " and " : ", ";
+            names += i + 1 == named && !others ? " and " : ", ";
         names += std::to_string(columns[i]);
     }
-    return names;
+    return others ? names + " and others" : names;
+}
+
+// Whether `text` is UTF-8: no stray or missing continuation byte, no overlong form, no surrogate,
+// nothing beyond U+10FFFF.
+bool IsUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t more = lead >= 0xC2 && lead <= 0xDF   ? 1
+                                 : lead >= 0xE0 && lead <= 0xEF ? 2
+                                 : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                                : 0;
+        if (more == 0 || more >= text.size() - i)
+            return false;
+        std::uint32_t code = lead & (0x3F >> more);
+        for (std::size_t k = 1; k <= more; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = code << 6 | (next & 0x3F);
+        }
+        if ((more == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+            (more == 3 && (code < 0x10000 || code > 0x10FFFF)))
+            return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+// The columns (from 1) whose bytes are not UTF-8 text, found in one pass over the line.
+std::vector<std::size_t> NotUtf8Columns(std::string_view line) {
+    std::vector<std::size_t> columns;
+    std::size_t column = 0;
+    for (std::size_t from = 0;
+         from != std::string_view::npos && columns.size() <= MostColumnsNamed;) {
+        ++column;
+        const std::size_t comma = line.find(',', from);
+        if (!IsUtf8(line.substr(from, comma - from)))
+            columns.push_back(column);
+        from = comma == std::string_view::npos ? comma : comma + 1;
+    }
+    return columns;
 }
 
 void AddQuotedValueHint(std::string_view line, std::vector<std::string>& hints) {
@@ -171,6 +241,12 @@ std::vector<std::string> SpreadsheetHints(std::string_view rawLine, TParseOutcom
                         "around the line so that it starts with the \"#\" or \"$\" again.");
         return hints;
     }
+    if (line.find_first_not_of(" \t") == std::string_view::npos) {
+        hints.push_back("Hint: the line is blank, which the list does not allow, though a "
+                        "spreadsheet skips an empty row; remove the line, or start it with # to "
+                        "make it a comment.");
+        return hints;
+    }
     // UTF-16 without a byte order mark: a NUL byte beside each character.
     if (std::count(line.begin(), line.end(), '\0') * 3 >=
         static_cast<std::ptrdiff_t>(line.size())) {
@@ -197,7 +273,9 @@ std::vector<std::string> SpreadsheetHints(std::string_view rawLine, TParseOutcom
     const std::string_view number = separator == ',' && end != std::string_view::npos
                                         ? line.substr(0, line.find(',', end + 1))
                                         : mac;
-    if (IsExponentForm(mac) || IsExponentForm(number))
+    // A MAC of 12 digits with an "E" among them (805E00000009) lost none.
+    const bool exponent = !IsMac(mac) && (IsExponentForm(mac) || IsExponentForm(number));
+    if (exponent)
         hints.push_back("Hint: the MAC address was turned into a number in exponent form (" +
                         std::string(IsExponentForm(mac) ? mac : number) +
                         ") and its digits are lost; " + TextColumn +
@@ -218,7 +296,19 @@ std::vector<std::string> SpreadsheetHints(std::string_view rawLine, TParseOutcom
                                          : "") +
                         "; " + TextColumn + ", and write each MAC with all its 12 digits.");
     if (separator == ',') {
+        const std::size_t quoted = hints.size();
         AddQuotedValueHint(line, hints);
+        // A MAC and too few fields after it, or a line of one field: values are missing.
+        const auto fields = static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1;
+        if (hints.size() == quoted && (IsMac(mac) || fields == 1) &&
+            (fields < 5 || (fields > 5 && fields < 9)))
+            hints.push_back(
+                "Hint: the line has " + std::to_string(fields) +
+                (fields == 1 ? " field" : " fields") +
+                ", and a phone's line has 5 (MAC, display name, user name, register name, "
+                "password) or 9 (the same with line 2's four after them): in the spreadsheet, "
+                "fill in the missing cells, or join the line with the next if a value holding "
+                "a line break split it.");
         if (EndsInEmptyFields(line))
             hints.push_back("Hint: the line ends in empty fields, as a spreadsheet writes when "
                             "other rows have nine columns: remove the trailing commas, or save "
@@ -227,8 +317,8 @@ std::vector<std::string> SpreadsheetHints(std::string_view rawLine, TParseOutcom
     return hints;
 }
 
-std::vector<TListWarning> TListWarnings::Next(std::uint64_t n, std::string_view line,
-                                              const std::string& mac) {
+std::vector<TListWarning> TListWarnings::Next(const TMacListReader& list, std::uint64_t n,
+                                              std::string_view line, const std::string& mac) {
     std::vector<TListWarning> warnings;
     // Said only when there is a warning: most lines have none.
     const auto at = [n] { return "Warning on line:" + std::to_string(n) + " >>> "; };
@@ -248,14 +338,64 @@ std::vector<TListWarning> TListWarnings::Next(std::uint64_t n, std::string_view 
                                     "exponent, and this may not be the phone's MAC",
                                 {ExponentHint}});
     }
+    // A workbook's cells hold what they show: no quoting, no character set of a text file; but
+    // the run trims its values as a text line's.
+    if (list.IsWorkbook()) {
+        if (!list.RowWarning().empty())
+            warnings.push_back(
+                {at() + list.RowWarning(),
+                 {"Hint: a value of this list loses the blanks at its start, and the last value "
+                  "of a line those at its end too; in the spreadsheet, take those blanks out of "
+                  "the cells, so that each phone gets what its cells show."}});
+        return warnings;
+    }
+    line = WithoutLineEnd(line);
+    if (const std::vector<std::size_t> columns = NotUtf8Columns(line); !columns.empty())
+        warnings.push_back(
+            {at() + "the " + (columns.size() == 1 ? "value of " : "values of ") +
+                 ColumnNames(columns) + (columns.size() == 1 ? " is" : " are") +
+                 " not UTF-8 text, and the phone gets the bytes as they stand, which may not be "
+                 "the letters the spreadsheet showed",
+             {"Hint: the spreadsheet saved the list in another character set (such as "
+              "Windows-1252); save it as \"CSV UTF-8\" (in Calc: Text CSV with the character set "
+              "Unicode (UTF-8)) and use that list."}});
     if (line.find('"') == std::string_view::npos)
         return warnings;
-    std::vector<std::string> hints;
-    AddQuotedValueHint(WithoutLineEnd(line), hints);
-    if (!hints.empty())
+    std::vector<std::size_t> whole;
+    const std::vector<std::size_t> split = QuotedColumns(line, &whole);
+    if (!split.empty()) {
+        std::vector<std::string> hints;
+        AddQuotedValueHint(line, hints);
         warnings.push_back(
             {at() + "the run takes the line, but splits its values in other places", hints});
+    }
+    if (!whole.empty()) {
+        const bool one = whole.size() == 1;
+        warnings.push_back(
+            {at() + (one ? "the value of " : "the values of ") + ColumnNames(whole) +
+                 (one ? " is" : " are") + " in quotes, as a spreadsheet writes " +
+                 (one ? "a value that holds" : "values that hold") +
+                 " a blank or a quote, and the run takes the quotes as part of " +
+                 (one ? "the value" : "each value"),
+             {"Hint: the list has no quoting, so the phone gets the quotes as part of the "
+              "value, each quote inside it doubled; save the list from the spreadsheet without "
+              "quotes around values "
+              "(Gnumeric: quoting Never, or ssconvert -O quoting-mode=never), or take the "
+              "quotes out of the list in a text editor."}});
+    }
     return warnings;
+}
+
+std::vector<TListWarning> TListWarnings::End(TMacListReader& list) {
+    const std::uint64_t cut = list.CutAt();
+    if (cut == 0)
+        return {};
+    return {{"Warning on line:" + std::to_string(cut) +
+                 " >>> a Ctrl-Z byte ends the list here, as in the text files of old, and the "
+                 "text after it is not read",
+             {"Hint: a list joined from parts (cat part1 part2), of which one ends in a Ctrl-Z "
+              "byte (code 26), stops there; remove that byte (tr -d '\\032'), or save the list "
+              "again from the spreadsheet, so that every line after it is read."}}};
 }
 
 } // namespace cadrelo

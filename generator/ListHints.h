@@ -29,11 +29,16 @@ struct TListWarning {
 // The warnings of a MAC list's lines that the run takes, found as the lines are read, each line
 // once and in order, so that a list read as it comes needs no second reading: a value in quotes
 // that the run splits at its commas; a MAC of digits only that a spreadsheet may have made from a
-// number in exponent form (it ends in six or more zeros, or an earlier line has it too).
+// number in exponent form (it ends in six or more zeros, or an earlier line has it too). Each is
+// a doubt about the list: a run that removes files removes none after one.
 class TListWarnings {
 public:
-    // `n` is the line's number, `line` the line as read, `mac` the MAC the run takes from it.
-    std::vector<TListWarning> Next(std::uint64_t n, std::string_view line, const std::string& mac);
+    // `n` is the line's number, `line` the line as read from `list`, `mac` the MAC the run takes
+    // from it.
+    std::vector<TListWarning> Next(const TMacListReader& list, std::uint64_t n,
+                                   std::string_view line, const std::string& mac);
+    // Once `list` has given its last line: a list cut short by a Ctrl-Z byte with text after it.
+    std::vector<TListWarning> End(TMacListReader& list);
 
 private:
     // The first line of each MAC of digits only, by its value.

@@ -4,6 +4,9 @@
 #include "platform/TextFile.h"
 #include "workbook/Workbook.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace cadrelo {
 
 namespace {
@@ -134,6 +137,18 @@ bool StartMacList(TTextReader& list) {
     return false;
 }
 
+// A control character a phone's file cannot hold; a tab is a blank.
+bool IsControl(char c) {
+    return static_cast<unsigned char>(c) < 32 && c != '\t';
+}
+
+// "U+001A".
+std::string UnicodeName(char c) {
+    const char* const digits = "0123456789ABCDEF";
+    const auto code = static_cast<unsigned char>(c);
+    return std::string("U+00") + digits[code >> 4] + digits[code & 15];
+}
+
 // Why a cell cannot be a value of the list, after "cell X7 holds ", or empty when it can; its
 // text, when it can, in `value`.
 std::string CellRefusal(const TWorkbookCell& cell, std::size_t column, std::string& value) {
@@ -149,6 +164,10 @@ std::string CellRefusal(const TWorkbookCell& cell, std::size_t column, std::stri
         if (cell.Value.find_first_of("\r\n") != std::string::npos)
             return "a line break, which a value of this list cannot hold: keep the value on "
                    "one line";
+        if (const auto control = std::find_if(cell.Value.begin(), cell.Value.end(), IsControl);
+            control != cell.Value.end())
+            return "the control character " + UnicodeName(*control) +
+                   ", which a phone's file cannot hold: remove it from the cell";
         value = cell.Value;
         return {};
     case TWorkbookCell::Number: {
@@ -185,6 +204,64 @@ bool IsCommentCell(const TWorkbookCell& cell) {
     return false;
 }
 
+// "B7", "B7 and D7", "B7, C7 and D7".
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string joined;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            joined += i + 1 == names.size() ? " and " : ", ";
+        joined += names[i];
+    }
+    return joined;
+}
+
+// What a row loses of what its cells show: the blanks at the start of the cells `leading`, and at
+// the end of the cell `trailing` (its last value); empty when nothing.
+std::string DroppedBlanks(const std::vector<std::string>& leading, const std::string& trailing) {
+    if (leading.empty() && trailing.empty())
+        return {};
+    std::string where;
+    if (!leading.empty())
+        where = "at the start of " + std::string(leading.size() == 1 ? "cell " : "cells ") +
+                JoinNames(leading);
+    if (!trailing.empty())
+        where += (where.empty() ? "" : " and ") + std::string("at the end of cell ") + trailing +
+                 ", the row's last value";
+    return "the run drops the blanks " + where + ", and the phone gets the values without them";
+}
+
+// A MAC written as text, 12 hexadecimal digits.
+bool IsMacText(const TWorkbookCell& cell) {
+    return cell.Type == TWorkbookCell::Text && cell.Value.size() == 12 &&
+           std::all_of(cell.Value.begin(), cell.Value.end(), IsHexDigit);
+}
+
+// A row refused for the number in column A, when that number is a table's row number (0, 1, 2,
+// ..., each higher than the one before and below the row's own) and another column holds the MAC:
+// a table written with its index, as pandas' to_excel does by default. `before` is the last such
+// number, updated; a number out of that order ends the search.
+std::string IndexColumnHint(const TWorkbookRow& row, std::int64_t& before) {
+    const TWorkbookCell& first = row.Cells[0];
+    const std::string whole =
+        first.Type == TWorkbookCell::Number ? WholeNumberText(first.Value) : std::string();
+    if (before == INT64_MAX || whole.empty() || whole.size() > 7 || whole[0] == '-')
+        return {};
+    const std::int64_t number = std::stoll(whole);
+    if (number <= before || static_cast<std::uint64_t>(number) >= row.Number) {
+        before = INT64_MAX;
+        return {};
+    }
+    before = number;
+    for (std::size_t column = 1; column < WorkbookColumns; ++column)
+        if (IsMacText(row.Cells[column]))
+            return "Hint: column A holds the row numbers 0, 1, 2, ... and column " +
+                   ColumnName(column) +
+                   " the MACs, as pandas writes a table with its index (DataFrame.to_excel): "
+                   "write the workbook with index=False, or delete column A in the spreadsheet, "
+                   "so that the MACs stand in column A.";
+    return {};
+}
+
 } // namespace
 
 void TMacListReader::ReadWorkbookRows(const std::string& path) {
@@ -203,8 +280,10 @@ void TMacListReader::ReadWorkbookRows(const std::string& path) {
         throw EInputRefused(CannotOpen, workbook + "is larger than " +
                                             std::to_string(LargestWorkbook >> 20) +
                                             " MiB, too large for a MAC list");
+    // The last row number seen in column A as a table's index, while they go up.
+    std::int64_t indexBefore = -1;
     try {
-        ReadWorkbook(bytes, [this](const TWorkbookRow& row) {
+        ReadWorkbook(bytes, [this, &indexBefore](const TWorkbookRow& row) {
             TRow& taken = FRows.emplace_back();
             taken.Number = row.Number;
             // A comment's other cells are not looked at.
@@ -213,22 +292,36 @@ void TMacListReader::ReadWorkbookRows(const std::string& path) {
                 return;
             }
             std::string value;
-            std::size_t kept = 0; // the line's length up to its last value
+            std::size_t kept = 0;             // the line's length up to its last value
+            std::vector<std::string> leading; // the cells that start with a blank
+            std::size_t last = 0;             // the column of the last value
             for (std::size_t column = 0; column < WorkbookColumns; ++column) {
                 const std::string refusal = CellRefusal(row.Cells[column], column, value);
                 if (!refusal.empty()) {
                     taken.CellError =
                         " >>> cell " + CellName(column, row.Number) + " holds " + refusal;
                     taken.Line.clear();
+                    if (column == 0)
+                        taken.Hint = IndexColumnHint(row, indexBefore);
                     return;
                 }
                 if (column > 0)
                     taken.Line += ',';
                 taken.Line += value;
-                if (!value.empty())
+                if (!value.empty()) {
                     kept = taken.Line.size();
+                    last = column;
+                }
+                if (column > 0 && !value.empty() && IsBlank(value.front()))
+                    leading.push_back(CellName(column, row.Number));
             }
             taken.Line.resize(kept);
+            const std::string& lastValue = row.Cells[last].Value;
+            taken.Warning =
+                DroppedBlanks(leading, last > 0 && row.Cells[last].Type == TWorkbookCell::Text &&
+                                               !lastValue.empty() && IsBlank(lastValue.back())
+                                           ? CellName(last, row.Number)
+                                           : std::string());
         });
     } catch (const EWorkbookError& e) {
         throw EInputRefused(CannotOpen, workbook + e.Message());
@@ -239,6 +332,7 @@ bool TMacListReader::Next(std::string& line, std::uint64_t& number) {
     if (!FWorkbook) {
         if (!FText.ReadLine(line))
             return false;
+        FLastLineEnded = line.ends_with('\n');
         number = ++FLines;
         return true;
     }
@@ -254,8 +348,24 @@ bool TMacListReader::LineWithin(std::chrono::milliseconds wait) {
     return FWorkbook || FText.LineWithin(wait);
 }
 
+std::uint64_t TMacListReader::CutAt() {
+    if (FWorkbook || !FText.IsOpen() || !FText.TextAfterCtrlZ())
+        return 0;
+    return FLastLineEnded ? FLines + 1 : FLines;
+}
+
 bool TMacListReader::CellRefused() const {
     return FWorkbook && FNext > 0 && !FRows[FNext - 1].CellError.empty();
+}
+
+const std::string& TMacListReader::RowWarning() const {
+    static const std::string none;
+    return FWorkbook && FNext > 0 ? FRows[FNext - 1].Warning : none;
+}
+
+const std::string& TMacListReader::RowHint() const {
+    static const std::string none;
+    return FWorkbook && FNext > 0 ? FRows[FNext - 1].Hint : none;
 }
 
 TParseOutcome TMacListReader::Parse(const std::string& line) const {

@@ -87,6 +87,16 @@ public:
     // True when the line Next gave last is a workbook row refused for a cell: the line's own
     // hints do not apply.
     bool CellRefused() const;
+    // For the workbook row Next gave last: what the row loses of what its cells show (the blanks
+    // at the start of a value, and at the end of the last), after "Warning on line:N >>> ", or
+    // empty; and a hint for a row refused for a cell, or empty.
+    const std::string& RowWarning() const;
+    const std::string& RowHint() const;
+    // True when the list is a workbook: its lines are rows of cells, not text a spreadsheet wrote.
+    bool IsWorkbook() const { return FWorkbook; }
+    // The line on which a Ctrl-Z byte ended a text list that holds more than line ends after it
+    // (TTextReader::TextAfterCtrlZ), once Next has given false; 0 when none did.
+    std::uint64_t CutAt();
     // Bytes of a text list, or rows of a workbook, consumed so far and in all, for progress.
     std::uint64_t Position() const;
     std::uint64_t Size() const;
@@ -100,8 +110,11 @@ private:
         std::string Line;
         std::uint64_t Number = 0;
         std::string CellError; // the detail of a row refused for a cell, or empty
+        std::string Warning;   // RowWarning
+        std::string Hint;      // RowHint
     };
     TTextReader FText;
+    bool FLastLineEnded = true; // the last line of a text list Next gave had its LF
     bool FWorkbook = false;
     std::vector<TRow> FRows;
     std::size_t FNext = 0;

@@ -418,7 +418,7 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
                 waiting.Size = list.Size();
                 if (warnings && outcome.Kind == TParseOutcome::Record)
                     for (const TListWarning& warning :
-                         listWarnings.Next(n, line, outcome.Rec.Mac)) {
+                         listWarnings.Next(list, n, line, outcome.Rec.Mac)) {
                         waiting.Warnings.push_back(warning.Text);
                         waiting.Warnings.insert(waiting.Warnings.end(), warning.Hints.begin(),
                                                 warning.Hints.end());
@@ -483,6 +483,14 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
 
     if (!out)
         return result;
+    // A list cut short leaves phones unread, whose files would look like orphans.
+    if (warnings)
+        for (const TListWarning& warning : listWarnings.End(list)) {
+            out.flush();
+            *warnings << warning.Text << '\n';
+            for (const std::string& hint : warning.Hints)
+                *warnings << hint << '\n';
+        }
     const std::vector<TMacCode> orphans =
         OrphanFiles(deployment.Folder(), deployment.FilePrefix(), names.Sorted());
     for (TMacCode code : orphans)

@@ -33,6 +33,7 @@ void TTextReader::Open(const std::string& path) {
     FBuffer.resize(ReadChunk);
     FStart = FEnd = 0;
     FAtEnd = false;
+    FAfterCtrlZ = TAfterCtrlZ::None;
     FConsumed = 0;
 }
 
@@ -42,6 +43,12 @@ void TTextReader::OpenBytes(const std::string& bytes, const std::string& name) {
     FSize = FConsumed = bytes.size();
     // Text mode, as a file is read: the first Ctrl-Z ends the text and every CR is dropped.
     const std::size_t end = std::min(bytes.find(CtrlZ), bytes.size());
+    FAfterCtrlZ = TAfterCtrlZ::None;
+    if (end < bytes.size()) {
+        NoteAfterCtrlZ(std::string_view(bytes).substr(end + 1));
+        if (FAfterCtrlZ == TAfterCtrlZ::Unread)
+            FAfterCtrlZ = TAfterCtrlZ::LineEnds;
+    }
     FBuffer.clear();
     FBuffer.reserve(end);
     for (std::size_t i = 0; i < end; ++i)
@@ -60,6 +67,7 @@ void TTextReader::OpenStream(std::istream& in, const std::string& name) {
     FBuffer.resize(ReadChunk);
     FStart = FEnd = 0;
     FAtEnd = false;
+    FAfterCtrlZ = TAfterCtrlZ::None;
     FConsumed = FSize = 0;
 }
 
@@ -118,7 +126,9 @@ bool TTextReader::Fill() {
     // Text mode: the first Ctrl-Z ends the file.
     char* begin = FBuffer.data() + FEnd;
     if (void* z = std::memchr(begin, CtrlZ, static_cast<std::size_t>(n))) {
-        n = static_cast<char*>(z) - begin;
+        const auto at = static_cast<char*>(z) - begin;
+        NoteAfterCtrlZ({begin + at + 1, static_cast<std::size_t>(n - at - 1)});
+        n = at;
         FAtEnd = true;
     }
     // Text mode: every CR is dropped.
@@ -128,6 +138,25 @@ bool TTextReader::Fill() {
             *out++ = begin[i];
     FEnd += static_cast<std::size_t>(out - begin);
     return true;
+}
+
+void TTextReader::NoteAfterCtrlZ(std::string_view after) {
+    const bool text = after.find_first_not_of(std::string_view("\r\n\x1a", 3)) != after.npos;
+    FAfterCtrlZ = text ? TAfterCtrlZ::Text : TAfterCtrlZ::Unread;
+}
+
+bool TTextReader::TextAfterCtrlZ() {
+    // The rest of the file, read a piece at a time until a byte of text or its end.
+    std::string piece;
+    while (FAfterCtrlZ == TAfterCtrlZ::Unread) {
+        piece.resize(ReadChunk);
+        piece.resize(ReadRaw(piece.data(), piece.size()));
+        FConsumed += piece.size();
+        NoteAfterCtrlZ(piece);
+        if (piece.empty())
+            FAfterCtrlZ = TAfterCtrlZ::LineEnds;
+    }
+    return FAfterCtrlZ == TAfterCtrlZ::Text;
 }
 
 void TTextReader::ShrinkAfterLongLine() {

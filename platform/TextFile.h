@@ -52,6 +52,11 @@ public:
     // from a slow pipe), so that the caller can do what is due meanwhile. Takes in what comes.
     bool LineWithin(std::chrono::milliseconds wait);
 
+    // True when the text ended at a Ctrl-Z byte followed by more than line ends (and Ctrl-Z
+    // bytes): a list joined from parts, the first of which ends in one. Call it once ReadLine has
+    // given false; it reads on past the Ctrl-Z until it knows, as text mode never does.
+    bool TextAfterCtrlZ();
+
     // Raw bytes consumed so far and the file's size, for showing progress.
     std::uint64_t Position() const { return FConsumed; }
     std::uint64_t Size() const { return FSize; }
@@ -70,6 +75,8 @@ private:
     void Want(std::size_t count);
     // Whether the stream has bytes for Fill, or its end, within `wait`.
     bool StreamWithin(std::chrono::milliseconds wait);
+    // Notes what follows a Ctrl-Z among the raw bytes read with it.
+    void NoteAfterCtrlZ(std::string_view after);
 
     int FHandle = -1;
     std::istream* FStream = nullptr;
@@ -79,6 +86,8 @@ private:
     std::size_t FEnd = 0;
     bool FAtEnd = false;
     bool FInMemory = false;
+    // What followed the Ctrl-Z that ended the text: nothing known yet, or more text.
+    enum class TAfterCtrlZ { None, LineEnds, Unread, Text } FAfterCtrlZ = TAfterCtrlZ::None;
     std::uint64_t FConsumed = 0;
     std::uint64_t FSize = 0;
 };

@@ -30,6 +30,15 @@ std::ostream& operator<<(std::ostream& os, const TCheckCase& c) {
     return os << c.Name;
 }
 
+// check's hint for a line of `fields` fields, short of a phone's.
+std::string FieldsHint(int fields) {
+    return "Hint: the line has " + std::to_string(fields) + (fields == 1 ? " field" : " fields") +
+           ", and a phone's line has 5 (MAC, display name, user name, register name, password) "
+           "or 9 (the same with line 2's four after them): in the spreadsheet, fill in the "
+           "missing cells, or join the line with the next if a value holding a line break split "
+           "it.\n";
+}
+
 // The parse errors in the run log's words and the MACs given twice, LF line ends, then the counts.
 const TCheckCase CheckCases[] = {
     {"Empty", "", {"check"}, 0, "0 records, 0 comments, 0 errors\n"},
@@ -43,10 +52,10 @@ const TCheckCase CheckCases[] = {
      "# c\n$ d\n0004F2A1B2C1,a,b,c,d\nbad\n0004F2A1B2C1,a,b,c,d,e,f,g,h\n0004F2A1B2CG,a,b,c,d\n",
      {"check"},
      1,
-     "Line parse error on line:4 >>> bad\n\n"
-     "Duplicate MAC address 0004F2A1B2C1 on line:5, first on line:3\n"
-     "Line parse error on line:6 >>> MAC address contain non digital character !!!\n"
-     "2 records, 2 comments, 3 errors\n"},
+     "Line parse error on line:4 >>> bad\n\n" + FieldsHint(1) +
+         "Duplicate MAC address 0004F2A1B2C1 on line:5, first on line:3\n"
+         "Line parse error on line:6 >>> MAC address contain non digital character !!!\n"
+         "2 records, 2 comments, 3 errors\n"},
     // MACs that differ in letter case only are one phone, as for generate, on every host.
     {"DuplicatesInEitherLetterCase",
      "0004f2a1b2c1,a,b,c,d\n0004F2A1B2C2,a,b,c,d\n0004F2A1B2C1,a,b,c,d\n0004f2a1b2c1,a,b,c,d\n",
@@ -59,7 +68,7 @@ const TCheckCase CheckCases[] = {
      "0004F2A1B2C1,a,b,c,d\n",
      {"check", "--maclist", "-"},
      1,
-     "Line parse error on line:1 >>> x\n\n0 records, 0 comments, 1 error\n"},
+     "Line parse error on line:1 >>> x\n\n" + FieldsHint(1) + "0 records, 0 comments, 1 error\n"},
     {"TemplateWithTheKey",
      "0004F2A1B2C1,a,b,c,d\n",
      {"check", "--template", "Standardcfg.dat"},
@@ -92,12 +101,18 @@ const TCheckCase CheckCases[] = {
          "bad\n",
      {"check"},
      1,
-     "Line parse error on line:2 >>> x\n\n1 record, 0 comments, 1 error\n"},
+     "Line parse error on line:2 >>> x\n\n" + FieldsHint(1) +
+         "Warning on line:3 >>> a Ctrl-Z byte ends the list here, as in the text files of old, "
+         "and the text after it is not read\nHint: a list joined from parts (cat part1 part2), "
+         "of which one ends in a Ctrl-Z byte (code 26), stops there; remove that byte (tr -d "
+         "'\\032'), or save the list again from the spreadsheet, so that every line after it is "
+         "read.\n1 record, 0 comments, 1 error, 1 warning\n"},
     {"NulIsData",
      "0004F2A1B2C1,a,b\0c\n"s,
      {"check"},
      1,
-     "Line parse error on line:1 >>> b\0c\n\n0 records, 0 comments, 1 error\n"s},
+     "Line parse error on line:1 >>> b\0c\n\n"s + FieldsHint(3) +
+         "0 records, 0 comments, 1 error\n"},
     // A workbook is known by its content, whatever its name: a MAC typed as a number is refused
     // in the cell's words.
     {"WorkbookNumberMac",
@@ -301,6 +316,75 @@ const THintCase HintCases[] = {
      {},
      "1 record, 0 comments, 0 errors\n",
      0},
+    // A value a CSV writer put in quotes for a blank (Gnumeric) or a quote (every writer) holds
+    // no comma: the run takes it with its quotes, so it is a warning.
+    {"QuotedValueWithABlank",
+     "0004F2A1B2C1,\"Vertrieb Nord\",201,201,pw\n",
+     "Warning on line:1 >>> the value of column 2 is in quotes, as a spreadsheet writes a value "
+     "that holds a blank or a quote, and the run takes the quotes as part of the value\n",
+     {"no quoting"},
+     "1 record, 0 comments, 0 errors, 1 warning\n",
+     0},
+    {"QuotedValuesWithQuotes",
+     "0004F2A1B2C1,\"\",201,201,pw,\"a\"\"b\",\"\tc\",2,\"x\"\"y\"\"z\"\r\n",
+     "Warning on line:1 >>> the values of columns 2, 6, 7 and 9 are in quotes, as a spreadsheet "
+     "writes values that hold a blank or a quote, and the run takes the quotes as part of each "
+     "value\n",
+     {"quoting Never"},
+     "1 record, 0 comments, 0 errors, 1 warning\n",
+     0},
+    // Text in another character set than UTF-8 (Windows-1252, as Calc writes a CSV by default).
+    {"NotUtf8",
+     "0004F2A1B2C1,Gesch\xe4"
+     "ftsf\xfchrung,201,201,M\xfc,x\xed\xa0\x80,a,b,\xc0\xaf\n",
+     "Warning on line:1 >>> the values of columns 2, 5, 6 and 9 are not UTF-8 text, and the "
+     "phone gets the bytes as they stand, which may not be the letters the spreadsheet showed\n",
+     {"CSV UTF-8"},
+     "1 record, 0 comments, 0 errors, 1 warning\n",
+     0},
+    {"Utf8",
+     "0004F2A1B2C1,Gesch\xc3\xa4"
+     "ftsf\xc3\xbchrung \xe2\x82\xac \xf0\x9f\x93\x9e,201,201,pw\n",
+     "",
+     {},
+     "1 record, 0 comments, 0 errors\n",
+     0},
+    // A Ctrl-Z ends the list, but lines after it are named, with the line it stands on.
+    {"TextAfterCtrlZ",
+     "0004F2A1B2C1,a,b,c,d\n0004F2A1B2C2,a,b,c,d\x1a\r\n0004F2A1B2C3,a,b,c,d\r\n",
+     "Warning on line:2 >>> a Ctrl-Z byte ends the list here, as in the text files of old, and "
+     "the text after it is not read\n",
+     {"joined from parts"},
+     "2 records, 0 comments, 0 errors, 1 warning\n",
+     0},
+    {"CtrlZAtTheEnd",
+     "0004F2A1B2C1,a,b,c,d\r\n\x1a",
+     "",
+     {},
+     "1 record, 0 comments, 0 errors\n",
+     0},
+    // A MAC with an "E" among its 12 digits lost none: no exponent hint for it.
+    {"ValidMacWithAnEPaddedToNineFields",
+     "805E00000009,Anna Berg,2101,2101,qT7#wz91,,,,\n",
+     "Line parse error on line:1 >>> \n",
+     {"ends in empty fields"},
+     "0 records, 0 comments, 1 error\n",
+     1,
+     "The line reads >>> 805E00000009,Anna Berg,2101,2101,qT7#wz91,,,,\n"},
+    // A blank line is no UTF-16 text; a line short of fields says so.
+    {"BlankLine", "\r\n", "Line parse error on line:1 >>> \n\n", {"the line is blank"}},
+    {"OneField",
+     "Anna\n",
+     "Line parse error on line:1 >>> Anna\n\n",
+     {"the line has 1 field, and a phone's line has 5"}},
+    {"MacAndTooFewFields",
+     "0004F2A1B2C1,Anna,2101\n",
+     "Line parse error on line:1 >>> 2101\n\n",
+     {"the line has 3 fields, and a phone's line has 5"}},
+    {"BetweenFiveAndNineFields",
+     "0004F2A1B2C1,Anna,2101,2101,pw,Queue,2950\n",
+     "Line parse error on line:1 >>> 2950\n",
+     {"the line has 7 fields"}},
 };
 
 class CheckHints : public testing::TestWithParam<THintCase> {};
@@ -340,6 +424,73 @@ TEST(CheckHints, Utf16ListIsRefusedWithAHint) {
                                   "ANSI or UTF-8 !!!\nHint: "))
         << r.Err;
     EXPECT_NE(r.Err.find("CSV"), std::string::npos);
+}
+
+// Lists as the spreadsheet tools write them (tests/cli/lists, made by make-lists.sh there): every
+// value that may not be what the spreadsheet showed is a warning, every cell a phone's file cannot
+// hold an error naming the cell, and each gets its hint. The lines check says, its hints reduced to
+// a word they hold.
+TEST(CheckHints, ListsTheSpreadsheetToolsWrote) {
+    const struct {
+        const char* File;
+        int Status;
+        std::vector<std::string> Lines; // "Hint: ...WORD" stands for a hint that holds WORD
+    } cases[] = {
+        {"gnumeric-quoting.csv",
+         0,
+         {"Warning on line:1 >>> the value of column 2 is in quotes, as a spreadsheet writes a "
+          "value that holds a blank or a quote, and the run takes the quotes as part of the value",
+          "Hint: ...quoting-mode=never",
+          "Warning on line:2 >>> the value of column 5 is in quotes, as a spreadsheet writes a "
+          "value that holds a blank or a quote, and the run takes the quotes as part of the value",
+          "Hint: ...each quote inside it doubled", "3 records, 0 comments, 0 errors, 2 warnings"}},
+        {"calc-windows-1252.csv",
+         0,
+         {"Warning on line:1 >>> the value of column 2 is not UTF-8 text, and the phone gets the "
+          "bytes as they stand, which may not be the letters the spreadsheet showed",
+          "Hint: ...Windows-1252", "2 records, 0 comments, 0 errors, 1 warning"}},
+        {"pandas-index.xlsx",
+         1,
+         {"Line parse error on line:1 >>> ,MAC,Display name,User name,Register name,Password",
+          "Line parse error on line:2 >>> cell A2 holds the number 0, not a MAC: format column A "
+          "as Text and type the MAC again",
+          "Hint: ...column A holds the row numbers 0, 1, 2, ... and column B the MACs, as pandas",
+          "Line parse error on line:3 >>> cell A3 holds the number 1, not a MAC: format column A "
+          "as Text and type the MAC again",
+          "Hint: ...index=False",
+          "Line parse error on line:4 >>> cell A4 holds the number 2, not a MAC: format column A "
+          "as Text and type the MAC again",
+          "Hint: ...delete column A", "0 records, 0 comments, 4 errors"}},
+        {"xlsxwriter-cells.xlsx",
+         1,
+         {"Warning on line:1 >>> the run drops the blanks at the start of cell B1 and at the end "
+          "of cell E1, the row's last value, and the phone gets the values without them",
+          "Hint: ...take those blanks out of the cells",
+          "Line parse error on line:2 >>> cell E2 holds the control character U+001A, which a "
+          "phone's file cannot hold: remove it from the cell",
+          "Line parse error on line:3 >>> cell D3 holds the control character U+0000, which a "
+          "phone's file cannot hold: remove it from the cell",
+          "2 records, 0 comments, 2 errors, 1 warning"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        const TCliResult r =
+            RunCliWith({"check", "--maclist", std::string(CADRELO_TEST_LISTS "/") + c.File});
+        EXPECT_EQ(r.Status, c.Status);
+        EXPECT_EQ(r.Err, "");
+        std::vector<std::string> lines;
+        for (std::size_t from = 0, end; (end = r.Out.find('\n', from)) != std::string::npos;
+             from = end + 1)
+            lines.push_back(r.Out.substr(from, end - from));
+        ASSERT_EQ(lines.size(), c.Lines.size()) << r.Out;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (c.Lines[i].starts_with("Hint: ..."))
+                EXPECT_TRUE(lines[i].starts_with("Hint: ") &&
+                            lines[i].find(c.Lines[i].substr(9)) != std::string::npos)
+                    << lines[i];
+            else
+                EXPECT_EQ(lines[i], c.Lines[i]);
+    }
 }
 
 // The run and its log are not changed by the hints.

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -1271,6 +1273,74 @@ TEST_F(Deployment, PruneRemovesNothingWhenTheListHoldsNoPhone) {
         EXPECT_EQ(r.Status, 1);
         EXPECT_EQ(Snapshot(), before);
     }
+}
+
+// A warning is a doubt about the list as much as a rejected line: a MAC that may not be the
+// phone's, a value that may not be what the spreadsheet held (lists as Gnumeric and Calc write
+// them), a list a Ctrl-Z cut short. --prune removes nothing then, says why with the first warning,
+// and the status is 1; the run writes its files all the same.
+TEST_F(Deployment, PruneRemovesNothingAfterAWarning) {
+    const std::string zoe = "805E00000009,Zoe,209,209,secret-z\n";
+    const auto fixture = [](const char* name) {
+        std::ifstream in(std::string(CADRELO_TEST_LISTS "/") + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string doubt = "--prune removed nothing: the list gave a warning, which leaves a "
+                              "doubt about its phones (check shows it with its hint):\n";
+    const std::string doubts = "--prune removed nothing: the list gave 2 warnings, which leave a "
+                               "doubt about its phones (check shows each with its hint); the "
+                               "first:\n";
+    const struct {
+        const char* Name;
+        std::string List;
+        std::string Err; // after the doubt's line
+        bool Two = false;
+    } cases[] = {
+        // 805E00000009 saved as CSV by a spreadsheet: its file is no orphan.
+        {"ExponentDamage", A + B + C + "805000000000,Zoe,209,209,secret-z\n",
+         "Warning on line:4 >>> the MAC address 805000000000 ends in 9 zeros: a spreadsheet may "
+         "have read an \"E\" in it as an exponent, and this may not be the phone's MAC\n"},
+        {"CutByCtrlZ", A + B + "\x1a" + C + zoe,
+         "Warning on line:3 >>> a Ctrl-Z byte ends the list here, as in the text files of old, "
+         "and the text after it is not read\n"},
+        {"GnumericQuoting", A + B + C + zoe + fixture("gnumeric-quoting.csv"),
+         "Warning on line:5 >>> the value of column 2 is in quotes, as a spreadsheet writes a "
+         "value that holds a blank or a quote, and the run takes the quotes as part of the "
+         "value\n",
+         true},
+        {"CalcWindows1252", fixture("calc-windows-1252.csv") + A + B + C + zoe,
+         "Warning on line:1 >>> the value of column 2 is not UTF-8 text, and the phone gets the "
+         "bytes as they stand, which may not be the letters the spreadsheet showed\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(Dir.Path("phones"));
+        fs::create_directory(Dir.Path("phones"));
+        ASSERT_EQ(Generate(A + B + C + zoe).Status, 0);
+        std::set<std::string> before;
+        for (const auto& [name, bytes] : Dir.Contents())
+            before.insert(name);
+
+        const TCliResult r = Generate(c.List, {"--replace", "--prune"});
+        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err, (c.Two ? doubts : doubt) + c.Err) << r.Err;
+        for (const std::string& name : before)
+            EXPECT_TRUE(fs::exists(Dir.Path(name))) << name;
+    }
+}
+
+// plan says where a Ctrl-Z cut the list short, with its hint, before the orphans it makes.
+TEST_F(Deployment, PlanSaysWhereACtrlZCutTheList) {
+    ASSERT_EQ(Generate(A + B + C).Status, 0);
+    const TCliResult r = Plan(A + "\x1a" + B + C, {"--quiet"});
+    EXPECT_EQ(r.Out, "same 0004F2A1B2C1\norphan phones/0004F2A1B2C2.dat\n"
+                     "orphan phones/0004F2A1B2C3.dat\n"
+                     "0 new, 0 changed, 1 same, 0 unreadable, 2 orphans\n");
+    EXPECT_TRUE(r.Err.starts_with("Warning on line:2 >>> a Ctrl-Z byte ends the list here, as in "
+                                  "the text files of old, and the text after it is not read\n"
+                                  "Hint: a list joined from parts"))
+        << r.Err;
+    EXPECT_EQ(r.Status, 1);
 }
 
 // One phone, whatever the letter case of its MAC: a file whose MAC the list holds in any letter

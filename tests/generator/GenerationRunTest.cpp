@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/host/NewFileSeams.h"
 #include "tests/TestSupport.h"
+#include "tests/WorkbookFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -608,6 +609,66 @@ TEST(InspectTemplate, SaysWhyAFileCannotBeUsed) {
         if (c.Outcome == TTemplateOutcome::Unreadable) {
             EXPECT_EQ(check.Load.Code, std::errc::no_such_file_or_directory);
         }
+    }
+}
+
+// Under Prune, every doubt about the list holds the removal back: a warning on a line the run takes
+// (a value that may not be what the spreadsheet held) or a list a Ctrl-Z cut short. The orphan
+// stays, and the run says why by its first warning; a list beyond doubt removes it.
+TEST(GenerationRunPrune, AWarningOnTheListRemovesNothing) {
+    const std::string b = "0004F2A1B2C2,Ben,202,202,pw\n";
+    const struct {
+        const char* Name;
+        std::string List;
+        std::string Warning; // the start of the first warning; empty: the orphan is removed
+        std::uint64_t Warnings = 1;
+    } cases[] = {
+        {"BeyondDoubt", b + "\x1a\r\n\x1a", ""},
+        // 805E00000009 read as a number: the orphan may be that phone's file.
+        {"ExponentMac", b + "805000000000,Anna,201,201,pw\n",
+         "Warning on line:2 >>> the MAC address 805000000000 ends in 9 zeros"},
+        {"CutByCtrlZ",
+         b + "\x1a"
+             "0004F2A1B2C9,Cora,209,209,pw\n",
+         "Warning on line:2 >>> a Ctrl-Z byte ends the list here"},
+        {"CtrlZInALine", b + "0004F2A1B2C3,Cora,203,203,p\x1aw\n0004F2A1B2C9,Dan,209,209,pw\n",
+         "Warning on line:2 >>> a Ctrl-Z byte ends the list here"},
+        {"QuotedValueWithACommaSplit", b + "0004F2A1B2C3,Ann,201,201,pw,\"Sales, North\",2,2,x\n",
+         "Warning on line:2 >>> the run takes the line, but splits its values"},
+        {"QuotedValueWithABlank", "0004F2A1B2C1,\"Vertrieb Nord\",201,201,pw\n" + b,
+         "Warning on line:1 >>> the value of column 2 is in quotes"},
+        {"QuotedValueWithAQuote", b + "0004F2A1B2C1,Ann,201,201,\"x\"\"y\"\"z\"\r\n",
+         "Warning on line:2 >>> the value of column 5 is in quotes"},
+        {"NotUtf8",
+         b + "0004F2A1B2C1,Gesch\xe4"
+             "ftsf\xfchrung,201,201,pw\n",
+         "Warning on line:2 >>> the value of column 2 is not UTF-8 text"},
+        {"TwoWarnings", "805000000000,Anna,201,201,pw\n" + b + "\x1a" + b,
+         "Warning on line:1 >>> the MAC address 805000000000", 2},
+        {"WorkbookCellStartingWithABlank",
+         testsupport::Xlsx("<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>0004F2A1B2C1</t></is>"
+                           "</c><c r=\"B3\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> Anna"
+                           "</t></is></c><c r=\"C3\"><v>201</v></c><c r=\"D3\"><v>201</v></c>"
+                           "<c r=\"E3\" t=\"inlineStr\"><is><t>pw</t></is></c></row>"),
+         "Warning on line:3 >>> the run drops the blanks at the start of cell B3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempDir dir;
+        dir.Write("MACLIST.TXT", c.List);
+        dir.Write("Standardcfg.dat", Tpl);
+        dir.Write("0004F2A1B2C9.dat", "an orphan");
+        TRunSettings settings = PlainRun(dir);
+        settings.Replace = settings.Prune = true;
+        TMemoLog log;
+        const TRunResult r = GenerateConfigurations(settings, log);
+        EXPECT_EQ(r.Rejected, 0u) << log.Text;
+        EXPECT_EQ(r.PruneHeld,
+                  c.Warning.empty() ? TRunResult::TPruneHeld::No : TRunResult::TPruneHeld::Warning);
+        EXPECT_TRUE(r.FirstWarning.starts_with(c.Warning)) << r.FirstWarning;
+        EXPECT_EQ(r.Warnings, c.Warning.empty() ? 0u : c.Warnings);
+        EXPECT_EQ(r.Removed, c.Warning.empty() ? 1u : 0u);
+        EXPECT_EQ(dir.Exists("0004F2A1B2C9.dat"), !c.Warning.empty());
     }
 }
 

@@ -37,6 +37,8 @@ struct TReadCase {
     const char* Name;
     std::string Bytes;
     std::vector<std::string> Lines;
+    // A Ctrl-Z ended the text with more than line ends after it.
+    bool TextAfterCtrlZ = false;
 };
 
 // GoogleTest shows a case by its name, the same on every build, not by its bytes.
@@ -56,18 +58,26 @@ const TReadCase ReadCases[] = {
     {"LoneCrDropped", "a\rb\nc\r", {"ab\n", "c"}},
     {"LastLineWithoutLf", "one\ntwo", {"one\n", "two"}},
     {"EmptyLines", "\n\n", {"\n", "\n"}},
-    {"CtrlZEndsFile", "one\ntw\x1ao\nthree\n", {"one\n", "tw"}},
+    {"CtrlZEndsFile", "one\ntw\x1ao\nthree\n", {"one\n", "tw"}, true},
     {"CtrlZAtStart",
      "\x1a"
      "one\n",
-     {}},
+     {},
+     true},
+    // Line ends, and more Ctrl-Z bytes (the padding of old), after the Ctrl-Z are no text; a
+    // byte of text far after it, past the first read, is.
+    {"CtrlZLast", "one\n\x1a", {"one\n"}},
+    {"CtrlZThenLineEnds", "one\n\x1a\r\n\n\x1a\x1a\r", {"one\n"}},
+    {"CtrlZThenManyLineEnds", "one\x1a" + std::string(300000, '\n'), {"one"}},
+    {"TextFarAfterCtrlZ", "one\n\x1a" + std::string(300000, '\n') + "x", {"one\n"}, true},
     {"NulIsData", "a\0b\nc\0\n"s, {"a\0b\n"s, "c\0\n"s}},
     {"LongLineWhole", Long + "\r\nend\n", {Long + "\n", "end\n"}},
     {"CtrlZAfterLongLine",
      Long + "\n" + Long +
          "\x1a"
          "gone\n",
-     {Long + "\n", Long}},
+     {Long + "\n", Long},
+     true},
     {"CrsAcrossLongLine", Long + "\r\r\r" + Long + "\r\n", {Long + Long + "\n"}},
     {"LinesAfterAHugeLine", Huge + "\r\nnext\r\n\nlast", {Huge + "\n", "next\n", "\n", "last"}},
     {"HugeLastLine", "first\n" + Huge + "\r", {"first\n", Huge}},
@@ -80,6 +90,11 @@ TEST_P(TextReaderRead, LinesAsTextModeReadsThem) {
     TTempDir dir;
     dir.Write("f.txt", GetParam().Bytes);
     EXPECT_EQ(ReadAllLines(dir.Path("f.txt")), GetParam().Lines);
+    TTextReader file;
+    file.Open(dir.Path("f.txt"));
+    for (std::string line; file.ReadLine(line);) {
+    }
+    EXPECT_EQ(file.TextAfterCtrlZ(), GetParam().TextAfterCtrlZ);
 
     const std::string whole = ReadTextFile(dir.Path("f.txt"));
     std::string joined;
@@ -94,6 +109,7 @@ TEST_P(TextReaderRead, LinesAsTextModeReadsThem) {
     for (std::string line; reader.ReadLine(line);)
         lines.push_back(line);
     EXPECT_EQ(lines, GetParam().Lines);
+    EXPECT_EQ(reader.TextAfterCtrlZ(), GetParam().TextAfterCtrlZ);
 
     // And from a stream read as it comes.
     std::istringstream in(GetParam().Bytes);
@@ -102,6 +118,7 @@ TEST_P(TextReaderRead, LinesAsTextModeReadsThem) {
     for (std::string line; reader.ReadLine(line);)
         lines.push_back(line);
     EXPECT_EQ(lines, GetParam().Lines);
+    EXPECT_EQ(reader.TextAfterCtrlZ(), GetParam().TextAfterCtrlZ);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextReaderRead, testing::ValuesIn(ReadCases),
