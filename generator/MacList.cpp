@@ -134,47 +134,6 @@ bool StartMacList(TTextReader& list) {
     return false;
 }
 
-// Why a cell cannot be a value of the list, after "cell X7 holds ", or empty when it can; its
-// text, when it can, in `value`.
-std::string CellRefusal(const TWorkbookCell& cell, std::size_t column, std::string& value) {
-    const std::string again = ": format column " + ColumnName(column) + " as Text and type the " +
-                              (column == 0 ? "MAC" : "value") + " again";
-    value.clear();
-    switch (cell.Type) {
-    case TWorkbookCell::Empty:
-        return {};
-    case TWorkbookCell::Text:
-        if (cell.Value.find(',') != std::string::npos)
-            return "a comma, which a value of this list cannot hold: remove it";
-        if (cell.Value.find_first_of("\r\n") != std::string::npos)
-            return "a line break, which a value of this list cannot hold: keep the value on "
-                   "one line";
-        value = cell.Value;
-        return {};
-    case TWorkbookCell::Number: {
-        const std::string whole = WholeNumberText(cell.Value);
-        // A MAC stored as a number has lost its form already: its leading zeros, its letters.
-        if (column == 0)
-            return "the number " + (whole.empty() ? cell.Value : whole) + ", not a MAC" + again;
-        if (whole.empty())
-            return "the fraction " + cell.Value + ", not text" + again;
-        value = whole;
-        return {};
-    }
-    case TWorkbookCell::Date:
-        return "a date, not text" + again;
-    case TWorkbookCell::Time:
-        return "a time, not text" + again;
-    case TWorkbookCell::Boolean:
-        return "the truth value " + cell.Value + ", not text" + again;
-    case TWorkbookCell::Error:
-        return "the formula error " + cell.Value +
-               ": correct the formula, or type the value as "
-               "text";
-    }
-    return {};
-}
-
 // As in a text line: blanks before the # or $ are allowed.
 bool IsCommentCell(const TWorkbookCell& cell) {
     if (cell.Type != TWorkbookCell::Text)
@@ -218,7 +177,7 @@ void TMacListReader::ReadWorkbookRows(const std::string& path) {
                 const std::string refusal = CellRefusal(row.Cells[column], column, value);
                 if (!refusal.empty()) {
                     taken.CellError =
-                        " >>> cell " + CellName(column, row.Number) + " holds " + refusal;
+                        " >>> " + CellPlace(row.Sheet, column, row.Number) + " holds " + refusal;
                     taken.Line.clear();
                     return;
                 }

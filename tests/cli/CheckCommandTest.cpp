@@ -108,7 +108,8 @@ const TCheckCase CheckCases[] = {
                        "8.05E+11</v></c></row>"),
      {"check"},
      1,
-     "Line parse error on line:7 >>> cell A7 holds the number 805000000000, not a MAC: format "
+     "Line parse error on line:7 >>> sheet List, cell A7 holds the number 805000000000, not a "
+     "MAC: format "
      "column A as Text and type the MAC again\n1 record, 1 comment, 1 error\n"},
     {"NotAWorkbook",
      testsupport::ZipEntries({{"readme.txt", "hello"}}),
