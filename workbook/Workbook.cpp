@@ -33,56 +33,69 @@ bool ReadCount(std::string_view text, std::uint64_t most, std::uint64_t& value) 
 
 // ----- Office Open XML
 
-// A text of the sheet as written: "_xHHHH_" codes the UTF-16 unit HHHH (a character XML cannot
-// hold, or an underscore that would begin such a code itself, "_x005F_"); a high and a low
-// surrogate coded one after the other are one character. A code that makes no character is left
-// as it stands.
-std::string DecodeXlsxText(std::string_view text) {
-    const auto unit = [&](std::size_t at, std::uint32_t& value) {
-        if (at + 7 > text.size() || text.substr(at, 2) != "_x" || text[at + 6] != '_')
+void AppendUtf8(std::uint32_t code, std::string& out) {
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | code >> 6);
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | code >> 12);
+        out += char(0x80 | (code >> 6 & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | code >> 18);
+        out += char(0x80 | (code >> 12 & 0x3F));
+        out += char(0x80 | (code >> 6 & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+// The UTF-16 unit of the code "_xHHHH_" at `at` of `text`; false when none stands there.
+bool XlsxCode(std::string_view text, std::size_t at, std::uint32_t& value) {
+    if (at + 7 > text.size() || text.substr(at, 2) != "_x" || text[at + 6] != '_')
+        return false;
+    value = 0;
+    for (std::size_t i = at + 2; i < at + 6; ++i) {
+        const char c = text[i];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                 : -1;
+        if (digit < 0)
             return false;
-        value = 0;
-        for (std::size_t i = at + 2; i < at + 6; ++i) {
-            const char c = text[i];
-            const int digit = c >= '0' && c <= '9'   ? c - '0'
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                     : -1;
-            if (digit < 0)
-                return false;
-            value = value << 4 | std::uint32_t(digit);
-        }
-        return true;
-    };
+        value = value << 4 | std::uint32_t(digit);
+    }
+    return true;
+}
+
+// A text of the sheet as written: "_xHHHH_" codes the UTF-16 unit HHHH. Every spreadsheet reads
+// the code of a character XML cannot hold (a control character, U+FFFE, U+FFFF), of the
+// underscore that would begin such a code itself ("_x005F_"), and a high and a low surrogate coded
+// one after the other as one character. Any other code, a letter or a lone surrogate, one shows as
+// its character and another as it stands: the first such code goes into `unsure`.
+std::string DecodeXlsxText(std::string_view text, std::string& unsure) {
     std::string decoded;
     for (std::size_t at = 0; at < text.size();) {
         std::uint32_t code = 0, low = 0;
-        if (!unit(at, code) || (code >= 0xDC00 && code <= 0xDFFF) ||
-            (code >= 0xD800 && code <= 0xDBFF &&
-             !(unit(at + 7, low) && low >= 0xDC00 && low <= 0xDFFF))) {
+        if (!XlsxCode(text, at, code)) {
             decoded += text[at++];
             continue;
         }
+        if (code >= 0xD800 && code <= 0xDBFF && XlsxCode(text, at + 7, low) && low >= 0xDC00 &&
+            low <= 0xDFFF) {
+            AppendUtf8(0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00), decoded);
+            at += 14;
+            continue;
+        }
+        if (code >= 0x20 && code != 0x5F && code != 0xFFFE && code != 0xFFFF) {
+            if (unsure.empty())
+                unsure.assign(text.substr(at, 7));
+            decoded += text[at++];
+            continue;
+        }
+        AppendUtf8(code, decoded);
         at += 7;
-        if (code >= 0xD800 && code <= 0xDBFF) {
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-            at += 7;
-        }
-        if (code < 0x80) {
-            decoded += char(code);
-        } else if (code < 0x800) {
-            decoded += char(0xC0 | code >> 6);
-            decoded += char(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            decoded += char(0xE0 | code >> 12);
-            decoded += char(0x80 | (code >> 6 & 0x3F));
-            decoded += char(0x80 | (code & 0x3F));
-        } else {
-            decoded += char(0xF0 | code >> 18);
-            decoded += char(0x80 | (code >> 12 & 0x3F));
-            decoded += char(0x80 | (code >> 6 & 0x3F));
-            decoded += char(0x80 | (code & 0x3F));
-        }
     }
     return decoded;
 }
@@ -495,7 +508,7 @@ void SetXlsxCell(TWorkbookCell& cell, const std::string& type, const std::string
         }
     }
     if (cell.Type == TWorkbookCell::Text && cell.Value.find("_x") != std::string::npos)
-        cell.Value = DecodeXlsxText(cell.Value);
+        cell.Value = DecodeXlsxText(cell.Value, cell.Unsure);
     if (cell.Type == TWorkbookCell::Text && cell.Value.empty())
         cell.Type = TWorkbookCell::Empty;
 }
@@ -698,10 +711,10 @@ private:
         if (++FCount > 4 * MostStyles)
             Refuse("defines more than " + std::to_string(4 * MostStyles) + " styles");
     }
-    // A number format the workbook does not define is none known, so not General.
+    // A number format the workbook does not define is General, the one Calc takes then.
     bool DataGeneral(const std::string& data) const {
         const auto found = FGeneral.find(data);
-        return found != FGeneral.end() && found->second;
+        return found == FGeneral.end() || found->second;
     }
 
     std::map<std::string, TCellStyle> FCells;
@@ -997,6 +1010,10 @@ std::string CellRefusal(const TWorkbookCell& cell, std::size_t column, std::stri
     if (cell.Type == TWorkbookCell::Error)
         return "the formula error " + cell.Value +
                ": correct the formula, or type the value as text";
+    if (!cell.Unsure.empty())
+        return "the code " + cell.Unsure +
+               ", which one spreadsheet shows as a character and another as it stands: type "
+               "the value again";
     // What a formula shows is worked out by the spreadsheet, and may not be what it stored.
     if (cell.Formula)
         return "a formula: type the value as text, or start it with an apostrophe";

@@ -62,6 +62,9 @@ struct TWorkbookCell {
     // Number: its cell has a number format other than General, which may show it otherwise than
     // its digits (0421100200, 5.00, ext 123).
     bool Formatted = false;
+    // Text: the first code of its text that spreadsheets show differently ("_x0041_": one as "A",
+    // another as it stands), or empty.
+    std::string Unsure;
 };
 
 struct TWorkbookRow {

@@ -88,8 +88,9 @@ std::string XlsxWithSheets(const std::string& sheets, const std::string& sheetDa
     return ZipEntries(parts);
 }
 
-// Number formats of an .ods file: ce1 shows ten digits at least, ce2 General, ce3 inherits ce1's;
-// ta9 is a hidden table.
+// Number formats of an .ods file: ce1 shows ten digits at least, ce2 General, ce3 inherits ce1's,
+// ce4 names a format the file does not define (General, as Gnumeric writes it); ta9 is a hidden
+// table.
 const std::string OdsNumberStyles =
     "<number:number-style style:name=\"N0\"><number:number number:min-integer-digits=\"1\"/>"
     "</number:number-style><number:number-style style:name=\"N1\"><number:number "
@@ -99,6 +100,8 @@ const std::string OdsNumberStyles =
     "style:parent-style-name=\"Default\" style:data-style-name=\"N1\"/>"
     "<style:style style:name=\"ce2\" style:family=\"table-cell\" style:data-style-name=\"N0\"/>"
     "<style:style style:name=\"ce3\" style:family=\"table-cell\" style:parent-style-name=\"ce1\"/>"
+    "<style:style style:name=\"ce4\" style:family=\"table-cell\" "
+    "style:data-style-name=\"General\"/>"
     "<style:style style:name=\"ta9\" style:family=\"table\"><style:table-properties "
     "table:display=\"false\"/></style:style>";
 
@@ -242,7 +245,9 @@ const TCellCase CellCases[] = {
           XRow("7", XText("A7", Mac) + XNumber("B7", "123", "6")) +
           XRow("8", XText("A8", Mac) + XNumber("B8", "5", "9")) +
           XRow("9", XText("A9", Mac) + XNumber("B9", "9007199254740992")) +
-          XRow("10", XText("A10", Mac) + XNumber("B10", "5.6E+3"))),
+          XRow("10", XText("A10", Mac) + XNumber("B10", "5.6E+3")) +
+          XRow("11", XText("A11", Mac) + XText("B11", "_x005F_x0041_") + XText("C11", "u") +
+                         XText("D11", "r") + XText("E11", "_x0041_"))),
      "2:! >>> sheet List, cell B2 holds a formula: type the value as text, or start it with an "
      "apostrophe\n"
      "3:! >>> sheet List, cell E3 holds a formula: type the value as text, or start it with an "
@@ -266,7 +271,15 @@ const TCellCase CellCases[] = {
          Again +
          "10:! >>> sheet List, cell B10 holds the number 5.6E+3, stored in exponent form: format "
          "column B" +
-         Again},
+         Again +
+         "11:! >>> sheet List, cell E11 holds the code _x0041_, which one spreadsheet shows as a "
+         "character and another as it stands: type the value again\n"},
+    // The codes every spreadsheet reads alike.
+    {"XlsxCodes",
+     Xlsx(XRow("1", XText("A1", Mac) + XText("B1", "_x005F_x0041_") +
+                        XText("C1", "_xD83D__xDE00_") + XText("D1", "a_x0009_b") +
+                        XText("E1", "_x005f_"))),
+     "1:" + Mac + ",_x0041_,\xF0\x9F\x98\x80,a\tb,_\n"},
     // The first sheet shown: a chart sheet and a hidden worksheet before it are passed by.
     {"XlsxFirstVisibleWorksheet",
      XlsxWithSheets("<sheet name=\"Chart\" r:id=\"rId9\"/><sheet name=\"Hidden\" "
@@ -284,7 +297,8 @@ const TCellCase CellCases[] = {
                   OText("stored", " office:string-value=\"shown\"") +
                   OText("a<text:ruby><text:ruby-base>bc</text:ruby-base><text:ruby-text>RUBY"
                         "</text:ruby-text></text:ruby>") +
-                  OText("pw")) +
+                  OCell("office:value-type=\"float\" office:value=\"7\" "
+                        "table:style-name=\"ce4\"")) +
              ORow(OText(Mac) + OCell("office:value-type=\"float\" office:value=\"6\" "
                                      "table:style-name=\"ce3\"")) +
              ORow(OText(Mac) + OCell("table:formula=\"of:=1+1\" office:value-type=\"float\" "
@@ -298,7 +312,7 @@ const TCellCase CellCases[] = {
      "1:! >>> sheet List, cell B1 holds the number 421100200 in a number format other than "
      "General, which may show it otherwise: format column B" +
          Again + "2:" + Mac +
-         ",5,shown,abc,pw\n"
+         ",5,shown,abc,7\n"
          "3:! >>> sheet List, cell B3 holds the number 6 in a number format other than General, "
          "which may show it otherwise: format column B" +
          Again +
