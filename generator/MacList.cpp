@@ -152,8 +152,16 @@ void TMacListReader::ReadWorkbookRows(const std::string& path) {
     std::string bytes;
     try {
         TFileStream file(path, TFileMode::OpenRead);
-        bytes.resize(static_cast<std::size_t>(LargestWorkbook) + 1);
-        bytes.resize(static_cast<std::size_t>(file.Read(bytes.data(), LargestWorkbook + 1)));
+        // Read as it comes, never more than one byte past the bound: its size may change.
+        constexpr std::int64_t Chunk = 1 << 20;
+        for (std::int64_t got = 1; got > 0 && bytes.size() <= std::size_t(LargestWorkbook);) {
+            const std::size_t have = bytes.size();
+            bytes.resize(have + Chunk);
+            got =
+                file.Read(bytes.data() + have,
+                          std::min<std::int64_t>(Chunk, LargestWorkbook + 1 - std::int64_t(have)));
+            bytes.resize(have + std::size_t(got));
+        }
     } catch (const EFileError& e) {
         throw EInputRefused(CannotOpen, e.Describe(), e.Code());
     }
@@ -163,36 +171,45 @@ void TMacListReader::ReadWorkbookRows(const std::string& path) {
                                             std::to_string(LargestWorkbook >> 20) +
                                             " MiB, too large for a MAC list");
     try {
-        ReadWorkbook(bytes, [this](const TWorkbookRow& row) {
-            TRow& taken = FRows.emplace_back();
-            taken.Number = row.Number;
-            // A comment's other cells are not looked at.
-            if (IsCommentCell(row.Cells[0])) {
-                taken.Line = row.Cells[0].Value;
-                return;
-            }
-            std::string value;
-            std::size_t kept = 0; // the line's length up to its last value
-            for (std::size_t column = 0; column < WorkbookColumns; ++column) {
-                const std::string refusal = CellRefusal(row.Cells[column], column, value);
-                if (!refusal.empty()) {
-                    taken.CellError =
-                        " >>> " + CellPlace(row.Sheet, column, row.Number) + " holds " + refusal;
-                    taken.Line.clear();
-                    return;
-                }
-                if (column > 0)
-                    taken.Line += ',';
-                taken.Line += value;
-                if (!value.empty())
-                    kept = taken.Line.size();
-            }
-            taken.Line.resize(kept);
-        });
+        FWorkbookBytes = std::move(bytes);
+        FRows = std::make_unique<TWorkbookRows>(FWorkbookBytes);
+        TWorkbookRow row;
+        while (FRows->Next(row))
+            ++FRowCount;
+        FRows->Restart();
     } catch (const EWorkbookError& e) {
         throw EInputRefused(CannotOpen, workbook + e.Message());
     }
 }
+
+void TMacListReader::TakeRow(const TWorkbookRow& row, std::string& line) {
+    line.clear();
+    FCellError.clear();
+    // A comment's other cells are not looked at.
+    if (IsCommentCell(row.Cells[0])) {
+        line = row.Cells[0].Value;
+        return;
+    }
+    std::string value;
+    std::size_t kept = 0; // the line's length up to its last value
+    for (std::size_t column = 0; column < WorkbookColumns; ++column) {
+        const std::string refusal = CellRefusal(row.Cells[column], column, value);
+        if (!refusal.empty()) {
+            FCellError = " >>> " + CellPlace(row.Sheet, column, row.Number) + " holds " + refusal;
+            line.clear();
+            return;
+        }
+        if (column > 0)
+            line += ',';
+        line += value;
+        if (!value.empty())
+            kept = line.size();
+    }
+    line.resize(kept);
+}
+
+TMacListReader::TMacListReader() = default;
+TMacListReader::~TMacListReader() = default;
 
 bool TMacListReader::Next(std::string& line, std::uint64_t& number) {
     if (!FWorkbook) {
@@ -201,10 +218,16 @@ bool TMacListReader::Next(std::string& line, std::uint64_t& number) {
         number = ++FLines;
         return true;
     }
-    if (FNext >= FRows.size())
-        return false;
-    line = FRows[FNext].Line;
-    number = FRows[FNext].Number;
+    TWorkbookRow row;
+    // The workbook was read through once already: a second reading gives the same rows.
+    try {
+        if (FNext >= FRowCount || !FRows->Next(row))
+            return false;
+    } catch (const EWorkbookError& e) {
+        throw EInputRefused(CannotOpen, "Workbook " + e.Message());
+    }
+    TakeRow(row, line);
+    number = row.Number;
     ++FNext;
     return true;
 }
@@ -214,14 +237,14 @@ bool TMacListReader::LineWithin(std::chrono::milliseconds wait) {
 }
 
 bool TMacListReader::CellRefused() const {
-    return FWorkbook && FNext > 0 && !FRows[FNext - 1].CellError.empty();
+    return FWorkbook && FNext > 0 && !FCellError.empty();
 }
 
 TParseOutcome TMacListReader::Parse(const std::string& line) const {
     if (CellRefused()) {
         TParseOutcome outcome;
         outcome.Kind = TParseOutcome::Error;
-        outcome.Detail = FRows[FNext - 1].CellError;
+        outcome.Detail = FCellError;
         return outcome;
     }
     return ParseMacLine(line);
@@ -232,7 +255,7 @@ std::uint64_t TMacListReader::Position() const {
 }
 
 std::uint64_t TMacListReader::Size() const {
-    return FWorkbook ? FRows.size() : FText.Size();
+    return FWorkbook ? FRowCount : FText.Size();
 }
 
 void OpenMacList(TMacListReader& list, const std::string& path) {

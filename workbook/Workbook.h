@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -79,6 +80,33 @@ std::string ColumnName(std::size_t column);
 std::string CellName(std::size_t column, std::uint64_t row);
 // A cell named with its sheet, as every message names it ("sheet Phones, cell A7").
 std::string CellPlace(const std::string& sheet, std::size_t column, std::uint64_t row);
+
+namespace workbook {
+class TSheetRows;
+}
+
+// The rows of the first visible worksheet of a workbook (not a chart sheet, not a hidden one) that
+// have a value in columns A to I, one at a time in the sheet's order, the sheet's part held whole
+// but never its rows.
+class TWorkbookRows {
+public:
+    // Reads what the rows need of the workbook `bytes`, which must outlive the reader. Raises
+    // EWorkbookError as ReadWorkbook does.
+    explicit TWorkbookRows(std::string_view bytes);
+    ~TWorkbookRows();
+    TWorkbookRows(const TWorkbookRows&) = delete;
+    TWorkbookRows& operator=(const TWorkbookRows&) = delete;
+
+    TWorkbookKind Kind() const { return FKind; }
+    // The next row, false after the last. Raises EWorkbookError as ReadWorkbook does.
+    bool Next(TWorkbookRow& row);
+    // Reads the sheet again from its first row, which gives the same rows.
+    void Restart();
+
+private:
+    std::unique_ptr<workbook::TSheetRows> FSheet;
+    TWorkbookKind FKind = TWorkbookKind::Xlsx;
+};
 
 // Calls `take` with each row of the first visible worksheet of the workbook `bytes` (not a chart
 // sheet, not a hidden one) that has a value in columns A to I, in the sheet's order. Raises
