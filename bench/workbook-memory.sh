@@ -46,14 +46,13 @@ def varied(size):
         pieces.append("y" * random.randint(40, 120) + random.choice("abcdefgh"))
         length += len(pieces[-1])
     return "".join(pieces)[:size]
-rows, length, n = [], 0, 0
+rows, length = [], 0
 while length < (63 << 20):
-    n += 1
-    rows.append(f'<row r="{n}"><c r="A{n}" t="s"><v>1</v></c>' +
-                "".join(f'<c r="{c}{n}" t="s"><v>2</v></c>' for c in "BCDE") + "</row>")
+    rows.append('<row><c t="s"><v>1</v></c>' +
+                "".join(f'<c t="s"><v>{random.randint(2, 3)}</v></c>' for _ in range(4)) + "</row>")
     length += len(rows[-1])
-xlsx("sheet.xlsx", "<si><t>" + varied(14 << 20) + "</t></si>" + big[big.index("</si>") + 5:],
-     "".join(rows))
+xlsx("sheet.xlsx", "<si><t>" + varied(14 << 20) + "</t></si><si><t>0004F2A1B2C1</t></si>" +
+     "".join(f"<si><t>v{i}</t></si>" for i in range(2, 10)), "".join(rows))
 line = "<table:table-row>" + text("0004F2A1B2C1") + text("n") * 3 + text("p" * 200) + "</table:table-row>"
 ods("rows.ods", line * ((63 << 20) // len(line)))
 MAKE

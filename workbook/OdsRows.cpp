@@ -189,15 +189,17 @@ std::uint64_t Repeats(const TXmlReader& xml, std::string_view attribute, std::ui
 // The rows of the table, content.xml held whole and read again from its start when restarted.
 class TOdsRows final : public TSheetRows {
 public:
-    explicit TOdsRows(TZipReader& zip) {
+    explicit TOdsRows(TZipReader& zip) : FZip(zip) {
         CheckOdsNotEncrypted(zip);
         ReadOdsStyles(zip, FSharedStyles);
-        FXml = zip.Read("content.xml");
         Restart();
     }
 
     void Restart() override {
-        FXmlReader.emplace(FXml);
+        // Read again, its bytes are counted once.
+        FEntry.reset();
+        FEntry.emplace(FZip, "content.xml", !FRestarted);
+        FRestarted = true;
         FStyles = FSharedStyles;
         FRow = TWorkbookRow{};
         FTableDepth = FHiddenDepth = FCellDepth = FSkipDepth = FParagraphDepth = 0;
@@ -214,13 +216,13 @@ public:
         }
         try {
             for (TXmlReader::TEvent event;
-                 !FDone && (event = FXmlReader->Next()) != TXmlReader::Done;)
+                 !FDone && (event = FEntry->Xml().Next()) != TXmlReader::Done;)
                 if (Take(event)) {
                     GiveRepeat(row);
                     return true;
                 }
         } catch (const EXmlError& e) {
-            Refuse("holds a part content.xml that " + e.Message());
+            FEntry->Refuse(e);
         }
         if (FTableDepth == 0 && !FDone)
             Refuse(FFoundTable ? "shows no sheet: every sheet is hidden; show the one of the list"
@@ -242,7 +244,7 @@ private:
 
     // True when the event ends a row with a value.
     bool Take(TXmlReader::TEvent event) {
-        const TXmlReader& xml = *FXmlReader;
+        const TXmlReader& xml = FEntry->Xml();
         if (FTableDepth == 0) {
             BeforeTable(event);
             return false;
@@ -271,7 +273,7 @@ private:
 
     // The styles of content.xml, and hidden tables, until the first table shown.
     void BeforeTable(TXmlReader::TEvent event) {
-        const TXmlReader& xml = *FXmlReader;
+        const TXmlReader& xml = FEntry->Xml();
         if (FHiddenDepth != 0) {
             if (event == TXmlReader::End && xml.Depth() < FHiddenDepth)
                 FHiddenDepth = 0;
@@ -286,12 +288,12 @@ private:
                 FRow.Sheet = *sheet;
             FBounds.Start(FRow.Sheet);
         } else {
-            FStyles.Take(*FXmlReader, event);
+            FStyles.Take(FEntry->Xml(), event);
         }
     }
 
     void Start(std::string_view name) {
-        const TXmlReader& xml = *FXmlReader;
+        const TXmlReader& xml = FEntry->Xml();
         if (FCellDepth == 0 && name == "table-column") {
             const std::uint64_t repeat = Repeats(xml, "number-columns-repeated", 1u << 20);
             const std::string* style = xml.Attribute("default-cell-style-name");
@@ -313,7 +315,7 @@ private:
     }
 
     void StartCell() {
-        const TXmlReader& xml = *FXmlReader;
+        const TXmlReader& xml = FEntry->Xml();
         FCellDepth = xml.Depth();
         FCellRepeat = Repeats(xml, "number-columns-repeated", 1u << 20);
         FCell = TWorkbookCell{};
@@ -336,7 +338,7 @@ private:
 
     // An element inside the open cell.
     void InCell(std::string_view name) {
-        const TXmlReader& xml = *FXmlReader;
+        const TXmlReader& xml = FEntry->Xml();
         if (name == "annotation" || name == "table" || name == "note" || name == "ruby-text") {
             FSkipDepth = xml.Depth();
         } else if (FParagraphDepth == 0 && xml.Depth() == FCellDepth + 1 &&
@@ -363,7 +365,7 @@ private:
     }
 
     bool End(std::string_view name) {
-        const TXmlReader& xml = *FXmlReader;
+        const TXmlReader& xml = FEntry->Xml();
         if (FParagraphDepth != 0 && xml.Depth() < FParagraphDepth)
             FParagraphDepth = 0;
         if (FCellDepth != 0 && xml.Depth() < FCellDepth) {
@@ -402,8 +404,9 @@ private:
 
     TOdsStyles FSharedStyles; // styles.xml's
     TOdsStyles FStyles;       // and content.xml's, read so far
-    std::string FXml;
-    std::optional<TXmlReader> FXmlReader;
+    TZipReader& FZip;
+    std::optional<TXmlEntry> FEntry;
+    bool FRestarted = false;
     TWorkbookRow FRow;
     TTextBounds FBounds;
     std::size_t FTableDepth = 0;     // the table's depth, once it is open

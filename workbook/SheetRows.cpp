@@ -28,6 +28,10 @@ bool ReadCount(std::string_view text, std::uint64_t most, std::uint64_t& value) 
     return true;
 }
 
+void TXmlEntry::Refuse(const EXmlError& e) const {
+    workbook::Refuse("holds a part " + FStream.Name() + " that " + e.Message());
+}
+
 void CheckRowNumber(std::uint64_t row, const std::string& sheet) {
     if (row == 0 || row > LastWorkbookRow)
         Refuse("uses a row beyond row " + std::to_string(LastWorkbookRow) + " of sheet " + sheet);

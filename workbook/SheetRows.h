@@ -20,14 +20,30 @@ namespace cadrelo::workbook {
 // A count or a number in an attribute, saturating at `most` + 1; false when it is no number.
 bool ReadCount(std::string_view text, std::uint64_t most, std::uint64_t& value);
 
+// The XML of one part of an archive, inflated and read a piece at a time, and the words of its
+// refusal.
+class TXmlEntry {
+public:
+    // `counted`: whether the part's bytes count towards the archive's total, as TZipEntryStream.
+    TXmlEntry(TZipReader& zip, const std::string& part, bool counted = true)
+        : FStream(zip, part, counted),
+          FXml([this](char* to, std::size_t most) { return FStream.Read(to, most); }) {}
+    TXmlReader& Xml() { return FXml; }
+    // Refuses the part as malformed XML, in the words of `e`.
+    [[noreturn]] void Refuse(const EXmlError& e) const;
+
+private:
+    TZipEntryStream FStream;
+    TXmlReader FXml;
+};
+
 // Reads `part`, refusing it as malformed XML with the part's name in the words.
 template <typename Visit> void ReadXmlEntry(TZipReader& zip, const std::string& part, Visit visit) {
-    const std::string text = zip.Read(part);
+    TXmlEntry entry(zip, part);
     try {
-        TXmlReader xml(text);
-        visit(xml);
+        visit(entry.Xml());
     } catch (const EXmlError& e) {
-        Refuse("holds a part " + part + " that " + e.Message());
+        entry.Refuse(e);
     }
 }
 
@@ -54,7 +70,7 @@ private:
     std::uint64_t FSheetBytes = 0;
 };
 
-// The rows of one sheet, from its XML held whole, one at a time.
+// The rows of one sheet, one at a time, its XML read as the rows are.
 class TSheetRows {
 public:
     virtual ~TSheetRows() = default;
@@ -64,7 +80,7 @@ public:
     virtual void Restart() = 0;
 };
 
-// Readers of the first visible worksheet; `zip` is read in the call alone.
+// Readers of the first visible worksheet; `zip` must outlive them.
 std::unique_ptr<TSheetRows> OpenXlsxRows(TZipReader& zip);
 std::unique_ptr<TSheetRows> OpenOdsRows(TZipReader& zip);
 

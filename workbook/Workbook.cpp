@@ -2,6 +2,8 @@
 
 #include "workbook/SheetRows.h"
 
+#include <memory>
+
 #include <algorithm>
 
 namespace cadrelo {
@@ -119,7 +121,8 @@ TWorkbookRows::TWorkbookRows(std::string_view bytes) {
         Refuse("is encrypted, or an old binary workbook (.xls): save it without a password as "
                ".xlsx or .ods");
     try {
-        TZipReader zip(bytes);
+        FZip = std::make_unique<TZipReader>(bytes);
+        TZipReader& zip = *FZip;
         if (zip.Has("mimetype")) {
             const std::string type = zip.Read("mimetype");
             if (type != OdsMimeType)
@@ -145,11 +148,19 @@ TWorkbookRows::TWorkbookRows(std::string_view bytes) {
 TWorkbookRows::~TWorkbookRows() = default;
 
 bool TWorkbookRows::Next(TWorkbookRow& row) {
-    return FSheet->Next(row);
+    try {
+        return FSheet->Next(row);
+    } catch (const EZipError& e) {
+        workbook::Refuse(e.Message());
+    }
 }
 
 void TWorkbookRows::Restart() {
-    FSheet->Restart();
+    try {
+        FSheet->Restart();
+    } catch (const EZipError& e) {
+        workbook::Refuse(e.Message());
+    }
 }
 
 TWorkbookKind ReadWorkbook(std::string_view bytes,

@@ -81,13 +81,14 @@ std::string CellName(std::size_t column, std::uint64_t row);
 // A cell named with its sheet, as every message names it ("sheet Phones, cell A7").
 std::string CellPlace(const std::string& sheet, std::size_t column, std::uint64_t row);
 
+class TZipReader;
 namespace workbook {
 class TSheetRows;
 }
 
 // The rows of the first visible worksheet of a workbook (not a chart sheet, not a hidden one) that
-// have a value in columns A to I, one at a time in the sheet's order, the sheet's part held whole
-// but never its rows.
+// have a value in columns A to I, one at a time in the sheet's order: the sheet's part is inflated
+// and read as its rows are, and none is held but the one given.
 class TWorkbookRows {
 public:
     // Reads what the rows need of the workbook `bytes`, which must outlive the reader. Raises
@@ -104,7 +105,8 @@ public:
     void Restart();
 
 private:
-    std::unique_ptr<workbook::TSheetRows> FSheet;
+    std::unique_ptr<TZipReader> FZip;
+    std::unique_ptr<workbook::TSheetRows> FSheet; // reads FZip
     TWorkbookKind FKind = TWorkbookKind::Xlsx;
 };
 

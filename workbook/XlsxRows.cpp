@@ -425,15 +425,17 @@ void SetXlsxCell(TWorkbookCell& cell, const std::string& type, const std::string
 // The rows of the sheet, its XML held whole and read again from its start when restarted.
 class TXlsxRows final : public TSheetRows {
 public:
-    explicit TXlsxRows(TZipReader& zip) : FParts(FindXlsxEntries(zip)) {
+    explicit TXlsxRows(TZipReader& zip) : FZip(zip), FParts(FindXlsxEntries(zip)) {
         FShared.Read(zip, FParts.SharedStrings);
         FStyles = ReadStyles(zip, FParts.Styles);
-        FXml = zip.Read(FParts.Sheet);
         Restart();
     }
 
     void Restart() override {
-        FXmlReader.emplace(FXml);
+        // Read again, its bytes are counted once.
+        FEntry.reset();
+        FEntry.emplace(FZip, FParts.Sheet, !FRestarted);
+        FRestarted = true;
         FRow = TWorkbookRow{};
         FRow.Sheet = FParts.SheetName;
         FBounds.Start(FRow.Sheet);
@@ -443,13 +445,13 @@ public:
 
     bool Next(TWorkbookRow& row) override {
         try {
-            for (TXmlReader::TEvent event; (event = FXmlReader->Next()) != TXmlReader::Done;)
+            for (TXmlReader::TEvent event; (event = FEntry->Xml().Next()) != TXmlReader::Done;)
                 if (Take(event)) {
                     row = FRow;
                     return true;
                 }
         } catch (const EXmlError& e) {
-            Refuse("holds a part " + FParts.Sheet + " that " + e.Message());
+            FEntry->Refuse(e);
         }
         return false;
     }
@@ -458,16 +460,16 @@ private:
     // True when the event ends a row with a value.
     bool Take(TXmlReader::TEvent event) {
         if (event == TXmlReader::Start)
-            Start(FXmlReader->Name());
+            Start(FEntry->Xml().Name());
         else if (event == TXmlReader::Text)
-            TakeText(FXmlReader->Data());
+            TakeText(FEntry->Xml().Data());
         else
-            return End(FXmlReader->Name());
+            return End(FEntry->Xml().Name());
         return false;
     }
 
     void Start(std::string_view name) {
-        const TXmlReader& xml = *FXmlReader;
+        const TXmlReader& xml = FEntry->Xml();
         if (name == "row") {
             ClearRow(FRow);
             FBounds.StartRow();
@@ -540,11 +542,12 @@ private:
         FBounds.Add(cell.Value.size(), 1, FColumn, FRow.Number);
     }
 
+    TZipReader& FZip;
     TRelationships FParts;
     TSharedStrings FShared;
     std::vector<TNumberFormat> FStyles;
-    std::string FXml;
-    std::optional<TXmlReader> FXmlReader;
+    std::optional<TXmlEntry> FEntry;
+    bool FRestarted = false;
     TWorkbookRow FRow;
     TTextBounds FBounds;
     bool FInRow = false, FInCell = false, FInValue = false, FInText = false, FFormula = false;
