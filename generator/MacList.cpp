@@ -165,7 +165,8 @@ void TMacListReader::ReadWorkbookRows(const std::string& path) {
     } catch (const EFileError& e) {
         throw EInputRefused(CannotOpen, e.Describe(), e.Code());
     }
-    const std::string workbook = "Workbook " + path + " ";
+    FWorkbookWords = "Workbook " + path + " ";
+    const std::string& workbook = FWorkbookWords;
     if (bytes.size() > static_cast<std::size_t>(LargestWorkbook))
         throw EInputRefused(CannotOpen, workbook + "is larger than " +
                                             std::to_string(LargestWorkbook >> 20) +
@@ -224,7 +225,7 @@ bool TMacListReader::Next(std::string& line, std::uint64_t& number) {
         if (FNext >= FRowCount || !FRows->Next(row))
             return false;
     } catch (const EWorkbookError& e) {
-        throw EInputRefused(CannotOpen, "Workbook " + e.Message());
+        throw EInputRefused(CannotOpen, FWorkbookWords + e.Message());
     }
     TakeRow(row, line);
     number = row.Number;

@@ -100,6 +100,7 @@ private:
     TTextReader FText;
     bool FWorkbook = false;
     std::string FWorkbookBytes;
+    std::string FWorkbookWords; // "Workbook PATH ", which a refusal of it follows
     std::unique_ptr<TWorkbookRows> FRows;
     std::uint64_t FRowCount = 0; // rows of the workbook in all
     std::uint64_t FNext = 0;     // rows taken so far
