@@ -79,7 +79,8 @@ public:
     // The next line, and its number in the list. False at the end. A failing read of a text list
     // raises a read error naming the file.
     bool Next(std::string& line, std::uint64_t& number);
-    // TTextReader::LineWithin for a text list; a workbook, read whole, always has its next row.
+    // TTextReader::LineWithin for a text list; a workbook, read from its file, always has its next
+    // row.
     bool LineWithin(std::chrono::milliseconds wait);
     // ParseMacLine's outcome for the line Next gave last, or its row's cell error.
     TParseOutcome Parse(const std::string& line) const;
