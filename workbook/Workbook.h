@@ -39,8 +39,8 @@ inline constexpr std::size_t WorkbookColumns = 9;
 inline constexpr std::uint64_t LastWorkbookRow = 1u << 20;
 // The most copies of one repeated row with a value (an .ods file's number-rows-repeated).
 inline constexpr std::uint64_t MostRepeatedRows = 1024;
-// The most shared strings, and their bytes in all, an .xlsx file may hold: held while the sheet
-// is read, they leave room for its part.
+// The most shared strings, and their bytes in all, an .xlsx file may hold: they are held while the
+// sheet is read.
 inline constexpr std::size_t MostSharedStrings = 1u << 20;
 inline constexpr std::size_t LargestSharedStrings = 16u << 20;
 // The most text one cell, one row and the whole sheet may give: no value of a MAC list comes near
