@@ -153,7 +153,8 @@ void AddCheckCommand(CLI::App& app, TCliIO& io, int& exitCode) {
                  "the cell and says what to do. Writes no file.");
     cmd->add_option("--maclist", options->MacList,
                     "The MAC list: text, or a workbook (.xlsx or .ods, known by its "
-                    "content: its first sheet, one phone a row, columns A to I the fields); or - "
+                    "content: its first visible worksheet, one phone a row, columns A to I the "
+                    "fields); or - "
                     "for standard input (text only)")
         ->capture_default_str();
     cmd->add_option("--template", options->Template,

@@ -25,10 +25,11 @@ CLI::Option* AddKeyFileOption(CLI::App& command, std::string& keyFile, const std
 void AddDeploymentOptions(CLI::App& command, TDeploymentOptions& options,
                           const std::string& plainHelp, const std::string& outputDirHelp) {
     command
-        .add_option("--maclist", options.MacList,
-                    "The MAC list: text, or a workbook (.xlsx or .ods, known by its content: "
-                    "its first sheet, one phone a row, columns A to I the fields); or - for "
-                    "standard input (text only)")
+        .add_option(
+            "--maclist", options.MacList,
+            "The MAC list: text, or a workbook (.xlsx or .ods, known by its content: "
+            "its first visible worksheet, one phone a row, columns A to I the fields); or - for "
+            "standard input (text only)")
         ->capture_default_str();
     command.add_option("--template", options.Template, "The standard configuration file")
         ->capture_default_str();
