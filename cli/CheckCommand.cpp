@@ -165,7 +165,8 @@ void AddCheckCommand(CLI::App& app, TCliIO& io, int& exitCode) {
                  "to do.");
     cmd->add_option("--maclist", options->MacList,
                     "The MAC list: text, or a workbook (.xlsx or .ods, known by its "
-                    "content: its first sheet, one phone a row, columns A to I the fields); or - "
+                    "content: its first visible worksheet, one phone a row, columns A to I the "
+                    "fields); or - "
                     "for standard input (text only)")
         ->type_name("FILE")
         ->capture_default_str();

@@ -52,8 +52,8 @@ void AddDeploymentOptions(CLI::App& command, TDeploymentOptions& options,
     command
         .add_option("--maclist", options.MacList,
                     "The MAC list: text, or a workbook (.xlsx or .ods, known by its content: "
-                    "its first sheet, one phone a row, columns A to I the fields); or - for "
-                    "standard input (text only)")
+                    "its first visible worksheet, one phone a row, columns A to I the fields); "
+                    "or - for standard input (text only)")
         ->type_name("FILE")
         ->capture_default_str();
     command.add_option("--template", options.Template, "The standard configuration file")

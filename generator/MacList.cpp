@@ -137,63 +137,6 @@ bool StartMacList(TTextReader& list) {
     return false;
 }
 
-// A control character a phone's file cannot hold; a tab is a blank.
-bool IsControl(char c) {
-    return static_cast<unsigned char>(c) < 32 && c != '\t';
-}
-
-// "U+001A".
-std::string UnicodeName(char c) {
-    const char* const digits = "0123456789ABCDEF";
-    const auto code = static_cast<unsigned char>(c);
-    return std::string("U+00") + digits[code >> 4] + digits[code & 15];
-}
-
-// Why a cell cannot be a value of the list, after "cell X7 holds ", or empty when it can; its
-// text, when it can, in `value`.
-std::string CellRefusal(const TWorkbookCell& cell, std::size_t column, std::string& value) {
-    const std::string again = ": format column " + ColumnName(column) + " as Text and type the " +
-                              (column == 0 ? "MAC" : "value") + " again";
-    value.clear();
-    switch (cell.Type) {
-    case TWorkbookCell::Empty:
-        return {};
-    case TWorkbookCell::Text:
-        if (cell.Value.find(',') != std::string::npos)
-            return "a comma, which a value of this list cannot hold: remove it";
-        if (cell.Value.find_first_of("\r\n") != std::string::npos)
-            return "a line break, which a value of this list cannot hold: keep the value on "
-                   "one line";
-        if (const auto control = std::find_if(cell.Value.begin(), cell.Value.end(), IsControl);
-            control != cell.Value.end())
-            return "the control character " + UnicodeName(*control) +
-                   ", which a phone's file cannot hold: remove it from the cell";
-        value = cell.Value;
-        return {};
-    case TWorkbookCell::Number: {
-        const std::string whole = WholeNumberText(cell.Value);
-        // A MAC stored as a number has lost its form already: its leading zeros, its letters.
-        if (column == 0)
-            return "the number " + (whole.empty() ? cell.Value : whole) + ", not a MAC" + again;
-        if (whole.empty())
-            return "the fraction " + cell.Value + ", not text" + again;
-        value = whole;
-        return {};
-    }
-    case TWorkbookCell::Date:
-        return "a date, not text" + again;
-    case TWorkbookCell::Time:
-        return "a time, not text" + again;
-    case TWorkbookCell::Boolean:
-        return "the truth value " + cell.Value + ", not text" + again;
-    case TWorkbookCell::Error:
-        return "the formula error " + cell.Value +
-               ": correct the formula, or type the value as "
-               "text";
-    }
-    return {};
-}
-
 // As in a text line: blanks before the # or $ are allowed.
 bool IsCommentCell(const TWorkbookCell& cell) {
     if (cell.Type != TWorkbookCell::Text)
@@ -217,7 +160,8 @@ std::string JoinNames(const std::vector<std::string>& names) {
 
 // What a row loses of what its cells show: the blanks at the start of the cells `leading`, and at
 // the end of the cell `trailing` (its last value); empty when nothing.
-std::string DroppedBlanks(const std::vector<std::string>& leading, const std::string& trailing) {
+std::string DroppedBlanks(const std::string& sheet, const std::vector<std::string>& leading,
+                          const std::string& trailing) {
     if (leading.empty() && trailing.empty())
         return {};
     std::string where;
@@ -227,7 +171,7 @@ std::string DroppedBlanks(const std::vector<std::string>& leading, const std::st
     if (!trailing.empty())
         where += (where.empty() ? "" : " and ") + std::string("at the end of cell ") + trailing +
                  ", the row's last value";
-    return "the run drops the blanks " + where + ", and the phone gets the values without them";
+    return "the run drops the blanks, in sheet " + sheet + ", " + where + ", and the phone gets the values without them";
 }
 
 // A MAC written as text, 12 hexadecimal digits.
@@ -270,63 +214,81 @@ void TMacListReader::ReadWorkbookRows(const std::string& path) {
     std::string bytes;
     try {
         TFileStream file(path, TFileMode::OpenRead);
-        bytes.resize(static_cast<std::size_t>(LargestWorkbook) + 1);
-        bytes.resize(static_cast<std::size_t>(file.Read(bytes.data(), LargestWorkbook + 1)));
+        // Read as it comes, never more than one byte past the bound: its size may change.
+        constexpr std::int64_t Chunk = 1 << 20;
+        for (std::int64_t got = 1; got > 0 && bytes.size() <= std::size_t(LargestWorkbook);) {
+            const std::size_t have = bytes.size();
+            bytes.resize(have + Chunk);
+            got =
+                file.Read(bytes.data() + have,
+                          std::min<std::int64_t>(Chunk, LargestWorkbook + 1 - std::int64_t(have)));
+            bytes.resize(have + std::size_t(got));
+        }
     } catch (const EFileError& e) {
         throw EInputRefused(CannotOpen, e.Describe(), e.Code());
     }
-    const std::string workbook = "Workbook " + path + " ";
+    FWorkbookWords = "Workbook " + path + " ";
+    const std::string& workbook = FWorkbookWords;
     if (bytes.size() > static_cast<std::size_t>(LargestWorkbook))
         throw EInputRefused(CannotOpen, workbook + "is larger than " +
                                             std::to_string(LargestWorkbook >> 20) +
                                             " MiB, too large for a MAC list");
-    // The last row number seen in column A as a table's index, while they go up.
-    std::int64_t indexBefore = -1;
+    FIndexBefore = -1;
     try {
-        ReadWorkbook(bytes, [this, &indexBefore](const TWorkbookRow& row) {
-            TRow& taken = FRows.emplace_back();
-            taken.Number = row.Number;
-            // A comment's other cells are not looked at.
-            if (IsCommentCell(row.Cells[0])) {
-                taken.Line = row.Cells[0].Value;
-                return;
-            }
-            std::string value;
-            std::size_t kept = 0;             // the line's length up to its last value
-            std::vector<std::string> leading; // the cells that start with a blank
-            std::size_t last = 0;             // the column of the last value
-            for (std::size_t column = 0; column < WorkbookColumns; ++column) {
-                const std::string refusal = CellRefusal(row.Cells[column], column, value);
-                if (!refusal.empty()) {
-                    taken.CellError =
-                        " >>> cell " + CellName(column, row.Number) + " holds " + refusal;
-                    taken.Line.clear();
-                    if (column == 0)
-                        taken.Hint = IndexColumnHint(row, indexBefore);
-                    return;
-                }
-                if (column > 0)
-                    taken.Line += ',';
-                taken.Line += value;
-                if (!value.empty()) {
-                    kept = taken.Line.size();
-                    last = column;
-                }
-                if (column > 0 && !value.empty() && IsBlank(value.front()))
-                    leading.push_back(CellName(column, row.Number));
-            }
-            taken.Line.resize(kept);
-            const std::string& lastValue = row.Cells[last].Value;
-            taken.Warning =
-                DroppedBlanks(leading, last > 0 && row.Cells[last].Type == TWorkbookCell::Text &&
-                                               !lastValue.empty() && IsBlank(lastValue.back())
-                                           ? CellName(last, row.Number)
-                                           : std::string());
-        });
+        FWorkbookBytes = std::move(bytes);
+        FRows = std::make_unique<TWorkbookRows>(FWorkbookBytes);
+        TWorkbookRow row;
+        while (FRows->Next(row))
+            ++FRowCount;
+        FRows->Restart();
     } catch (const EWorkbookError& e) {
         throw EInputRefused(CannotOpen, workbook + e.Message());
     }
 }
+
+void TMacListReader::TakeRow(const TWorkbookRow& row, std::string& line) {
+    line.clear();
+    FCellError.clear();
+    FRowWarning.clear();
+    FRowHint.clear();
+    // A comment's other cells are not looked at.
+    if (IsCommentCell(row.Cells[0])) {
+        line = row.Cells[0].Value;
+        return;
+    }
+    std::string value;
+    std::size_t kept = 0;             // the line's length up to its last value
+    std::vector<std::string> leading; // the cells that start with a blank
+    std::size_t last = 0;             // the column of the last value
+    for (std::size_t column = 0; column < WorkbookColumns; ++column) {
+        const std::string refusal = CellRefusal(row.Cells[column], column, value);
+        if (!refusal.empty()) {
+            FCellError = " >>> " + CellPlace(row.Sheet, column, row.Number) + " holds " + refusal;
+            line.clear();
+            if (column == 0)
+                FRowHint = IndexColumnHint(row, FIndexBefore);
+            return;
+        }
+        if (column > 0)
+            line += ',';
+        line += value;
+        if (!value.empty()) {
+            kept = line.size();
+            last = column;
+        }
+        if (column > 0 && !value.empty() && IsBlank(value.front()))
+            leading.push_back(CellName(column, row.Number));
+    }
+    line.resize(kept);
+    const std::string& lastValue = row.Cells[last].Value;
+    const bool trailing = last > 0 && row.Cells[last].Type == TWorkbookCell::Text &&
+                          !lastValue.empty() && IsBlank(lastValue.back());
+    FRowWarning =
+        DroppedBlanks(row.Sheet, leading, trailing ? CellName(last, row.Number) : std::string());
+}
+
+TMacListReader::TMacListReader() = default;
+TMacListReader::~TMacListReader() = default;
 
 bool TMacListReader::Next(std::string& line, std::uint64_t& number) {
     if (!FWorkbook) {
@@ -336,10 +298,16 @@ bool TMacListReader::Next(std::string& line, std::uint64_t& number) {
         number = ++FLines;
         return true;
     }
-    if (FNext >= FRows.size())
-        return false;
-    line = FRows[FNext].Line;
-    number = FRows[FNext].Number;
+    TWorkbookRow row;
+    // The workbook was read through once already: a second reading gives the same rows.
+    try {
+        if (FNext >= FRowCount || !FRows->Next(row))
+            return false;
+    } catch (const EWorkbookError& e) {
+        throw EInputRefused(CannotOpen, FWorkbookWords + e.Message());
+    }
+    TakeRow(row, line);
+    number = row.Number;
     ++FNext;
     return true;
 }
@@ -355,24 +323,22 @@ std::uint64_t TMacListReader::CutAt() {
 }
 
 bool TMacListReader::CellRefused() const {
-    return FWorkbook && FNext > 0 && !FRows[FNext - 1].CellError.empty();
+    return FWorkbook && FNext > 0 && !FCellError.empty();
 }
 
 const std::string& TMacListReader::RowWarning() const {
-    static const std::string none;
-    return FWorkbook && FNext > 0 ? FRows[FNext - 1].Warning : none;
+    return FRowWarning;
 }
 
 const std::string& TMacListReader::RowHint() const {
-    static const std::string none;
-    return FWorkbook && FNext > 0 ? FRows[FNext - 1].Hint : none;
+    return FRowHint;
 }
 
 TParseOutcome TMacListReader::Parse(const std::string& line) const {
     if (CellRefused()) {
         TParseOutcome outcome;
         outcome.Kind = TParseOutcome::Error;
-        outcome.Detail = FRows[FNext - 1].CellError;
+        outcome.Detail = FCellError;
         return outcome;
     }
     return ParseMacLine(line);
@@ -383,7 +349,7 @@ std::uint64_t TMacListReader::Position() const {
 }
 
 std::uint64_t TMacListReader::Size() const {
-    return FWorkbook ? FRows.size() : FText.Size();
+    return FWorkbook ? FRowCount : FText.Size();
 }
 
 void OpenMacList(TMacListReader& list, const std::string& path) {

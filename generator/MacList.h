@@ -7,10 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace cadrelo {
+
+class TWorkbookRows;
+struct TWorkbookRow;
 
 // A list line (or a phone's text, or file) longer than this is let go as soon as it is no longer
 // needed, so that a long line costs a small multiple of its length, not a copy more.
@@ -72,15 +76,22 @@ public:
 };
 
 // The MAC list as lines, whether it is text or a workbook (.xlsx or .ods, known by its content):
-// a workbook's first sheet gives one line a row that has a value, its cells A to I joined by
-// commas (empty cells at its end left out), numbered by the row. A row whose cell cannot be
-// taken (a number in column A, a date, a comma) has a cell error instead, given by Parse.
+// a workbook's first visible worksheet gives one line a row that has a value, its cells A to I
+// joined by commas (empty cells at its end left out), numbered by the row. A row whose cell cannot
+// be taken (a number in column A, a formula, a comma) has a cell error instead, given by Parse.
+// A workbook is read through once when it is opened, holding none of its rows, so that one that
+// cannot be read is refused before its first row is taken; its rows are then read again as they
+// are taken.
 class TMacListReader {
 public:
+    TMacListReader();
+    ~TMacListReader();
+
     // The next line, and its number in the list. False at the end. A failing read of a text list
     // raises a read error naming the file.
     bool Next(std::string& line, std::uint64_t& number);
-    // TTextReader::LineWithin for a text list; a workbook, read whole, always has its next row.
+    // TTextReader::LineWithin for a text list; a workbook, read from its file, always has its next
+    // row.
     bool LineWithin(std::chrono::milliseconds wait);
     // ParseMacLine's outcome for the line Next gave last, or its row's cell error.
     TParseOutcome Parse(const std::string& line) const;
@@ -105,27 +116,30 @@ private:
     friend void OpenMacList(TMacListReader& list, const std::string& path);
     friend void OpenMacList(TMacListReader& list, std::istream& in, const std::string& name);
     void ReadWorkbookRows(const std::string& path);
+    // The line of a workbook's row, or its cell error.
+    void TakeRow(const TWorkbookRow& row, std::string& line);
 
-    struct TRow {
-        std::string Line;
-        std::uint64_t Number = 0;
-        std::string CellError; // the detail of a row refused for a cell, or empty
-        std::string Warning;   // RowWarning
-        std::string Hint;      // RowHint
-    };
     TTextReader FText;
     bool FLastLineEnded = true; // the last line of a text list Next gave had its LF
     bool FWorkbook = false;
-    std::vector<TRow> FRows;
-    std::size_t FNext = 0;
+    std::string FWorkbookBytes;
+    std::string FWorkbookWords; // "Workbook PATH ", which a refusal of it follows
+    std::unique_ptr<TWorkbookRows> FRows;
+    std::uint64_t FRowCount = 0; // rows of the workbook in all
+    std::uint64_t FNext = 0;     // rows taken so far
+    std::string FCellError;      // the detail of the row taken last when refused for a cell
+    std::string FRowWarning;     // RowWarning of the row taken last
+    std::string FRowHint;        // RowHint of the row taken last
+    // The last row number seen in column A as a table's index, while they go up.
+    std::int64_t FIndexBefore = -1;
     std::uint64_t FLines = 0;
 };
 
 // Opens the MAC list for reading line by line, past a UTF-8 byte order mark, or reads a workbook's
-// first sheet whole. Otherwise raises EInputRefused whose message is the one the run gives
-// (without its line end), and whose reason, when the system or the workbook gave one, names the
-// file and says why ("Cannot open file X: Permission denied"): the list cannot be opened, it is
-// UTF-16 text (EListIsUtf16), or a workbook that cannot be read.
+// first visible worksheet through once. Otherwise raises EInputRefused whose message is the one the
+// run gives (without its line end), and whose reason, when the system or the workbook gave one,
+// names the file and says why ("Cannot open file X: Permission denied"): the list cannot be opened,
+// it is UTF-16 text (EListIsUtf16), or a workbook that cannot be read.
 void OpenMacList(TMacListReader& list, const std::string& path);
 // The same for a list read from a stream as it comes (standard input); `name` names it in
 // messages. A workbook is refused there: it is read from a file only.

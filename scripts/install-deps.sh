@@ -26,6 +26,8 @@ tests=(
     llvm-14                         # llvm-symbolizer: sanitizer reports with function names and lines
     lintian appstream desktop-file-utils bash-completion  # checks of the packages and the completion
     libreoffice-calc-nogui          # Calc opens and saves the exported workbooks (84 MB download)
+    python3-uno                     # Calc typed into and read through UNO
+    gnumeric python3-openpyxl python3-xlsxwriter python3-odf  # the workbooks other tools write
     "${display[@]}" "${package[@]}"
 )
 windows=(

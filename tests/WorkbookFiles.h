@@ -97,15 +97,18 @@ inline std::string ZipEntries(const std::vector<TZipEntry>& parts, std::uint16_t
 }
 
 // The styles of XlsxEntries' sheets: s="1" a built-in date, "2" a custom time, "3" a custom date,
-// "4" a custom number with text in quotes.
+// "4" a custom number with text in quotes, "5" the built-in "0", "6" Text ("@"), "7" a custom
+// General.
 inline const std::string XlsxStyles =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
     R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
     R"(<numFmts count="3"><numFmt numFmtId="164" formatCode="h:mm"/>)"
     R"(<numFmt numFmtId="165" formatCode="yyyy\-mm\-dd"/>)"
-    R"(<numFmt numFmtId="166" formatCode="0&quot; days&quot;"/></numFmts>)"
-    R"(<cellXfs count="5"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/>)"
-    R"(<xf numFmtId="165"/><xf numFmtId="166"/></cellXfs></styleSheet>)";
+    R"(<numFmt numFmtId="166" formatCode="0&quot; days&quot;"/>)"
+    R"(<numFmt numFmtId="167" formatCode="GENERAL"/></numFmts>)"
+    R"(<cellXfs count="8"><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/>)"
+    R"(<xf numFmtId="165"/><xf numFmtId="166"/><xf numFmtId="1"/><xf numFmtId="49"/>)"
+    R"(<xf numFmtId="167"/></cellXfs></styleSheet>)";
 
 // The parts of an .xlsx file whose first sheet (listed first, but not the first by its number or
 // name) has `sheetData` inside its <sheetData>, with the shared strings `shared` (<si> elements).
@@ -154,8 +157,9 @@ inline std::string Xlsx(const std::string& sheetData, const std::string& shared 
 inline const std::string OdsMimeType = "application/vnd.oasis.opendocument.spreadsheet";
 
 // The parts of an .ods file whose first table holds `rows` (table:table-row elements), with a
-// second table after it.
-inline std::vector<TZipEntry> OdsEntries(const std::string& rows) {
+// second table after it; `styles` are the content's automatic styles, `before` tables before it.
+inline std::vector<TZipEntry> OdsEntries(const std::string& rows, const std::string& styles = {},
+                                         const std::string& before = {}) {
     return {
         {"mimetype", OdsMimeType, false},
         {"META-INF/manifest.xml",
@@ -168,8 +172,11 @@ inline std::vector<TZipEntry> OdsEntries(const std::string& rows) {
          R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0")"
          R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0")"
          R"( xmlns:calcext="urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0")"
-         R"( office:version="1.3"><office:body><office:spreadsheet>)"
-         R"(<table:table table:name="List"><table:table-column table:number-columns-repeated="1024"/>)" +
+         R"( xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0")"
+         R"( xmlns:number="urn:oasis:names:tc:opendocument:xmlns:datastyle:1.0")"
+         R"( office:version="1.3"><office:automatic-styles>)" +
+             styles + R"(</office:automatic-styles><office:body><office:spreadsheet>)" + before +
+             R"(<table:table table:name="List"><table:table-column table:number-columns-repeated="1024"/>)" +
              rows +
              R"(</table:table><table:table table:name="Other"><table:table-row><table:table-cell)"
              R"( office:value-type="string"><text:p>not this sheet</text:p></table:table-cell>)"
@@ -178,8 +185,9 @@ inline std::vector<TZipEntry> OdsEntries(const std::string& rows) {
     };
 }
 
-inline std::string Ods(const std::string& rows) {
-    return ZipEntries(OdsEntries(rows));
+inline std::string Ods(const std::string& rows, const std::string& styles = {},
+                       const std::string& before = {}) {
+    return ZipEntries(OdsEntries(rows, styles, before));
 }
 
 } // namespace cadrelo::testsupport

@@ -5,14 +5,16 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace cadrelo {
 
-// Workbooks read as a list of rows: the first sheet of an Office Open XML workbook (.xlsx) or an
-// OpenDocument spreadsheet (.ods), its rows one at a time with the cells of columns A to I, each
-// with its type. A workbook is known by its content, never by its name.
+// Workbooks read as a list of rows: the first visible worksheet of an Office Open XML workbook
+// (.xlsx) or an OpenDocument spreadsheet (.ods), its rows one at a time with the cells of columns A
+// to I, each with its type and whatever makes the cell show other than its value (a formula, a
+// number format). A workbook is known by its content, never by its name.
 
 // What is wrong with a workbook, in words that follow "it" ("is encrypted; ...").
 class EWorkbookError : public Exception {
@@ -37,9 +39,17 @@ inline constexpr std::size_t WorkbookColumns = 9;
 inline constexpr std::uint64_t LastWorkbookRow = 1u << 20;
 // The most copies of one repeated row with a value (an .ods file's number-rows-repeated).
 inline constexpr std::uint64_t MostRepeatedRows = 1024;
-// The most shared strings, and their bytes in all, an .xlsx file may hold.
-inline constexpr std::size_t MostSharedStrings = 1u << 22;
-inline constexpr std::size_t LargestSharedStrings = 64u << 20;
+// The most shared strings, and their bytes in all, an .xlsx file may hold: they are held while the
+// sheet is read.
+inline constexpr std::size_t MostSharedStrings = 1u << 20;
+inline constexpr std::size_t LargestSharedStrings = 16u << 20;
+// The most text one cell, one row and the whole sheet may give: no value of a MAC list comes near
+// the first, and the last is the largest workbook read as a text list.
+inline constexpr std::size_t LongestCellText = 2u << 20;
+inline constexpr std::size_t LongestRowText = 4u << 20;
+inline constexpr std::uint64_t LongestSheetText = 64u << 20;
+// The most styles a workbook may define, cell styles and number formats each.
+inline constexpr std::size_t MostStyles = 1u << 16;
 
 struct TWorkbookCell {
     enum TType { Empty, Text, Number, Date, Time, Boolean, Error };
@@ -47,9 +57,19 @@ struct TWorkbookCell {
     // Text: the text. Number, Date, Time: the value as the sheet stored it. Boolean: TRUE or
     // FALSE. Error: the error's name (#DIV/0!).
     std::string Value;
+    // The cell holds a formula: it shows what the formula gives, which may not be what was
+    // stored, or may be nothing stored at all.
+    bool Formula = false;
+    // Number: its cell has a number format other than General, which may show it otherwise than
+    // its digits (0421100200, 5.00, ext 123).
+    bool Formatted = false;
+    // Text: the first code of its text that spreadsheets show differently ("_x0041_": one as "A",
+    // another as it stands), or empty.
+    std::string Unsure;
 };
 
 struct TWorkbookRow {
+    std::string Sheet;        // the sheet's name, as its tab shows it
     std::uint64_t Number = 0; // from 1, as the sheet numbers it
     std::array<TWorkbookCell, WorkbookColumns> Cells;
 };
@@ -58,13 +78,50 @@ struct TWorkbookRow {
 std::string ColumnName(std::size_t column);
 // A cell's name: its column's letters and the row's number ("A7").
 std::string CellName(std::size_t column, std::uint64_t row);
+// A cell named with its sheet, as every message names it ("sheet Phones, cell A7").
+std::string CellPlace(const std::string& sheet, std::size_t column, std::uint64_t row);
 
-// Calls `take` with each row of the first sheet of the workbook `bytes` that has a value in
-// columns A to I, in the sheet's order. Raises EWorkbookError when it is no workbook, is
-// encrypted, its first sheet cannot be found or read, or it passes one of the bounds above.
+class TZipReader;
+namespace workbook {
+class TSheetRows;
+}
+
+// The rows of the first visible worksheet of a workbook (not a chart sheet, not a hidden one) that
+// have a value in columns A to I, one at a time in the sheet's order: the sheet's part is inflated
+// and read as its rows are, and none is held but the one given.
+class TWorkbookRows {
+public:
+    // Reads what the rows need of the workbook `bytes`, which must outlive the reader. Raises
+    // EWorkbookError as ReadWorkbook does.
+    explicit TWorkbookRows(std::string_view bytes);
+    ~TWorkbookRows();
+    TWorkbookRows(const TWorkbookRows&) = delete;
+    TWorkbookRows& operator=(const TWorkbookRows&) = delete;
+
+    TWorkbookKind Kind() const { return FKind; }
+    // The next row, false after the last. Raises EWorkbookError as ReadWorkbook does.
+    bool Next(TWorkbookRow& row);
+    // Reads the sheet again from its first row, which gives the same rows.
+    void Restart();
+
+private:
+    std::unique_ptr<TZipReader> FZip;
+    std::unique_ptr<workbook::TSheetRows> FSheet; // reads FZip
+    TWorkbookKind FKind = TWorkbookKind::Xlsx;
+};
+
+// Calls `take` with each row of the first visible worksheet of the workbook `bytes` (not a chart
+// sheet, not a hidden one) that has a value in columns A to I, in the sheet's order. Raises
+// EWorkbookError when it is no workbook, is encrypted, has no visible worksheet, its sheet cannot
+// be read, or it passes one of the bounds above (a cell named in the words where one is passed).
 // Returns the kind of workbook it was.
 TWorkbookKind ReadWorkbook(std::string_view bytes,
                            const std::function<void(const TWorkbookRow&)>& take);
+
+// Why `cell`, of column `column`, cannot be a value of a MAC list, in words that follow "cell X7
+// holds " and say what to do, or empty when it can; its value, when it can, in `value`: a text
+// cell's text exactly, a whole number in General format's digits outside column A.
+std::string CellRefusal(const TWorkbookCell& cell, std::size_t column, std::string& value);
 
 // The whole number a sheet stored as `stored` ("8.05E+11", "42", "-7.0"), in digits
 // ("805000000000"); empty when it is not a whole number, or too large to write out.

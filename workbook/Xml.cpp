@@ -1,5 +1,6 @@
 #include "workbook/Xml.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace cadrelo {
@@ -44,7 +45,7 @@ void AppendUtf8(std::uint32_t code, std::string& out) {
 } // namespace
 
 void TXmlReader::Fail(const std::string& what) const {
-    throw EXmlError("cannot be read at byte " + std::to_string(FAt) + ": " + what);
+    throw EXmlError("cannot be read at byte " + std::to_string(FBase + FAt) + ": " + what);
 }
 
 const std::string* TXmlReader::Attribute(std::string_view localName) const {
@@ -64,7 +65,7 @@ const std::string* TXmlReader::QualifiedAttribute(std::string_view name) const {
 void TXmlReader::SkipPast(std::string_view end, const char* what) {
     const std::size_t found = FText.find(end, FAt);
     if (found == std::string_view::npos)
-        Fail(std::string("an unclosed ") + what);
+        AtEnd(std::string("an unclosed ") + what);
     FAt = found + end.size();
 }
 
@@ -77,6 +78,8 @@ std::string_view TXmlReader::TakeName() {
     const std::size_t from = FAt;
     while (FAt < FText.size() && IsNameChar(FText[FAt]))
         ++FAt;
+    if (FAt == FText.size())
+        AtEnd("an unfinished name");
     if (FAt == from)
         Fail("a missing name");
     return FText.substr(from, FAt - from);
@@ -133,7 +136,56 @@ void TXmlReader::Decode(std::string_view raw, std::string& out) const {
     }
 }
 
+TXmlReader::TXmlReader(TSource source) : FSource(std::move(source)) {
+    More(0);
+    while (!FEnd && FBuffer.size() < 3 && More(0)) {
+    }
+    if (FText.starts_with("\xEF\xBB\xBF"))
+        FAt = 3;
+}
+
+void TXmlReader::AtEnd(const std::string& what) const {
+    if (!FEnd)
+        throw TNeedMore{};
+    Fail(what);
+}
+
+bool TXmlReader::More(std::size_t keep) {
+    if (FEnd)
+        return false;
+    FBuffer.erase(0, keep);
+    FBase += keep;
+    FAt -= std::min(FAt, keep);
+    const std::size_t have = FBuffer.size();
+    if (have >= LongestXmlMarkup)
+        Fail("markup longer than " + std::to_string(LongestXmlMarkup >> 20) + " MiB");
+    // As much again as is held, within the bound: markup read again after each piece costs its
+    // length twice at most.
+    const std::size_t piece =
+        std::min(std::max<std::size_t>(64 * 1024, have), LongestXmlMarkup - have);
+    FBuffer.resize(have + piece);
+    std::size_t got = 0;
+    for (std::size_t n = 1; n > 0 && got < piece; got += n)
+        n = FSource(FBuffer.data() + have + got, piece - got);
+    FBuffer.resize(have + got);
+    FEnd = got == 0;
+    FText = FBuffer;
+    return got > 0;
+}
+
 TXmlReader::TEvent TXmlReader::Next() {
+    for (;;) {
+        const std::size_t start = FAt;
+        try {
+            return NextHere();
+        } catch (const TNeedMore&) {
+            FAt = start;
+            More(start);
+        }
+    }
+}
+
+TXmlReader::TEvent TXmlReader::NextHere() {
     if (FPendingEnd) {
         FPendingEnd = false;
         FOpen.pop_back();
@@ -141,6 +193,8 @@ TXmlReader::TEvent TXmlReader::Next() {
     }
     for (;;) {
         if (FAt >= FText.size()) {
+            if (!FEnd)
+                throw TNeedMore{};
             if (!FOpen.empty())
                 Fail("an element left open");
             if (!FRootSeen)
@@ -148,7 +202,17 @@ TXmlReader::TEvent TXmlReader::Next() {
             return Done;
         }
         if (FText[FAt] != '<') {
-            const std::size_t lt = FText.find('<', FAt);
+            std::size_t lt = FText.find('<', FAt);
+            if (lt == std::string_view::npos && !FEnd) {
+                // A piece of a long text, cut before a reference it may not hold whole.
+                const std::size_t amp = FText.rfind('&');
+                lt = amp != std::string_view::npos && amp >= FAt &&
+                             FText.find(';', amp) == std::string_view::npos
+                         ? amp
+                         : FText.size();
+                if (lt - FAt < 4096)
+                    throw TNeedMore{};
+            }
             const std::string_view raw =
                 FText.substr(FAt, lt == std::string_view::npos ? lt : lt - FAt);
             FAt = lt == std::string_view::npos ? FText.size() : lt;
@@ -162,6 +226,9 @@ TXmlReader::TEvent TXmlReader::Next() {
             Decode(raw, FValue);
             return Text;
         }
+        // Enough to tell the kinds of markup apart.
+        if (FText.size() - FAt < 9 && !FEnd)
+            throw TNeedMore{};
         const std::string_view rest = FText.substr(FAt);
         if (rest.starts_with("<?")) {
             SkipPast("?>", "processing instruction");
@@ -183,7 +250,9 @@ TXmlReader::TEvent TXmlReader::Next() {
             FAt += 2;
             const std::string_view name = TakeName();
             SkipBlanks();
-            if (FAt >= FText.size() || FText[FAt] != '>')
+            if (FAt >= FText.size())
+                AtEnd("a malformed end tag");
+            if (FText[FAt] != '>')
                 Fail("a malformed end tag");
             ++FAt;
             if (FOpen.empty() || FOpen.back() != name)
@@ -199,24 +268,28 @@ TXmlReader::TEvent TXmlReader::Next() {
             FAttributes.clear();
             for (;;) {
                 SkipBlanks();
-                if (FAt >= FText.size())
-                    Fail("an unfinished start tag");
+                if (FAt >= FText.size() || (FText[FAt] == '/' && FAt + 1 >= FText.size()))
+                    AtEnd("an unfinished start tag");
                 if (FText[FAt] == '>' || FText.substr(FAt).starts_with("/>"))
                     break;
                 if (FAttributes.size() >= MostXmlAttributes)
                     Fail("too many attributes");
                 const std::string_view attribute = TakeName();
                 SkipBlanks();
-                if (FAt >= FText.size() || FText[FAt] != '=')
+                if (FAt >= FText.size())
+                    AtEnd("an attribute without a value");
+                if (FText[FAt] != '=')
                     Fail("an attribute without a value");
                 ++FAt;
                 SkipBlanks();
-                if (FAt >= FText.size() || (FText[FAt] != '"' && FText[FAt] != '\''))
+                if (FAt >= FText.size())
+                    AtEnd("an attribute value without quotes");
+                if (FText[FAt] != '"' && FText[FAt] != '\'')
                     Fail("an attribute value without quotes");
                 const char quote = FText[FAt++];
                 const std::size_t close = FText.find(quote, FAt);
                 if (close == std::string_view::npos)
-                    Fail("an unfinished attribute value");
+                    AtEnd("an unfinished attribute value");
                 const std::string_view raw = FText.substr(FAt, close - FAt);
                 if (raw.find('<') != std::string_view::npos)
                     Fail("a '<' in an attribute value");

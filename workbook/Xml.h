@@ -2,6 +2,8 @@
 
 #include "platform/Exception.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,14 +24,24 @@ public:
 };
 
 inline constexpr std::size_t DeepestXml = 256;
+// The longest tag, comment, processing instruction or character data section a reader reading
+// from a source holds.
+inline constexpr std::size_t LongestXmlMarkup = 16u << 20;
 
 class TXmlReader {
 public:
     enum TEvent { Start, End, Text, Done };
 
+    // Where the text comes from, a piece at a time: up to `most` next bytes into `to`, 0 at the
+    // end.
+    using TSource = std::function<std::size_t(char* to, std::size_t most)>;
+
     // `text` must outlive the reader; a UTF-8 byte order mark before it is skipped.
     explicit TXmlReader(std::string_view text)
-        : FText(text), FAt(text.starts_with("\xEF\xBB\xBF") ? 3 : 0) {}
+        : FText(text), FAt(text.starts_with("\xEF\xBB\xBF") ? 3 : 0), FEnd(true) {}
+    // The same from `source`, of which no more is held than the markup read and a piece ahead:
+    // text runs come as several Text events.
+    explicit TXmlReader(TSource source);
 
     // The next event; an empty element gives Start then End. Raises EXmlError.
     TEvent Next();
@@ -45,6 +57,12 @@ public:
     std::size_t Depth() const { return FOpen.size(); }
 
 private:
+    struct TNeedMore {};
+    TEvent NextHere();
+    // Fails with `what` where the whole text is here, or asks for more where more may come.
+    [[noreturn]] void AtEnd(const std::string& what) const;
+    // Reads more from the source, keeping what was read from `keep` on; false at its end.
+    bool More(std::size_t keep);
     [[noreturn]] void Fail(const std::string& what) const;
     void SkipPast(std::string_view end, const char* what);
     std::string_view TakeName();
@@ -54,6 +72,10 @@ private:
 
     std::string_view FText;
     std::size_t FAt = 0;
+    TSource FSource;
+    std::string FBuffer;     // what of the source is held, when there is one
+    bool FEnd = false;       // the whole text is in FText
+    std::uint64_t FBase = 0; // bytes of the source dropped before FBuffer
     std::vector<std::string> FOpen;
     std::vector<std::pair<std::string, std::string>> FAttributes;
     std::string FName;

@@ -114,71 +114,102 @@ bool TZipReader::AnyEncrypted() const {
                        [](const TEntry& entry) { return (entry.Flags & 1) != 0; });
 }
 
-std::string TZipReader::Read(std::string_view name) {
-    const TEntry* entry = Find(name);
-    const std::string part(name);
-    if (entry == nullptr)
-        Refuse("lacks its part " + part);
-    if ((entry->Flags & 1) != 0)
-        Refuse("is encrypted (its part " + part + ")");
-    if (entry->Method != 0 && entry->Method != Z_DEFLATED)
-        Refuse("holds its part " + part + " compressed by a method this program does not read");
-    const std::size_t at = entry->HeaderOffset;
-    if (at + LocalSize > FBytes.size() || Get32(FBytes, at) != LocalSignature)
-        Refuse("is a damaged zip archive (the header of " + part + " is missing)");
-    const std::uint64_t dataAt = static_cast<std::uint64_t>(at) + LocalSize +
-                                 Get16(FBytes, at + 26) + Get16(FBytes, at + 28);
-    if (dataAt + entry->CompressedSize > FBytes.size())
-        Refuse("is a damaged zip archive (" + part + " lies beyond its end)");
-    const std::string_view data = FBytes.substr(dataAt, entry->CompressedSize);
+struct TZipEntryStream::TInflater {
+    z_stream Stream{};
+    ~TInflater() { inflateEnd(&Stream); }
+};
 
-    const std::uint64_t allowed = std::min(LargestZipEntry, LargestZipTotal - FInflated);
-    const std::string tooLarge = "holds a part " + part + " too large for a MAC list";
-    std::string out;
+TZipEntryStream::TZipEntryStream(TZipReader& zip, std::string_view name, bool counted)
+    : FZip(zip), FName(name), FCounted(counted) {
+    const TZipReader::TEntry* entry = zip.Find(name);
+    if (entry == nullptr)
+        Refuse("lacks its part " + FName);
+    if ((entry->Flags & 1) != 0)
+        Refuse("is encrypted (its part " + FName + ")");
+    if (entry->Method != 0 && entry->Method != Z_DEFLATED)
+        Refuse("holds its part " + FName + " compressed by a method this program does not read");
+    const std::string_view bytes = zip.FBytes;
+    const std::size_t at = entry->HeaderOffset;
+    if (at + LocalSize > bytes.size() || Get32(bytes, at) != LocalSignature)
+        Refuse("is a damaged zip archive (the header of " + FName + " is missing)");
+    const std::uint64_t dataAt =
+        static_cast<std::uint64_t>(at) + LocalSize + Get16(bytes, at + 26) + Get16(bytes, at + 28);
+    if (dataAt + entry->CompressedSize > bytes.size())
+        Refuse("is a damaged zip archive (" + FName + " lies beyond its end)");
+    FData = bytes.substr(dataAt, entry->CompressedSize);
+    FExpectedCrc = entry->Crc;
+    FCrc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+    // A part that inflates to more than this is a bomb, whatever its header says.
+    const std::uint64_t left =
+        counted ? LargestZipTotal - std::min(LargestZipTotal, zip.FInflated) : LargestZipTotal;
+    FCeiling = std::min({LargestZipEntry, left, std::max(RatioFloor, LargestRatio * FData.size())});
     if (entry->Method == 0) {
-        if (data.size() > allowed)
-            Refuse(tooLarge);
-        out.assign(data);
-    } else {
-        z_stream stream{};
-        if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
-            Refuse("cannot be inflated (out of memory)");
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-        stream.avail_in = static_cast<uInt>(data.size());
-        constexpr std::size_t Chunk = 64 * 1024;
-        // Counted as it comes: what the headers claim is never trusted.
-        const std::uint64_t ceiling =
-            std::min(allowed, std::max(RatioFloor, LargestRatio * data.size()));
-        int status = Z_OK;
-        while (status != Z_STREAM_END) {
-            if (out.size() >= ceiling + 1) {
-                inflateEnd(&stream);
-                Refuse(tooLarge);
-            }
-            const std::size_t have = out.size();
-            const std::size_t room =
-                static_cast<std::size_t>(std::min<std::uint64_t>(Chunk, ceiling + 1 - have));
-            out.resize(have + room);
-            stream.next_out = reinterpret_cast<Bytef*>(out.data() + have);
-            stream.avail_out = static_cast<uInt>(room);
-            status = inflate(&stream, Z_NO_FLUSH);
-            out.resize(have + room - stream.avail_out);
-            if (status == Z_BUF_ERROR && stream.avail_in == 0)
-                status = Z_DATA_ERROR; // the data ends before the stream does
-            if (status != Z_OK && status != Z_STREAM_END) {
-                inflateEnd(&stream);
-                Refuse("is a damaged zip archive (" + part + " cannot be inflated)");
-            }
-        }
-        inflateEnd(&stream);
-        if (out.size() > ceiling)
-            Refuse(tooLarge);
+        if (FData.size() > FCeiling)
+            TooLarge();
+        return;
     }
-    const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(out.data()),
-                            static_cast<uInt>(out.size()));
-    if (crc != entry->Crc)
-        Refuse("is a damaged zip archive (" + part + " fails its check)");
-    FInflated += out.size();
+    FInflater = std::make_unique<TInflater>();
+    if (inflateInit2(&FInflater->Stream, -MAX_WBITS) != Z_OK) {
+        FInflater.reset();
+        Refuse("cannot be inflated (out of memory)");
+    }
+    FInflater->Stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(FData.data()));
+    FInflater->Stream.avail_in = static_cast<uInt>(FData.size());
+}
+
+TZipEntryStream::~TZipEntryStream() = default;
+
+void TZipEntryStream::TooLarge() const {
+    Refuse("holds a part " + FName + " too large for a MAC list");
+}
+
+std::size_t TZipEntryStream::Inflate(char* to, std::size_t most) {
+    z_stream& stream = FInflater->Stream;
+    stream.next_out = reinterpret_cast<Bytef*>(to);
+    stream.avail_out = static_cast<uInt>(most);
+    int status = inflate(&stream, Z_NO_FLUSH);
+    if (status == Z_BUF_ERROR && stream.avail_in == 0)
+        status = Z_DATA_ERROR; // the data ends before the stream does
+    if (status != Z_OK && status != Z_STREAM_END)
+        Refuse("is a damaged zip archive (" + FName + " cannot be inflated)");
+    FEnded = status == Z_STREAM_END;
+    return most - stream.avail_out;
+}
+
+std::size_t TZipEntryStream::Read(char* to, std::size_t most) {
+    most = std::min<std::size_t>(most, 1u << 30);
+    std::size_t got = 0;
+    if (FInflater == nullptr) {
+        got = std::min(most, FData.size());
+        std::copy_n(FData.data(), got, to);
+        FData.remove_prefix(got);
+        FEnded = FData.empty();
+    } else {
+        while (got == 0 && !FEnded && most > 0)
+            got = Inflate(to, most);
+    }
+    FGiven += got;
+    if (FGiven > FCeiling)
+        TooLarge();
+    if (FCounted)
+        FZip.FInflated += got;
+    FCrc = static_cast<std::uint32_t>(
+        crc32(FCrc, reinterpret_cast<const Bytef*>(to), static_cast<uInt>(got)));
+    if (got == 0 && FCrc != FExpectedCrc)
+        Refuse("is a damaged zip archive (" + FName + " fails its check)");
+    return got;
+}
+
+std::string TZipReader::Read(std::string_view name) {
+    TZipEntryStream stream(*this, name);
+    std::string out;
+    constexpr std::size_t Chunk = 64 * 1024;
+    for (std::size_t got = 1; got > 0;) {
+        const std::size_t have = out.size();
+        out.resize(have + Chunk);
+        got = stream.Read(out.data() + have, Chunk);
+        out.resize(have + got);
+    }
     return out;
 }
 

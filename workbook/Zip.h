@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,38 @@ inline constexpr std::uint64_t LargestZipTotal = 256u << 20;
 // The most entries an archive may list.
 inline constexpr std::size_t MostZipEntries = 65535;
 
+class TZipReader;
+
+// One entry of an archive inflated as it is read, a piece at a time: its size counted as it
+// comes, never taken from its header, and its check made at its end. The archive must outlive it.
+class TZipEntryStream {
+public:
+    // Raises EZipError as TZipReader::Read does, for the entry's header, method or encryption;
+    // `counted`: whether its bytes count towards the archive's total (not when read again).
+    TZipEntryStream(TZipReader& zip, std::string_view name, bool counted = true);
+    ~TZipEntryStream();
+    TZipEntryStream(const TZipEntryStream&) = delete;
+    TZipEntryStream& operator=(const TZipEntryStream&) = delete;
+
+    // Up to `most` next bytes of the entry into `to`, 0 at its end. Raises EZipError when the
+    // entry is damaged, fails its check, or passes a bound.
+    std::size_t Read(char* to, std::size_t most);
+    const std::string& Name() const { return FName; }
+
+private:
+    [[noreturn]] void TooLarge() const;
+    std::size_t Inflate(char* to, std::size_t most);
+
+    struct TInflater;
+    TZipReader& FZip;
+    std::string FName;
+    std::string_view FData; // stored: what is left; deflated: all of it
+    std::unique_ptr<TInflater> FInflater;
+    std::uint32_t FCrc = 0, FExpectedCrc = 0;
+    std::uint64_t FGiven = 0, FCeiling = 0;
+    bool FCounted = true, FEnded = false;
+};
+
 class TZipReader {
 public:
     // Reads the central directory of `bytes`, which must outlive the reader. Raises EZipError when
@@ -42,6 +75,7 @@ public:
     bool AnyEncrypted() const;
 
 private:
+    friend class TZipEntryStream;
     struct TEntry {
         std::string Name;
         std::uint16_t Flags = 0;

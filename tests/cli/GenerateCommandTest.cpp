@@ -442,7 +442,7 @@ TEST_F(CliFolder, WorkbookGivesTheFilesOfTheSameListAsText) {
     Dir.Write("list.xlsx",
               testsupport::Xlsx("<row r=\"1\">" + x("A1", "# phones") + "</row><row r=\"2\">" +
                                 x("A2", "0004F2A1B2C1") + x("B2", "Front desk") +
-                                "<c r=\"C2\"><v>1001</v></c><c r=\"D2\"><v>1.001E3</v></c>" +
+                                "<c r=\"C2\"><v>1001</v></c><c r=\"D2\"><v>1001.0</v></c>" +
                                 x("E2", "s3cret") + "</row><row r=\"3\">" + x("A3", "$ spare") +
                                 "</row><row r=\"4\">" + x("A4", "0004F2A1B2C2") + x("B4", "Lab") +
                                 x("C4", "u") + x("D4", "r") + x("F4", "D2") + x("G4", "U2") +

@@ -650,7 +650,7 @@ TEST(GenerationRunPrune, AWarningOnTheListRemovesNothing) {
                            "</c><c r=\"B3\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> Anna"
                            "</t></is></c><c r=\"C3\"><v>201</v></c><c r=\"D3\"><v>201</v></c>"
                            "<c r=\"E3\" t=\"inlineStr\"><is><t>pw</t></is></c></row>"),
-         "Warning on line:3 >>> the run drops the blanks at the start of cell B3"},
+         "Warning on line:3 >>> the run drops the blanks, in sheet List, at the start of cell B3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
