@@ -26,6 +26,7 @@ tests=(
     llvm-14                         # llvm-symbolizer: sanitizer reports with function names and lines
     lintian appstream desktop-file-utils bash-completion  # checks of the packages and the completion
     libreoffice-calc-nogui          # Calc opens and saves the exported workbooks (84 MB download)
+    python3-uno                     # and types into them as a user does
     "${display[@]}" "${package[@]}"
 )
 windows=(
