@@ -9,21 +9,42 @@ namespace {
 
 constexpr char16_t Separator = u';';
 
-// The entry as compared: without the quotes around it and without trailing separators ("C:\"
-// keeps one: "C:" alone is the current folder of the drive, another folder).
+bool IsSeparator(char16_t c) {
+    return c == u'\\' || c == u'/';
+}
+
+// The entry as compared: without the quotes around it, and without what Windows drops at the end
+// of a folder's name: separators, blanks, dots and a last "\." ("C:\" keeps its separator: "C:"
+// alone is the current folder of the drive, another folder). A last ".." names the folder above:
+// nothing more is dropped then.
 std::u16string_view Bare(std::u16string_view entry) {
     if (entry.size() >= 2 && entry.front() == u'"' && entry.back() == u'"')
         entry = entry.substr(1, entry.size() - 2);
-    while (!entry.empty() && (entry.back() == u'\\' || entry.back() == u'/')) {
-        const bool driveRoot = entry.size() == 3 && entry[1] == u':';
-        if (driveRoot)
-            break;
+    for (;;) {
+        const bool driveRoot = entry.size() == 3 && entry[1] == u':' && IsSeparator(entry[2]);
+        if (entry.empty() || driveRoot)
+            return entry;
+        std::size_t last = entry.size();
+        while (last > 0 && !IsSeparator(entry[last - 1]))
+            --last;
+        const std::u16string_view name = entry.substr(last);
+        if (name == u"..")
+            return entry;
+        if (name == u".") {
+            entry.remove_suffix(1);
+            continue;
+        }
+        const char16_t end = entry.back();
+        if (!IsSeparator(end) && end != u' ' && end != u'.')
+            return entry;
         entry.remove_suffix(1);
     }
-    return entry;
 }
 
-char16_t FoldAscii(char16_t c) {
+// Letters in one case and "/" as "\\", as Windows compares the names of folders.
+char16_t Folded(char16_t c) {
+    if (c == u'/')
+        return u'\\';
     return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
 }
 
@@ -51,13 +72,19 @@ bool SamePathEntry(std::u16string_view a, std::u16string_view b) {
     // An empty entry names no folder, not even another empty one.
     return !a.empty() && a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(),
-                      [](char16_t x, char16_t y) { return FoldAscii(x) == FoldAscii(y); });
+                      [](char16_t x, char16_t y) { return Folded(x) == Folded(y); });
 }
 
 bool HasPathEntry(std::u16string_view value, std::u16string_view entry) {
     const auto entries = Entries(value);
     return std::any_of(entries.begin(), entries.end(),
                        [&](std::u16string_view e) { return SamePathEntry(e, entry); });
+}
+
+std::u16string PathEntryOf(std::u16string_view folder) {
+    std::u16string entry(Bare(folder));
+    std::replace(entry.begin(), entry.end(), u'/', u'\\');
+    return entry;
 }
 
 std::u16string WithPathEntry(std::u16string_view value, std::u16string_view entry) {
