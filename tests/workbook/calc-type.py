@@ -68,8 +68,8 @@ def type_into(desktop, dispatcher, path, cases):
         controller.select(sheet.getCellByPosition(*position(place)))
         dispatcher.executeDispatch(controller.Frame, ".uno:EnterString", "", 0,
                                    (prop("StringName", text),))
-    # Back at the top before saving: Calc 7.4 headless may abort while closing a sheet that was
-    # saved scrolled far down.
+    # Back at the top before saving: Calc 7.4 headless may abort after saving a sheet scrolled
+    # far down.
     controller.select(sheet.getCellByPosition(0, 0))
     doc.store()
     doc.close(True)

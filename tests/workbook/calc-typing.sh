@@ -3,9 +3,10 @@
 # below the list, far below it, and into line 2's empty cells of a phone. Every typed cell stays
 # the text typed in both formats (a MAC such as 805E00000099, a number with a leading zero, a
 # formula, a date), and generate on the saved workbooks writes the phones typed, with the values
-# typed. Calc is started once for both workbooks. (Calc 7.4 headless aborts closing an xlsx it
-# saved with a value in its last rows: the ods's last row is held by the writer's own test.)
-# Exits 77 (skipped) without soffice or python3-uno.
+# typed. Calc is started once for both workbooks. (Calc 7.4 headless may abort after saving a
+# sheet with a value past row 50,000 or so, the more often the busier the machine: the typing
+# stops at row 10,000, and the writer's own test holds the sheet's rows beyond it.) Exits 77
+# (skipped) without soffice or python3-uno.
 #   calc-typing.sh CADRELO_CLI EXAMPLES_DIR
 set -uo pipefail
 cli=$(realpath "$1")
@@ -60,8 +61,8 @@ done
     printf 'A5\t805E00000099\nB5\tCarl Dorn\nC5\t0421100298\nD5\t0421100298\nE5\t=Ab1\n'
     printf 'F2\tAnna 2\nG2\t00042\nH2\t00042\nI2\t1E5\n'
     printf 'A1000\t000E00000002\nB1000\tTRUE\nC1000\t1/2\nD1000\t12:30\nE1000\t50%%\n'
-    printf 'A100000\t0004F2A1B2C8\nB100000\t+49 30 1234\nC100000\t5.00\nD100000\t-7\n'
-    printf 'E100000\t1.5E+3\nF100000\t=1+1\nG100000\t2 1/2\nH100000\t0x1F\nI100000\t007\n'
+    printf 'A10000\t0004F2A1B2C8\nB10000\t+49 30 1234\nC10000\t5.00\nD10000\t-7\n'
+    printf 'E10000\t1.5E+3\nF10000\t=1+1\nG10000\t2 1/2\nH10000\t0x1F\nI10000\t007\n'
 } >cases.tsv
 
 "$python" "$here/calc-type.py" profile cases.tsv typed.xlsx typed.ods >typing.log 2>&1
