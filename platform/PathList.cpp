@@ -1,5 +1,7 @@
 #include "platform/PathList.h"
 
+#include "platform/host/FolderNames.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -41,11 +43,11 @@ std::u16string_view Bare(std::u16string_view entry) {
     }
 }
 
-// Letters in one case and "/" as "\\", as Windows compares the names of folders.
-char16_t Folded(char16_t c) {
-    if (c == u'/')
-        return u'\\';
-    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+// The name with "\\" for "/", as Windows reads it.
+std::u16string BackSlashed(std::u16string_view name) {
+    std::u16string text(name);
+    std::replace(text.begin(), text.end(), u'/', u'\\');
+    return text;
 }
 
 // The entries of a value, as views into it; an empty value has none.
@@ -70,9 +72,7 @@ bool SamePathEntry(std::u16string_view a, std::u16string_view b) {
     a = Bare(a);
     b = Bare(b);
     // An empty entry names no folder, not even another empty one.
-    return !a.empty() && a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char16_t x, char16_t y) { return Folded(x) == Folded(y); });
+    return !a.empty() && !b.empty() && SameFolderName(BackSlashed(a), BackSlashed(b));
 }
 
 bool HasPathEntry(std::u16string_view value, std::u16string_view entry) {
@@ -82,9 +82,7 @@ bool HasPathEntry(std::u16string_view value, std::u16string_view entry) {
 }
 
 std::u16string PathEntryOf(std::u16string_view folder) {
-    std::u16string entry(Bare(folder));
-    std::replace(entry.begin(), entry.end(), u'/', u'\\');
-    return entry;
+    return BackSlashed(Bare(folder));
 }
 
 std::u16string WithPathEntry(std::u16string_view value, std::u16string_view entry) {

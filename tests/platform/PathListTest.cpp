@@ -103,13 +103,18 @@ const TSameCase SameCases[] = {
     {u"C:\\Tools\\Cadrelo", u"\"C:\\Tools\\Cadrelo \"", true},
     {u"C:\\", u"C:/ ", true},
     {u"\\\\server\\share\\Cadrelo", u"//SERVER/share/cadrelo.", true},
-    // A blank or dot inside a name, or a last "..", is another folder; so is a letter beyond ASCII
-    // in another case, which this comparison does not fold.
+    // A blank or dot inside a name, or a last "..", is another folder.
     {u"C:\\Tools\\Cadrelo", u"C:\\Tools \\Cadrelo", false},
     {u"C:\\Tools\\Cadrelo", u"C:\\Tools\\Cadrelo\\..", false},
     {u"C:\\Tools", u"C:\\Tools\\Cadrelo\\..", false},
     {u"C:\\Tools\\Cadrelo", u"C:\\Tools\\Cad.relo", false},
+#ifdef _WIN32
+    // Letters beyond ASCII in any case, as Windows' file system takes them.
+    {u"C:\\Tools\\\u00D3saka\\\u0416", u"c:\\tools\\\u00F3SAKA\\\u0436", true},
+#else
     {u"C:\\Tools\\\u00D3", u"C:\\Tools\\\u00F3", false},
+#endif
+    {u"C:\\Tools\\\u00D3", u"C:\\Tools\\O", false},
     {u"", u"", false},
     {u"\\", u"", false},
     {u" . ", u"", false},
