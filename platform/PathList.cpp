@@ -1,5 +1,7 @@
 #include "platform/PathList.h"
 
+#include "platform/host/FolderNames.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -9,22 +11,43 @@ namespace {
 
 constexpr char16_t Separator = u';';
 
-// The entry as compared: without the quotes around it and without trailing separators ("C:\"
-// keeps one: "C:" alone is the current folder of the drive, another folder).
+bool IsSeparator(char16_t c) {
+    return c == u'\\' || c == u'/';
+}
+
+// The entry as compared: without the quotes around it, and without what Windows drops at the end
+// of a folder's name: separators, blanks, dots and a last "\." ("C:\" keeps its separator: "C:"
+// alone is the current folder of the drive, another folder). A last ".." names the folder above:
+// nothing more is dropped then.
 std::u16string_view Bare(std::u16string_view entry) {
     if (entry.size() >= 2 && entry.front() == u'"' && entry.back() == u'"')
         entry = entry.substr(1, entry.size() - 2);
-    while (!entry.empty() && (entry.back() == u'\\' || entry.back() == u'/')) {
-        const bool driveRoot = entry.size() == 3 && entry[1] == u':';
-        if (driveRoot)
-            break;
+    for (;;) {
+        const bool driveRoot = entry.size() == 3 && entry[1] == u':' && IsSeparator(entry[2]);
+        if (entry.empty() || driveRoot)
+            return entry;
+        std::size_t last = entry.size();
+        while (last > 0 && !IsSeparator(entry[last - 1]))
+            --last;
+        const std::u16string_view name = entry.substr(last);
+        if (name == u"..")
+            return entry;
+        if (name == u".") {
+            entry.remove_suffix(1);
+            continue;
+        }
+        const char16_t end = entry.back();
+        if (!IsSeparator(end) && end != u' ' && end != u'.')
+            return entry;
         entry.remove_suffix(1);
     }
-    return entry;
 }
 
-char16_t FoldAscii(char16_t c) {
-    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+// The name with "\\" for "/", as Windows reads it.
+std::u16string BackSlashed(std::u16string_view name) {
+    std::u16string text(name);
+    std::replace(text.begin(), text.end(), u'/', u'\\');
+    return text;
 }
 
 // The entries of a value, as views into it; an empty value has none.
@@ -49,15 +72,17 @@ bool SamePathEntry(std::u16string_view a, std::u16string_view b) {
     a = Bare(a);
     b = Bare(b);
     // An empty entry names no folder, not even another empty one.
-    return !a.empty() && a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char16_t x, char16_t y) { return FoldAscii(x) == FoldAscii(y); });
+    return !a.empty() && !b.empty() && SameFolderName(BackSlashed(a), BackSlashed(b));
 }
 
 bool HasPathEntry(std::u16string_view value, std::u16string_view entry) {
     const auto entries = Entries(value);
     return std::any_of(entries.begin(), entries.end(),
                        [&](std::u16string_view e) { return SamePathEntry(e, entry); });
+}
+
+std::u16string PathEntryOf(std::u16string_view folder) {
+    return BackSlashed(Bare(folder));
 }
 
 std::u16string WithPathEntry(std::u16string_view value, std::u16string_view entry) {

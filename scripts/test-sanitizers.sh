@@ -18,8 +18,8 @@ export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_afte
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Each test program runs whole (the preset's CADRELO_TESTS_WHOLE_PROGRAMS): a sanitized process
 # per case costs more than the cases. The kill cases end in a process the sanitizers cannot report
-# on, and the round trips through LibreOffice Calc and the reading held to it cost its start-up
-# four times over: the plain build runs them.
+# on, and the round trips through LibreOffice Calc, the typing into it and the reading held to it
+# cost its start-up four times over: the plain build runs them.
 export GTEST_FILTER='-*KilledReplace*'
 QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j2 \
-    --exclude-regex '^(CalcRoundTrip|CalcReading)$'
+    --exclude-regex '^Calc(RoundTrip|Typing|Reading)$'

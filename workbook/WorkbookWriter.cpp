@@ -14,6 +14,8 @@ namespace {
 
 // The most a cell holds in the spreadsheet programs, in UTF-16 units.
 constexpr std::size_t CellLimit = 32767;
+// The rows of a sheet in the spreadsheet programs.
+constexpr std::size_t SheetRows = 1u << 20;
 
 // The characters of `text` in UTF-16 units, or npos when it is not UTF-8 of characters XML
 // allows (no control character but the tab, no U+FFFE or U+FFFF).
@@ -286,6 +288,14 @@ void AppendOdsText(std::string& to, std::string_view text) {
     }
 }
 
+// `count` empty cells of `style`, where Calc would leave a cell of a Text column without a style.
+void AppendOdsEmptyCells(std::string& to, std::string_view style, std::size_t count) {
+    to += "<table:table-cell table:style-name=\"";
+    to += style;
+    to += count == 1 ? "\"/>"
+                     : "\" table:number-columns-repeated=\"" + std::to_string(count) + "\"/>";
+}
+
 void OdsContent(const TTextSheet& sheet, std::string& xml) {
     xml.reserve(XmlBound(sheet));
     xml =
@@ -331,6 +341,17 @@ void OdsContent(const TTextSheet& sheet, std::string& xml) {
             AppendOdsText(xml, cell);
             xml += "</text:p></table:table-cell>";
         }
+        if (sheet.Rows[r].size() < sheet.Columns)
+            AppendOdsEmptyCells(xml, style, sheet.Columns - sheet.Rows[r].size());
+        xml += "</table:table-row>";
+    }
+    // Calc gives a column's default style only to the cells a sheet writes: the rest of the
+    // sheet's rows are written too, as one repeated row of empty cells, so that what is typed
+    // below the list is text as well.
+    if (sheet.Columns > 0 && sheet.Rows.size() < SheetRows) {
+        xml += "<table:table-row table:number-rows-repeated=\"" +
+               std::to_string(SheetRows - sheet.Rows.size()) + "\">";
+        AppendOdsEmptyCells(xml, "ce1", sheet.Columns);
         xml += "</table:table-row>";
     }
     xml += "</table:table></office:spreadsheet></office:body></office:document-content>";

@@ -31,8 +31,8 @@ struct TTextSheet {
 std::string CellTextProblem(std::string_view text);
 
 // Writes `sheet` as a workbook of `kind` to `out`: every cell that is not empty a text cell, the
-// columns formatted as Text (xlsx: number format 49, "@"; ods: a text data style), their widths
-// from their longest texts. Raises an Exception for a cell CellTextProblem refuses.
+// columns formatted as Text to the sheet's last row (xlsx: number format 49, "@"; ods: a text
+// data style), their widths from their longest texts. Raises an Exception for a cell CellTextProblem refuses.
 void WriteWorkbook(TWorkbookKind kind, const TTextSheet& sheet, std::ostream& out);
 
 } // namespace cadrelo

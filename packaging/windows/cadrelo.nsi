@@ -80,6 +80,30 @@ Var AllUsers ; 1 when installed for all users
     WriteRegDWORD ${ROOT} "${KEY}" "NoRepair" 1
 !macroend
 
+; $R1 is 1 when the folder in $R0 cannot go on PATH: a ";" would split its entry, a quote end it.
+Function CannotBeOnPath
+    StrCpy $R1 0
+    StrLen $R2 $R0
+    StrCpy $R3 0
+    ${DoWhile} $R3 < $R2
+        StrCpy $R4 $R0 1 $R3
+        ${If} $R4 == ";"
+        ${OrIf} $R4 == '"'
+            StrCpy $R1 1
+        ${EndIf}
+        IntOp $R3 $R3 + 1
+    ${Loop}
+FunctionEnd
+
+; The directory page's Next stays off for such a folder.
+Function .onVerifyInstDir
+    StrCpy $R0 $INSTDIR
+    Call CannotBeOnPath
+    ${If} $R1 == 1
+        Abort
+    ${EndIf}
+FunctionEnd
+
 Function .onInit
     SetRegView 64
     StrCpy $AllUsers 0
@@ -129,6 +153,15 @@ Function .onInit
         ${Else}
             StrCpy $INSTDIR $R4
         ${EndIf}
+    ${EndIf}
+    ; A folder that cannot go on PATH is refused before anything is installed: installed there,
+    ; it could be neither put on PATH nor uninstalled.
+    StrCpy $R0 $INSTDIR
+    Call CannotBeOnPath
+    ${If} $R1 == 1
+        MessageBox MB_ICONSTOP 'Cadrelo cannot be installed in "$INSTDIR": a folder whose name holds ";" or a quote cannot go on PATH. Choose another folder.' /SD IDOK
+        SetErrorLevel 2
+        Quit
     ${EndIf}
 FunctionEnd
 

@@ -130,7 +130,7 @@ std::u16string EntryOf(const std::string& folder) {
         throw Exception("Not an absolute folder: " + folder);
     if (wide.find_first_of(L";\"") != std::wstring::npos)
         throw Exception("A folder whose name holds \";\" or a quote cannot go on PATH: " + folder);
-    return {wide.begin(), wide.end()};
+    return PathEntryOf(std::u16string(wide.begin(), wide.end()));
 }
 
 bool ChangePath(const std::string& folder, TPathScope scope, bool add) {

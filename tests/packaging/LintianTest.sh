@@ -2,8 +2,9 @@
 # Packs the test build with scripts/package.sh into a temporary folder and checks the two packages
 # as Debian and the desktops would: lintian without errors or warnings, the desktop entry and the
 # AppStream metadata valid, the command line's package free of Qt, the window's package depending
-# on the X11 platform plugin's package and on the command line, and each package with its
-# copyright, changelog and manual page. Exits 77 (skipped) where the tools are missing.
+# on the X11 platform plugin's package and on the command line, each package with its
+# copyright, changelog and manual page, and the command line's description naming its commands
+# beside the example lists it ships. Exits 77 (skipped) where the tools are missing.
 #   LintianTest.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 source=$1
@@ -48,6 +49,17 @@ for package in "${packages[@]}"; do
     done
     [ -s "$work/$package/usr/share/man/man1/$package.1.gz" ] ||
         problem "$package has no manual page $package(1)"
+done
+
+# The description names every command, and the example lists are where Debian keeps examples.
+description=$(dpkg-deb -f "$work"/dist/cadrelo-cli_*.deb Description)
+for word in generate --replace --prune check plan rekey export encrypt decrypt \
+    /usr/share/doc/cadrelo-cli/examples; do
+    [[ $description == *"$word"* ]] || problem "cadrelo-cli's description does not name $word"
+done
+for example in MACLIST.TXT Standardcfg.dat; do
+    cmp -s "$source/examples/$example" "$work/cadrelo-cli/usr/share/doc/cadrelo-cli/examples/$example" ||
+        problem "cadrelo-cli does not ship examples/$example in /usr/share/doc/cadrelo-cli/examples"
 done
 
 depends_cli=$(dpkg-deb -f "$work"/dist/cadrelo-cli_*.deb Depends)

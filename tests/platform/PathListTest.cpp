@@ -94,14 +94,57 @@ const TSameCase SameCases[] = {
     {u"C:\\", u"C:\\", true},
     // "C:" alone is the drive's current folder, not its root.
     {u"C:\\", u"C:", false},
-    {u"C:\\Tools", u"C:\\Tools ", false},
+    // Windows drops blanks, dots and separators at the end of a folder's name, and takes "/" for
+    // "\\".
+    {u"C:\\Tools", u"C:\\Tools ", true},
+    {u"C:\\Tools\\Cadrelo", u"C:/Tools/Cadrelo", true},
+    {u"C:\\Tools\\Cadrelo", u"c:/tools/cadrelo/", true},
+    {u"C:\\Tools\\Cadrelo", u"C:\\Tools\\Cadrelo. \\. ", true},
+    {u"C:\\Tools\\Cadrelo", u"\"C:\\Tools\\Cadrelo \"", true},
+    {u"C:\\", u"C:/ ", true},
+    {u"\\\\server\\share\\Cadrelo", u"//SERVER/share/cadrelo.", true},
+    // A blank or dot inside a name, or a last "..", is another folder.
+    {u"C:\\Tools\\Cadrelo", u"C:\\Tools \\Cadrelo", false},
+    {u"C:\\Tools\\Cadrelo", u"C:\\Tools\\Cadrelo\\..", false},
+    {u"C:\\Tools", u"C:\\Tools\\Cadrelo\\..", false},
+    {u"C:\\Tools\\Cadrelo", u"C:\\Tools\\Cad.relo", false},
+#ifdef _WIN32
+    // Letters beyond ASCII in any case, as Windows' file system takes them.
+    {u"C:\\Tools\\\u00D3saka\\\u0416", u"c:\\tools\\\u00F3SAKA\\\u0436", true},
+#else
+    {u"C:\\Tools\\\u00D3", u"C:\\Tools\\\u00F3", false},
+#endif
+    {u"C:\\Tools\\\u00D3", u"C:\\Tools\\O", false},
     {u"", u"", false},
     {u"\\", u"", false},
+    {u" . ", u"", false},
 };
 
 TEST(PathList, SameEntry) {
-    for (const auto& c : SameCases)
+    for (const auto& c : SameCases) {
         EXPECT_EQ(SamePathEntry(c.A, c.B), c.Same) << Shown(c.A) << " / " << Shown(c.B);
+        EXPECT_EQ(SamePathEntry(c.B, c.A), c.Same) << Shown(c.B) << " / " << Shown(c.A);
+    }
+}
+
+// The folder is written on PATH as Windows names it, whatever the spelling it was given in.
+TEST(PathList, WritesTheFolderAsWindowsNamesIt) {
+    const struct {
+        std::u16string Folder;
+        std::u16string Entry;
+    } cases[] = {
+        {u"C:\\Tools\\Cadrelo", u"C:\\Tools\\Cadrelo"},
+        {u"C:/Tools/Cadrelo/", u"C:\\Tools\\Cadrelo"},
+        {u"C:\\Tools\\Cadrelo . ", u"C:\\Tools\\Cadrelo"},
+        {u"C:/", u"C:\\"},
+        {u"\\\\server\\share\\", u"\\\\server\\share"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Shown(PathEntryOf(c.Folder)), Shown(c.Entry)) << Shown(c.Folder);
+        EXPECT_EQ(Shown(WithPathEntry(u"D:\\x;" + c.Folder, PathEntryOf(c.Folder))),
+                  Shown(u"D:\\x;" + c.Folder))
+            << Shown(c.Folder);
+    }
 }
 
 } // namespace

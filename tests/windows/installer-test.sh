@@ -132,6 +132,21 @@ fi
 # The folder on the user's PATH once, after what was there; a new terminal finds the command line.
 [ "$(path_value 'HKCU\Environment')" = "REG_EXPAND_SZ:$user_path;$folder" ] ||
     fail "PATH after installing over the older version: $(path_value 'HKCU\Environment' | tail -c 300)"
+# The folder in other spellings that Windows takes for it is not put on PATH a second time, and
+# taken off PATH in any of them.
+slashed=${folder//\\//}
+for spelling in "$slashed" "${folder,,}" "$folder " "$folder\\. " "$slashed/"; do
+    wine "$folder\\cadrelo-cli.exe" install-path --add "$spelling" >/dev/null 2>&1 ||
+        fail "install-path --add '$spelling' failed"
+done
+[ "$(path_value 'HKCU\Environment')" = "REG_EXPAND_SZ:$user_path;$folder" ] ||
+    fail "PATH after adding the folder in other spellings: $(path_value 'HKCU\Environment' | tail -c 300)"
+wine "$folder\\cadrelo-cli.exe" install-path --remove "${slashed^^} " >/dev/null 2>&1 ||
+    fail "install-path --remove failed"
+[ "$(path_value 'HKCU\Environment')" = "REG_EXPAND_SZ:$user_path" ] ||
+    fail "PATH after taking the folder off in another spelling: $(path_value 'HKCU\Environment' | tail -c 300)"
+wine "$folder\\cadrelo-cli.exe" install-path --add "$folder" >/dev/null 2>&1 ||
+    fail "install-path --add '$folder' failed"
 osslsigncode verify -CAfile "$scratch/cert.pem" -in "$unix_folder/uninstall.exe" >"$scratch/verify.txt" 2>&1 ||
     fail "the installed uninstall.exe does not verify: $(tail -3 "$scratch/verify.txt")"
 grep -q "Cadrelo test signer" "$scratch/verify.txt" || fail "uninstall.exe: another signer"
@@ -147,6 +162,16 @@ uninstall "$folder"
     fail "the Start menu folder is left"
 [ "$(cat "$settings")" = "DefaultKey=Abcde123" ] || fail "the settings file was not kept"
 rm -f "$settings"
+
+# A folder whose name holds ";" cannot go on PATH: refused before anything is installed.
+refused='C:\My;Apps\Cadrelo'
+before=$(path_value 'HKCU\Environment')
+status=0
+wine "$scratch/new/cadrelo-$version-setup.exe" /S "/D=$refused" || status=$?
+[ "$status" = 2 ] || fail "the installer into $refused exited with $status, not 2"
+[ ! -e "$(winepath -u 'C:\My;Apps')" ] || fail "installed into $refused: $(find "$(winepath -u 'C:\My;Apps')" | head -5 | tr '\n' ' ')"
+[ -z "$(entry_value InstallLocation)" ] || fail "an entry for $refused: $(entry_value InstallLocation)"
+[ "$(path_value 'HKCU\Environment')" = "$before" ] || fail "PATH changed by the refused installer"
 
 # /D= chooses the folder, one whose name has letters beyond ASCII.
 chosen='C:\Tools\Cadrelo-Ōsaka'

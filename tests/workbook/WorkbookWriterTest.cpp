@@ -200,7 +200,8 @@ const TTextSheet Sheet{"MAC list",
                         {"805E00000009", "", "1E5"},
                         {"000E00000001", "  two blanks before, two after  ", "=1+1"},
                         {"001122334455", "a\tb \t c", "<&>\"'"},
-                        {"0004f2a1b2c6", "Zo\xC3\xAB \xF0\x9F\x93\x9E", "_x0041_ and _X004_"}},
+                        {"0004f2a1b2c6", "Zo\xC3\xAB \xF0\x9F\x93\x9E", "_x0041_ and _X004_"},
+                        {"0004F2A1B2C7", "short row"}},
                        3};
 
 // Every cell given, by its place, with its exact text; empty ones are no cells.
@@ -276,6 +277,15 @@ TEST(WorkbookWriter, OdsHoldsEveryCellAsTextAfterItsStoredMimeType) {
                   std::string::npos)
             << column;
     EXPECT_NE(content.find("style:column-width=\"79mm\""), std::string::npos);
+    // Calc gives a column's default only to the cells written: a short row is written to the
+    // last Text column, and the sheet's other rows, to its last one, as one row of Text cells.
+    EXPECT_NE(content.find("<text:p>short row</text:p></table:table-cell><table:table-cell "
+                           "table:style-name=\"ce1\"/></table:table-row>"),
+              std::string::npos);
+    EXPECT_TRUE(content.ends_with(
+        "<table:table-row table:number-rows-repeated=\"1048569\"><table:table-cell "
+        "table:style-name=\"ce1\" table:number-columns-repeated=\"3\"/></table:table-row>"
+        "</table:table></office:spreadsheet></office:body></office:document-content>"));
 }
 
 // The same sheet makes the same bytes: a deployment exported twice compares equal.
