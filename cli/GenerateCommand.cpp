@@ -1,6 +1,7 @@
 #include "cli/CliCommon.h"
 
 #include "cli/DeploymentOptions.h"
+#include "cli/OwnInputs.h"
 #include "cli/ProgressBar.h"
 #include "generator/GenerationRun.h"
 #include "generator/MacList.h"
@@ -141,6 +142,10 @@ int RunGenerate(const TGenerateOptions& options, TCliIO& io) {
     if (options.Run.ReplaceOtherKeys && !options.Run.Replace)
         throw CLI::ValidationError("--replace-other-keys needs --replace");
     const TDeployment deployment = OpenDeployment(options.Deployment, io);
+    if (options.Run.Replace)
+        RequireInputsAreNoPhoneFiles({{"standard file", deployment.TemplatePath()},
+                                      {"MAC list", options.Deployment.MacList}},
+                                     deployment.Folder(), deployment.FilePrefix());
 
     TStreamLog log(io, options);
     TRunResult result;

@@ -14,6 +14,20 @@ TFileStatus FolderStatus(const std::string& folder) {
     return FileStatus(folder.empty() ? "." : folder);
 }
 
+// Whether `path` is named as a phone's file of `folder`: the name of the prefix, 12 hexadecimal
+// digits and ".dat", in that folder however it is spelt.
+bool NamedAsPhoneFile(const std::string& path, const std::string& folder,
+                      const std::string& prefix) {
+    const std::string pathFolder = FolderOf(path);
+    TMacCode code;
+    return IsPhoneFileName(path.substr(pathFolder.size()), prefix, code) &&
+           IsSameFile(FolderStatus(pathFolder), FolderStatus(folder));
+}
+
+std::string FolderWords(const std::string& folder) {
+    return folder.empty() ? std::string("the current folder") : folder;
+}
+
 } // namespace
 
 void RequireOutIsNoInput(const std::string& out, std::initializer_list<TOwnInput> inputs,
@@ -31,11 +45,8 @@ void RequireOutIsNoPhoneFile(const std::string& out, const std::string& folder,
                              const std::string& prefix) {
     if (out == StandardStream)
         return;
-    const std::string where = folder.empty() ? std::string("the current folder") : folder;
-    const std::string outFolder = FolderOf(out);
-    TMacCode code;
-    if (IsPhoneFileName(out.substr(outFolder.size()), prefix, code) &&
-        IsSameFile(FolderStatus(outFolder), FolderStatus(folder)))
+    const std::string where = FolderWords(folder);
+    if (NamedAsPhoneFile(out, folder, prefix))
         throw Exception("OUT is named as a phone's file of " + where + ": " + out);
     // Another name of a phone's file can only be on the folder's device.
     const TFileStatus written = FileStatus(out);
@@ -48,6 +59,17 @@ void RequireOutIsNoPhoneFile(const std::string& out, const std::string& folder,
         if (const std::string phone = JoinPath(folder, files.Name(i));
             IsSameFile(written, FileStatus(phone, TLinks::Keep)))
             throw Exception("OUT is the phone's file " + phone + " of " + where + ": " + out);
+}
+
+void RequireInputsAreNoPhoneFiles(std::initializer_list<TOwnInput> inputs,
+                                  const std::string& folder, const std::string& prefix) {
+    for (const TOwnInput& input : inputs)
+        if (!input.Path.empty() && input.Path != StandardStream &&
+            NamedAsPhoneFile(input.Path, folder, prefix))
+            throw Exception(std::string("the ") + input.What + " " + input.Path +
+                            " is named as a phone's file of " + FolderWords(folder) +
+                            ", which --replace would write over and --prune remove: give it "
+                            "another name");
 }
 
 } // namespace cadrelo

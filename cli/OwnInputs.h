@@ -29,4 +29,10 @@ void RequireOutIsNoInput(const std::string& out, std::initializer_list<TOwnInput
 void RequireOutIsNoPhoneFile(const std::string& out, const std::string& folder,
                              const std::string& prefix);
 
+// Raises an Exception when an input of a run that replaces and removes phones' files (the standard
+// file, the MAC list) is named as a phone's file of `folder`: --replace would write over it and
+// --prune remove it.
+void RequireInputsAreNoPhoneFiles(std::initializer_list<TOwnInput> inputs,
+                                  const std::string& folder, const std::string& prefix);
+
 } // namespace cadrelo

@@ -1,6 +1,7 @@
 #include "cli/CliCommon.h"
 
 #include "cli/DeploymentOptions.h"
+#include "cli/OwnInputs.h"
 #include "cli/ProgressBar.h"
 #include "generator/MacList.h"
 #include "generator/Plan.h"
@@ -36,6 +37,9 @@ std::string Summary(const TPlanResult& result) {
 // The options are generate's that choose what a run writes, and where.
 int RunPlan(const TDeploymentOptions& options, bool quiet, TCliIO& io) {
     const TDeployment deployment = OpenDeployment(options, io);
+    RequireInputsAreNoPhoneFiles(
+        {{"standard file", deployment.TemplatePath()}, {"MAC list", options.MacList}},
+        deployment.Folder(), deployment.FilePrefix());
 
     // The bar leaves the line before each line of the plan or warning, and for good at the end.
     TProgressBar bar(io, !quiet);

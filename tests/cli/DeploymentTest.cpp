@@ -1440,6 +1440,42 @@ TEST_F(Deployment, NoCommandWritesOverWhatItReads) {
     EXPECT_EQ(fs::status(Dir.Path("list.txt")).permissions(), fs::perms(0600));
 }
 
+// A standard file or MAC list named as a phone's file of the folder is neither written over by
+// --replace nor removed by --prune: generate --replace and plan refuse the run before it starts.
+TEST_F(Deployment, AnInputNamedAsAPhonesFileStopsReplaceAndPlan) {
+    fs::create_directories(Dir.Path("phones"));
+    Dir.Write("phones/0004F2A1B2C1.dat", Tpl);
+    Dir.Write("phones/0004F2A1B2C2.dat", A);
+    Dir.Write("list.txt", A);
+    const std::string refused =
+        " is named as a phone's file of phones, which --replace would write over and --prune "
+        "remove: give it another name\n";
+    const struct {
+        std::vector<std::string> Args;
+        std::string Err;
+    } cases[] = {
+        {{"generate", "--replace", "--prune", "--maclist", "list.txt", "--template",
+          "phones/0004F2A1B2C1.dat", "--output-dir", "phones"},
+         "cadrelo-cli: the standard file phones/0004F2A1B2C1.dat" + refused},
+        {{"plan", "--maclist", "list.txt", "--template", "./phones/../phones/0004F2A1B2C1.dat",
+          "--output-dir", "phones"},
+         "cadrelo-cli: the standard file ./phones/../phones/0004F2A1B2C1.dat" + refused},
+        {{"generate", "--replace", "--maclist", "phones/0004F2A1B2C2.dat", "--template",
+          "Standardcfg.dat", "--output-dir", "phones"},
+         "cadrelo-cli: the MAC list phones/0004F2A1B2C2.dat" + refused},
+    };
+    const auto before = Dir.Contents();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args[0]);
+        std::vector<std::string> args = c.Args;
+        args.insert(args.end(), {"--key-file", "key", "--quiet"});
+        const TCliResult r = RunCliWith(args);
+        EXPECT_EQ(r.Err, c.Err);
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(Dir.Contents(), before);
+    }
+}
+
 // export takes the standard file's folder unless given one, as generate does; export and rekey
 // read only the names the deployment's prefix gives, and say so when the folder holds none (exit
 // 1), leaving an OUT there was as it was; a FILE of rekey that is not there is said to be missing.
