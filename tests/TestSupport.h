@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -93,7 +94,11 @@ public:
         std::ifstream in(FPath / name, std::ios::binary);
         if (!in)
             throw std::runtime_error("cannot read " + name);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        // In one piece: a character at a time through stream iterators costs seconds for a few
+        // megabytes in a test program built without optimisation.
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
     }
 
     bool Exists(const std::string& name) const {
