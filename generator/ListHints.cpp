@@ -223,59 +223,43 @@ std::string_view WithoutLineEnd(std::string_view line) {
     return line;
 }
 
-} // namespace
-
-// Looked at in place, never copied: a line may be very long.
-std::vector<std::string> SpreadsheetHints(std::string_view rawLine, TParseOutcome::TKind kind) {
-    if (kind == TParseOutcome::Comment)
-        return {};
-    const std::string_view line = WithoutLineEnd(rawLine);
-
-    std::vector<std::string> hints;
-    // A line the run takes gets warnings, not hints.
-    if (kind == TParseOutcome::Record)
-        return hints;
-    if (IsQuotedComment(line)) {
-        hints.push_back("Hint: the spreadsheet put this comment line in quotes because it holds a "
-                        "separator, and the quotes hide its \"#\" or \"$\"; remove the quotes "
-                        "around the line so that it starts with the \"#\" or \"$\" again.");
-        return hints;
-    }
-    if (line.find_first_not_of(" \t") == std::string_view::npos) {
-        hints.push_back("Hint: the line is blank, which the list does not allow, though a "
-                        "spreadsheet skips an empty row; remove the line, or start it with # to "
-                        "make it a comment.");
-        return hints;
-    }
+// The hint for a line that is wrong as a whole (a comment in quotes, a blank line, UTF-16 text),
+// or empty when it is not.
+std::string WholeLineHint(std::string_view line) {
+    if (IsQuotedComment(line))
+        return "Hint: the spreadsheet put this comment line in quotes because it holds a "
+               "separator, and the quotes hide its \"#\" or \"$\"; remove the quotes around the "
+               "line so that it starts with the \"#\" or \"$\" again.";
+    if (line.find_first_not_of(" \t") == std::string_view::npos)
+        return "Hint: the line is blank, which the list does not allow, though a spreadsheet "
+               "skips an empty row; remove the line, or start it with # to make it a comment.";
     // UTF-16 without a byte order mark: a NUL byte beside each character.
-    if (std::count(line.begin(), line.end(), '\0') * 3 >=
-        static_cast<std::ptrdiff_t>(line.size())) {
-        hints.push_back(Utf16ListHint);
-        return hints;
-    }
+    if (std::count(line.begin(), line.end(), '\0') * 3 >= static_cast<std::ptrdiff_t>(line.size()))
+        return Utf16ListHint;
+    return {};
+}
 
-    // The field separator the spreadsheet used: semicolons or tabs where they outnumber commas
-    // (a decimal comma may stand in a number).
+// The field separator the spreadsheet used: semicolons or tabs where they outnumber commas (a
+// decimal comma may stand in a number).
+char FieldSeparator(std::string_view line) {
     char separator = ',';
     for (char other : {';', '\t'})
         if (std::count(line.begin(), line.end(), other) >
             std::count(line.begin(), line.end(), separator))
             separator = other;
+    return separator;
+}
+
+// The hint for what a spreadsheet made of the line's MAC, if anything.
+void AddMacHint(std::string_view line, char separator, std::vector<std::string>& hints) {
     const std::size_t end = line.find(separator);
     const std::string_view mac = line.substr(0, end);
-    if (separator != ',')
-        hints.push_back(
-            std::string("Hint: the fields are separated by ") +
-            (separator == ';' ? "semicolons" : "tabs") +
-            "; save the list from the spreadsheet as \"CSV (comma delimited)\", with a comma as "
-            "the field separator.");
     // "6,02E+15" written with a decimal comma reads, up to its comma, as "6".
     const std::string_view number = separator == ',' && end != std::string_view::npos
                                         ? line.substr(0, line.find(',', end + 1))
                                         : mac;
     // A MAC of 12 digits with an "E" among them (805E00000009) lost none.
-    const bool exponent = !IsMac(mac) && (IsExponentForm(mac) || IsExponentForm(number));
-    if (exponent)
+    if (!IsMac(mac) && (IsExponentForm(mac) || IsExponentForm(number)))
         hints.push_back("Hint: the MAC address was turned into a number in exponent form (" +
                         std::string(IsExponentForm(mac) ? mac : number) +
                         ") and its digits are lost; " + TextColumn +
@@ -295,25 +279,51 @@ std::vector<std::string> SpreadsheetHints(std::string_view rawLine, TParseOutcom
                                            "(000E00000001 becomes 0, as other MACs may)"
                                          : "") +
                         "; " + TextColumn + ", and write each MAC with all its 12 digits.");
-    if (separator == ',') {
-        const std::size_t quoted = hints.size();
-        AddQuotedValueHint(line, hints);
-        // A MAC and too few fields after it, or a line of one field: values are missing.
-        const auto fields = static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1;
-        if (hints.size() == quoted && (IsMac(mac) || fields == 1) &&
-            (fields < 5 || (fields > 5 && fields < 9)))
-            hints.push_back(
-                "Hint: the line has " + std::to_string(fields) +
-                (fields == 1 ? " field" : " fields") +
-                ", and a phone's line has 5 (MAC, display name, user name, register name, "
-                "password) or 9 (the same with line 2's four after them): in the spreadsheet, "
-                "fill in the missing cells, or join the line with the next if a value holding "
-                "a line break split it.");
-        if (EndsInEmptyFields(line))
-            hints.push_back("Hint: the line ends in empty fields, as a spreadsheet writes when "
-                            "other rows have nine columns: remove the trailing commas, or save "
-                            "only the columns used.");
-    }
+}
+
+// The hints for the fields of a line separated by commas: quoted values, fields missing, empty
+// fields at its end.
+void AddFieldHints(std::string_view line, std::vector<std::string>& hints) {
+    const std::string_view mac = line.substr(0, line.find(','));
+    const std::size_t quoted = hints.size();
+    AddQuotedValueHint(line, hints);
+    // A MAC and too few fields after it, or a line of one field: values are missing.
+    const auto fields = static_cast<std::size_t>(std::count(line.begin(), line.end(), ',')) + 1;
+    if (hints.size() == quoted && (IsMac(mac) || fields == 1) &&
+        (fields < 5 || (fields > 5 && fields < 9)))
+        hints.push_back("Hint: the line has " + std::to_string(fields) +
+                        (fields == 1 ? " field" : " fields") +
+                        ", and a phone's line has 5 (MAC, display name, user name, register name, "
+                        "password) or 9 (the same with line 2's four after them): in the "
+                        "spreadsheet, fill in the missing cells, or join the line with the next if "
+                        "a value holding a line break split it.");
+    if (EndsInEmptyFields(line))
+        hints.push_back("Hint: the line ends in empty fields, as a spreadsheet writes when other "
+                        "rows have nine columns: remove the trailing commas, or save only the "
+                        "columns used.");
+}
+
+} // namespace
+
+// Looked at in place, never copied: a line may be very long.
+std::vector<std::string> SpreadsheetHints(std::string_view rawLine, TParseOutcome::TKind kind) {
+    // A line the run takes gets warnings, not hints.
+    if (kind != TParseOutcome::Error)
+        return {};
+    const std::string_view line = WithoutLineEnd(rawLine);
+    if (std::string whole = WholeLineHint(line); !whole.empty())
+        return {std::move(whole)};
+    std::vector<std::string> hints;
+    const char separator = FieldSeparator(line);
+    if (separator != ',')
+        hints.push_back(
+            std::string("Hint: the fields are separated by ") +
+            (separator == ';' ? "semicolons" : "tabs") +
+            "; save the list from the spreadsheet as \"CSV (comma delimited)\", with a comma as "
+            "the field separator.");
+    AddMacHint(line, separator, hints);
+    if (separator == ',')
+        AddFieldHints(line, hints);
     return hints;
 }
 
