@@ -202,116 +202,142 @@ TXmlReader::TEvent TXmlReader::NextHere() {
             return Done;
         }
         if (FText[FAt] != '<') {
-            std::size_t lt = FText.find('<', FAt);
-            if (lt == std::string_view::npos && !FEnd) {
-                // A piece of a long text, cut before a reference it may not hold whole.
-                const std::size_t amp = FText.rfind('&');
-                lt = amp != std::string_view::npos && amp >= FAt &&
-                             FText.find(';', amp) == std::string_view::npos
-                         ? amp
-                         : FText.size();
-                if (lt - FAt < 4096)
-                    throw TNeedMore{};
-            }
-            const std::string_view raw =
-                FText.substr(FAt, lt == std::string_view::npos ? lt : lt - FAt);
-            FAt = lt == std::string_view::npos ? FText.size() : lt;
-            if (FOpen.empty()) {
-                for (char c : raw)
-                    if (!IsBlank(c))
-                        Fail("text outside the root element");
-                continue;
-            }
-            FValue.clear();
-            Decode(raw, FValue);
-            return Text;
+            if (TextHere())
+                return Text;
+            continue;
         }
         // Enough to tell the kinds of markup apart.
         if (FText.size() - FAt < 9 && !FEnd)
             throw TNeedMore{};
         const std::string_view rest = FText.substr(FAt);
-        if (rest.starts_with("<?")) {
-            SkipPast("?>", "processing instruction");
-        } else if (rest.starts_with("<!--")) {
-            FAt += 4;
-            SkipPast("-->", "comment");
-        } else if (rest.starts_with("<![CDATA[")) {
-            if (FOpen.empty())
-                Fail("character data outside the root element");
-            FAt += 9;
-            const std::size_t from = FAt;
-            SkipPast("]]>", "character data section");
-            FValue.assign(FText.substr(from, FAt - 3 - from));
-            return Text;
-        } else if (rest.starts_with("<!")) {
-            // A document type may declare entities that expand without bound.
-            Fail("a document type declaration, which no workbook needs");
-        } else if (rest.starts_with("</")) {
-            FAt += 2;
-            const std::string_view name = TakeName();
-            SkipBlanks();
-            if (FAt >= FText.size())
-                AtEnd("a malformed end tag");
-            if (FText[FAt] != '>')
-                Fail("a malformed end tag");
-            ++FAt;
-            if (FOpen.empty() || FOpen.back() != name)
-                Fail("an end tag that closes no open element");
-            FName.assign(LocalName(name));
-            FOpen.pop_back();
-            return End;
-        } else {
-            if (FOpen.empty() && FRootSeen)
-                Fail("a second root element");
-            ++FAt;
-            const std::string_view name = TakeName();
-            FAttributes.clear();
-            for (;;) {
-                SkipBlanks();
-                if (FAt >= FText.size() || (FText[FAt] == '/' && FAt + 1 >= FText.size()))
-                    AtEnd("an unfinished start tag");
-                if (FText[FAt] == '>' || FText.substr(FAt).starts_with("/>"))
-                    break;
-                if (FAttributes.size() >= MostXmlAttributes)
-                    Fail("too many attributes");
-                const std::string_view attribute = TakeName();
-                SkipBlanks();
-                if (FAt >= FText.size())
-                    AtEnd("an attribute without a value");
-                if (FText[FAt] != '=')
-                    Fail("an attribute without a value");
-                ++FAt;
-                SkipBlanks();
-                if (FAt >= FText.size())
-                    AtEnd("an attribute value without quotes");
-                if (FText[FAt] != '"' && FText[FAt] != '\'')
-                    Fail("an attribute value without quotes");
-                const char quote = FText[FAt++];
-                const std::size_t close = FText.find(quote, FAt);
-                if (close == std::string_view::npos)
-                    AtEnd("an unfinished attribute value");
-                const std::string_view raw = FText.substr(FAt, close - FAt);
-                if (raw.find('<') != std::string_view::npos)
-                    Fail("a '<' in an attribute value");
-                std::string value;
-                Decode(raw, value);
-                FAttributes.emplace_back(std::string(attribute), std::move(value));
-                FAt = close + 1;
-            }
-            if (FOpen.size() >= DeepestXml)
-                Fail("elements nested too deep");
-            FOpen.emplace_back(name);
-            FName.assign(LocalName(name));
-            FRootSeen = true;
-            if (FText[FAt] == '/') {
-                FAt += 2;
-                FPendingEnd = true;
-            } else {
-                ++FAt;
-            }
-            return Start;
+        if (rest.starts_with("</"))
+            return EndTagHere();
+        if (rest.starts_with("<?") || rest.starts_with("<!")) {
+            if (OtherMarkupHere(rest))
+                return Text;
+            continue;
         }
+        return StartTagHere();
     }
+}
+
+bool TXmlReader::TextHere() {
+    std::size_t lt = FText.find('<', FAt);
+    if (lt == std::string_view::npos && !FEnd) {
+        // A piece of a long text, cut before a reference it may not hold whole.
+        const std::size_t amp = FText.rfind('&');
+        lt = amp != std::string_view::npos && amp >= FAt &&
+                     FText.find(';', amp) == std::string_view::npos
+                 ? amp
+                 : FText.size();
+        if (lt - FAt < 4096)
+            throw TNeedMore{};
+    }
+    const std::string_view raw = FText.substr(FAt, lt == std::string_view::npos ? lt : lt - FAt);
+    FAt = lt == std::string_view::npos ? FText.size() : lt;
+    if (FOpen.empty()) {
+        for (char c : raw)
+            if (!IsBlank(c))
+                Fail("text outside the root element");
+        return false;
+    }
+    FValue.clear();
+    Decode(raw, FValue);
+    return true;
+}
+
+bool TXmlReader::OtherMarkupHere(std::string_view rest) {
+    if (rest.starts_with("<?")) {
+        SkipPast("?>", "processing instruction");
+        return false;
+    }
+    if (rest.starts_with("<!--")) {
+        FAt += 4;
+        SkipPast("-->", "comment");
+        return false;
+    }
+    if (!rest.starts_with("<![CDATA["))
+        // A document type may declare entities that expand without bound.
+        Fail("a document type declaration, which no workbook needs");
+    if (FOpen.empty())
+        Fail("character data outside the root element");
+    FAt += 9;
+    const std::size_t from = FAt;
+    SkipPast("]]>", "character data section");
+    FValue.assign(FText.substr(from, FAt - 3 - from));
+    return true;
+}
+
+TXmlReader::TEvent TXmlReader::EndTagHere() {
+    FAt += 2;
+    const std::string_view name = TakeName();
+    SkipBlanks();
+    if (FAt >= FText.size())
+        AtEnd("a malformed end tag");
+    if (FText[FAt] != '>')
+        Fail("a malformed end tag");
+    ++FAt;
+    if (FOpen.empty() || FOpen.back() != name)
+        Fail("an end tag that closes no open element");
+    FName.assign(LocalName(name));
+    FOpen.pop_back();
+    return End;
+}
+
+TXmlReader::TEvent TXmlReader::StartTagHere() {
+    if (FOpen.empty() && FRootSeen)
+        Fail("a second root element");
+    ++FAt;
+    const std::string_view name = TakeName();
+    FAttributes.clear();
+    for (;;) {
+        SkipBlanks();
+        if (FAt >= FText.size() || (FText[FAt] == '/' && FAt + 1 >= FText.size()))
+            AtEnd("an unfinished start tag");
+        if (FText[FAt] == '>' || FText.substr(FAt).starts_with("/>"))
+            break;
+        TakeAttribute();
+    }
+    if (FOpen.size() >= DeepestXml)
+        Fail("elements nested too deep");
+    FOpen.emplace_back(name);
+    FName.assign(LocalName(name));
+    FRootSeen = true;
+    if (FText[FAt] == '/') {
+        FAt += 2;
+        FPendingEnd = true;
+    } else {
+        ++FAt;
+    }
+    return Start;
+}
+
+void TXmlReader::TakeAttribute() {
+    if (FAttributes.size() >= MostXmlAttributes)
+        Fail("too many attributes");
+    const std::string_view attribute = TakeName();
+    SkipBlanks();
+    if (FAt >= FText.size())
+        AtEnd("an attribute without a value");
+    if (FText[FAt] != '=')
+        Fail("an attribute without a value");
+    ++FAt;
+    SkipBlanks();
+    if (FAt >= FText.size())
+        AtEnd("an attribute value without quotes");
+    if (FText[FAt] != '"' && FText[FAt] != '\'')
+        Fail("an attribute value without quotes");
+    const char quote = FText[FAt++];
+    const std::size_t close = FText.find(quote, FAt);
+    if (close == std::string_view::npos)
+        AtEnd("an unfinished attribute value");
+    const std::string_view raw = FText.substr(FAt, close - FAt);
+    if (raw.find('<') != std::string_view::npos)
+        Fail("a '<' in an attribute value");
+    std::string value;
+    Decode(raw, value);
+    FAttributes.emplace_back(std::string(attribute), std::move(value));
+    FAt = close + 1;
 }
 
 } // namespace cadrelo

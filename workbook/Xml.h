@@ -59,6 +59,15 @@ public:
 private:
     struct TNeedMore {};
     TEvent NextHere();
+    // The text at FAt, up to the next markup; false for blanks outside the root, passed over.
+    bool TextHere();
+    // The markup at FAt that is not a tag: false for what is passed over (a comment, a
+    // processing instruction), true for character data, now the value.
+    bool OtherMarkupHere(std::string_view rest);
+    TEvent EndTagHere();
+    TEvent StartTagHere();
+    // One attribute of a start tag at FAt, added to FAttributes.
+    void TakeAttribute();
     // Fails with `what` where the whole text is here, or asks for more where more may come.
     [[noreturn]] void AtEnd(const std::string& what) const;
     // Reads more from the source, keeping what was read from `keep` on; false at its end.
