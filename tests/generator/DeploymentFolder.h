@@ -1,0 +1,207 @@
+#pragma once
+
+// A deployment in a temporary folder, for the tables of plan, replace, prune, rekey and export:
+// the standard file, a folder "phones" of the phones' files, the list; what the run writes for a
+// line, built from the file format by hand and encrypted by OpenSSL where the tests have it; and
+// what a run tells its log, each event as a short line. Header-only.
+
+#include "cipher/RunKey.h"
+#include "generator/Deployment.h"
+#include "generator/GenerationRun.h"
+#include "generator/Plan.h"
+#include "generator/Staging.h"
+
+#include "tests/TestSupport.h"
+#ifdef CADRELO_TEST_OPENSSL
+#include "tests/OpenSslDes.h"
+#endif
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace cadrelo::testsupport {
+
+inline const std::string KeyA = "Abcde123";
+inline const std::string KeyB = "Other456";
+inline const std::string KeyC = "Third789";
+inline const std::string StandardText = "[line1]\nph1Realm1Active=1\nph1Realm1Port=5060\n";
+
+// The list line of the phone `mac` whose password is `pass` (no line end).
+inline std::string Line(const std::string& mac, const std::string& pass) {
+    return mac + ",Anna," + mac.substr(8) + ",reg," + pass;
+}
+
+// The text the run writes for that line from StandardText: its lines with CR LF, the account
+// block after the key line.
+inline std::string PhoneText(const std::string& mac, const std::string& pass) {
+    return "[line1]\r\nph1Realm1Active=1\r\nph1Realm1DisplayName=Anna\r\nph1Realm1UserName=" +
+           mac.substr(8) + "\r\nph1Realm1RegisterName=reg\r\nph1Realm1RegisterPass=" + pass +
+           "\r\nph1Realm1Port=5060\r\n";
+}
+
+// `text` as the file format holds it under `key`: padded with blanks and CR LF to whole blocks
+// (none for a whole block; 6 - r blanks for a rest r of 1 to 6, 7 for 7), then a length block that
+// counts no bytes, each block DES-ECB. Plain (no key): the text as it is.
+inline std::string FileOfText(std::string text, const std::string& key) {
+    if (key.empty())
+        return text;
+    const std::size_t rest = text.size() % 8;
+    if (rest != 0)
+        text += std::string(rest == 7 ? 7 : 6 - rest, ' ') + "\r\n";
+    text += std::string(8, '\0');
+#ifdef CADRELO_TEST_OPENSSL
+    return OpenSslEcb(KeyFromText(key), text, true);
+#else
+    // No OpenSSL in the Windows build: the bytes of the program's own cipher (its published
+    // vectors run there).
+    text.resize(text.size() - 8);
+    return StageAndEncrypt(text, TRunKey(key));
+#endif
+}
+
+// What the run writes for the line Line(mac, pass) under `key` (none: plain).
+inline std::string PhoneFile(const std::string& mac, const std::string& pass,
+                             const std::string& key) {
+    return FileOfText(PhoneText(mac, pass), key);
+}
+
+// `text` with every name in `folder` (its path and separator) given as the name alone.
+inline std::string WithoutFolder(std::string text, const std::string& folder) {
+    for (std::size_t at; (at = text.find(folder)) != std::string::npos;)
+        text.erase(at, folder.size());
+    return text;
+}
+
+// What a run tells its log, one short line per event, the phones' folder left out of the names:
+// "wrote F", "replaced F", "unchanged F", "left F: why", "renamed F to G", "removed F",
+// "failed F: why", "settled: ACTION F as G"; the run log's own messages as "log: TEXT" (without CR
+// LF); the end marker as "done".
+class TEventLog : public RunLog {
+public:
+    explicit TEventLog(std::string folder) : FFolder(std::move(folder)) {}
+    void AppendText(const std::string& text) override {
+        std::string t = Short(text);
+        while (t.ends_with("\r\n"))
+            t.resize(t.size() - 2);
+        Events.push_back("log: " + t);
+    }
+    void AddLine(const std::string& text) override {
+        Events.push_back(text == "# Done ! " ? "done" : "line: " + text);
+    }
+    void CreateFailed(const std::string& file, const std::string& reason) override {
+        Events.push_back("failed " + Short(file) + ": " + reason);
+    }
+    void FileWritten(const std::string& file, bool replaced) override {
+        Events.push_back((replaced ? "replaced " : "wrote ") + Short(file));
+    }
+    void FileUnchanged(const std::string& file) override {
+        Events.push_back("unchanged " + Short(file));
+    }
+    void FileLeft(const std::string& file, const std::string& reason) override {
+        Events.push_back("left " + Short(file) + ": " + reason);
+    }
+    void FileRenamed(const std::string& from, const std::string& to) override {
+        Events.push_back("renamed " + Short(from) + " to " + Short(to));
+    }
+    void FileRemoved(const std::string& file) override {
+        Events.push_back("removed " + Short(file));
+    }
+    void LeftOverSettled(const TLeftOver& settled) override {
+        static const char* const actions[] = {"removed", "put back", "kept", "finished"};
+        Events.push_back(std::string("settled: ") + actions[settled.Action] + " " +
+                         Short(settled.File) +
+                         (settled.Name.empty() ? "" : " as " + Short(settled.Name)));
+    }
+    // The events but the end marker, each followed by LF.
+    std::string Text() const {
+        std::string text;
+        for (const std::string& event : Events)
+            if (event != "done")
+                text += event + "\n";
+        return text;
+    }
+    std::vector<std::string> Events;
+
+private:
+    std::string Short(const std::string& text) const { return WithoutFolder(text, FFolder); }
+    std::string FFolder;
+};
+
+// What a plan said, on standard output and on its warnings' stream, and counted.
+struct TPlanSaid {
+    std::string Out, Warnings;
+    TPlanResult Result;
+};
+
+// The deployment of the folder "phones" with the standard file StandardText, in a temporary
+// folder.
+class TDeploymentFolder {
+public:
+    TDeploymentFolder() {
+        Dir.Write("Standardcfg.dat", StandardText);
+        std::filesystem::create_directory(Dir.Path("phones"));
+    }
+
+    // The deployment of the folder "phones" and the list `list` of the temporary folder, under
+    // `key` (none: plain), its names of `prefix`.
+    TDeployment At(const std::string& key, const std::string& list = "MACLIST.TXT",
+                   const std::string& prefix = "") const {
+        return TDeployment(
+            {Dir.Path(list), nullptr, Dir.Path("Standardcfg.dat"), Dir.Path("phones"), prefix},
+            !key.empty(), key);
+    }
+
+    // The start of every phone's file's path: the folder and its separator.
+    std::string Folder() const {
+        const std::string name = At("").FileName("0004F2000000");
+        return name.substr(0, name.size() - std::string("0004F2000000.dat").size());
+    }
+
+    // `lines`, each with LF, as the list MACLIST.TXT.
+    void List(const std::vector<std::string>& lines) const {
+        std::string list;
+        for (const std::string& line : lines)
+            list += line + "\n";
+        Dir.Write("MACLIST.TXT", list);
+    }
+
+    // The run over the list MACLIST.TXT under `key`, its events in `log`.
+    TRunResult Generate(const std::string& key, const TRunOptions& options, TEventLog& log) const {
+        return GenerateConfigurations(At(key), options, log);
+    }
+
+    // The phones' files generate writes for `lines` under `key` (none: plain), through a list of
+    // their own.
+    void Made(const std::vector<std::string>& lines, const std::string& key) const {
+        std::string list;
+        for (const std::string& line : lines)
+            list += line + "\n";
+        Dir.Write("made.txt", list);
+        TEventLog log(Folder());
+        const TRunResult result = GenerateConfigurations(At(key, "made.txt"), {}, log);
+        ASSERT_EQ(result.Written, lines.size()) << log.Text();
+    }
+
+    // What plan says of the list MACLIST.TXT under `key`.
+    TPlanSaid Plan(const std::string& key) const {
+        std::ostringstream out, warnings;
+        TPlanSaid said;
+        said.Result = PlanDeployment(At(key), out, &warnings);
+        said.Out = WithoutFolder(out.str(), Folder());
+        said.Warnings = warnings.str();
+        return said;
+    }
+
+    std::string Phone(const std::string& name) const { return Dir.Read("phones/" + name); }
+    void Put(const std::string& name, const std::string& bytes) const {
+        Dir.Write("phones/" + name, bytes);
+    }
+
+    TTempDir Dir;
+};
+
+} // namespace cadrelo::testsupport
