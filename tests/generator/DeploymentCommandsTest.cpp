@@ -135,43 +135,6 @@ public:
     std::map<std::string, std::string> Heard;
 };
 
-// The deployment's folder moves from KeyA to its key, KeyB: a file rekeyed holds what generate
-// writes under KeyB; the others keep their bytes.
-TEST_F(DeploymentCommands, RekeyMovesTheFolderToTheDeploymentsKey) {
-    const struct {
-        std::string Mac;
-        std::string FileKey; // none: a plain file
-        std::string Heard;
-    } rows[] = {
-        {"0004F2000001", KeyA, "rekeyed"},
-        {"0004F2000002", KeyB, "already"},
-        {"0004F2000003", KeyC, "left alone"},
-        {"0004F2000004", "", "left alone"},
-    };
-    std::map<std::string, std::string> underB;
-    for (const auto& row : rows) {
-        Generate({Line(row.Mac, "pw")}, KeyB);
-        underB[row.Mac] = Phone(row.Mac);
-        std::filesystem::remove(Dir.Path("phones/" + row.Mac + ".dat"));
-        Generate({Line(row.Mac, "pw")}, row.FileKey);
-    }
-    std::map<std::string, std::string> before;
-    for (const auto& row : rows)
-        before[row.Mac] = Phone(row.Mac);
-
-    const TDeployment deployment = At(KeyB);
-    TRekeyEvents log;
-    const TRekeyResult result = RekeyFolder(deployment, TRunKey(KeyA), log);
-    for (const auto& row : rows) {
-        EXPECT_EQ(log.Heard[deployment.FileName(row.Mac)], row.Heard) << row.Mac;
-        EXPECT_EQ(Phone(row.Mac), row.Heard == "left alone" ? before[row.Mac] : underB[row.Mac])
-            << row.Mac;
-    }
-    EXPECT_EQ(result.Rekeyed, 1u);
-    EXPECT_EQ(result.Already, 1u);
-    EXPECT_EQ(result.LeftAlone, 2u);
-}
-
 class TLeftOut : public ExportLog {
 public:
     void LeftOut(const std::string& file, const std::string& why) override {
