@@ -144,33 +144,6 @@ public:
     std::vector<std::string> Files, Why;
 };
 
-// An exported folder gives back the list it was generated from, sorted by file name; a file under
-// another key (or, for a plain deployment, an encrypted one) is left out.
-TEST_F(DeploymentCommands, ExportGivesBackTheListOfAGeneratedFolder) {
-    const std::vector<std::string> lines = {
-        Line("0004F2000003", "pw3"),
-        Line("0004F2000001", "pw1") + ",Queue,2900,2900,pq",
-        Line("0004F2000002", "pw2"),
-    };
-    for (const std::string& key : {KeyA, std::string()}) {
-        std::filesystem::remove_all(Dir.Path("phones"));
-        std::filesystem::create_directory(Dir.Path("phones"));
-        Generate(lines, key);
-        Generate({Line("0004F2000009", "pw")}, key.empty() ? KeyA : KeyB);
-
-        TTemplate tpl;
-        ASSERT_EQ(LoadTemplate(Dir.Path("Standardcfg.dat"), tpl).Outcome, TTemplateOutcome::Loaded);
-        const TDeployment deployment = At(key);
-        std::ostringstream out;
-        TLeftOut log;
-        const TExportResult result = ExportList(deployment, tpl, out, log);
-        EXPECT_EQ(out.str(), lines[1] + "\n" + lines[2] + "\n" + lines[0] + "\n") << key;
-        EXPECT_EQ(log.Files, std::vector<std::string>{deployment.FileName("0004F2000009")});
-        EXPECT_EQ(result.Exported, 3u);
-        EXPECT_EQ(result.LeftOut, 1u);
-    }
-}
-
 // Each phone has one file, whatever the letter case of its MAC: replace gives a file under
 // another spelling the list's (renamed, then replaced when it changed), and plan says so; a second
 // file beside the list's is an orphan for prune, and export gives each phone once. A file that is

@@ -5,11 +5,11 @@
 // line, built from the file format by hand and encrypted by OpenSSL where the tests have it; and
 // what a run tells its log, each event as a short line. Header-only.
 
+#include "cipher/LbCipher.h"
 #include "cipher/RunKey.h"
 #include "generator/Deployment.h"
 #include "generator/GenerationRun.h"
 #include "generator/Plan.h"
-#include "generator/Staging.h"
 
 #include "tests/TestSupport.h"
 #ifdef CADRELO_TEST_OPENSSL
@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -43,24 +44,42 @@ inline std::string PhoneText(const std::string& mac, const std::string& pass) {
            "\r\nph1Realm1Port=5060\r\n";
 }
 
-// `text` as the file format holds it under `key`: padded with blanks and CR LF to whole blocks
-// (none for a whole block; 6 - r blanks for a rest r of 1 to 6, 7 for 7), then a length block that
-// counts no bytes, each block DES-ECB. Plain (no key): the text as it is.
+// The DES-ECB blocks of `bytes` under `key`: OpenSSL's where the tests have it; else (the Windows
+// build) the program's own block cipher, whose published vectors run there.
+inline std::string EcbBlocks(std::string bytes, const std::string& key) {
+#ifdef CADRELO_TEST_OPENSSL
+    return OpenSslEcb(KeyFromText(key), bytes, true);
+#else
+    const TRunKey runKey(key);
+    for (std::size_t at = 0; at + 8 <= bytes.size(); at += 8) {
+        TDESBlock block;
+        std::memcpy(block.data(), bytes.data() + at, 8);
+        EncryptDES(runKey.Encryption(), block);
+        std::memcpy(bytes.data() + at, block.data(), 8);
+    }
+    return bytes;
+#endif
+}
+
+// `text` in the file format as encrypt writes it: its whole blocks, then a length block that holds
+// the rest, zeros, and the rest's length in its last byte.
+inline std::string EncryptFormat(const std::string& text, const std::string& key) {
+    const std::size_t whole = text.size() / 8 * 8;
+    std::string last = text.substr(whole) + std::string(8 - (text.size() - whole), '\0');
+    last[7] = static_cast<char>(text.size() - whole);
+    return EcbBlocks(text.substr(0, whole) + last, key);
+}
+
+// `text` as the run writes it under `key`: padded with blanks and CR LF to whole blocks (none for
+// a whole block; 6 - r blanks for a rest r of 1 to 6, 7 for 7), then a length block that counts no
+// bytes, each block DES-ECB. Plain (no key): the text as it is.
 inline std::string FileOfText(std::string text, const std::string& key) {
     if (key.empty())
         return text;
     const std::size_t rest = text.size() % 8;
     if (rest != 0)
         text += std::string(rest == 7 ? 7 : 6 - rest, ' ') + "\r\n";
-    text += std::string(8, '\0');
-#ifdef CADRELO_TEST_OPENSSL
-    return OpenSslEcb(KeyFromText(key), text, true);
-#else
-    // No OpenSSL in the Windows build: the bytes of the program's own cipher (its published
-    // vectors run there).
-    text.resize(text.size() - 8);
-    return StageAndEncrypt(text, TRunKey(key));
-#endif
+    return EcbBlocks(text + std::string(8, '\0'), key);
 }
 
 // What the run writes for the line Line(mac, pass) under `key` (none: plain).
