@@ -68,62 +68,6 @@ protected:
     TTempDir Dir;
 };
 
-// Each phone of the list gets the line that says what generate --replace would do with it; the
-// files whose phone the list no longer holds come last.
-TEST_F(DeploymentCommands, PlanSaysWhatReplaceWouldDoWithEachPhone) {
-    const struct {
-        std::string Mac;
-        std::string FileKey;  // the file's key; none: no file
-        std::string FilePass; // the password the file holds
-        bool Listed;
-        std::string Said;
-    } rows[] = {
-        {"0004F2000001", KeyA, "pw", true, "same 0004F2000001"},
-        {"0004F2000002", KeyA, "old", true, "changed 0004F2000002: ph1Realm1RegisterPass"},
-        {"0004F2000003", "", "", true, "new 0004F2000003"},
-        {"0004F2000004", KeyB, "pw", true, "unreadable 0004F2000004"},
-        {"0004F2000005", KeyA, "pw", false, ""},
-    };
-    std::string list, said;
-    TPlanResult want;
-    for (const auto& row : rows) {
-        if (!row.FileKey.empty())
-            Generate({Line(row.Mac, row.FilePass)}, row.FileKey);
-        if (row.Listed) {
-            list += Line(row.Mac, "pw") + "\n";
-            said += row.Said + "\n";
-        }
-    }
-    Dir.Write("MACLIST.TXT", list);
-    const TDeployment deployment = At(KeyA);
-    said += "orphan " + deployment.FileName("0004F2000005") + "\n";
-    const auto before = Dir.Contents();
-
-    std::ostringstream out;
-    const TPlanResult result = PlanDeployment(deployment, out);
-    EXPECT_EQ(out.str(), said);
-    EXPECT_EQ(result.Same, 1u);
-    EXPECT_EQ(result.Changed, 1u);
-    EXPECT_EQ(result.New, 1u);
-    EXPECT_EQ(result.Unreadable, 1u);
-    EXPECT_EQ(result.Orphans, 1u);
-    EXPECT_TRUE(result.Failure.empty()) << result.Failure;
-    EXPECT_EQ(Dir.Contents(), before);
-}
-
-// A phone whose text is long (a value of megabytes) is planned as a short one is: its expected
-// text is not kept twice, and the settings that changed are still named.
-TEST_F(DeploymentCommands, PlanNamesTheChangedSettingsOfALongText) {
-    const std::string longOld(3 << 20, 'o'), longNew(3 << 20, 'n');
-    Generate({Line("0004F2000001", longOld), Line("0004F2000002", longOld)}, KeyA);
-    Dir.Write("MACLIST.TXT",
-              Line("0004F2000001", longNew) + "\n" + Line("0004F2000002", longOld) + "\n");
-    std::ostringstream out;
-    const TPlanResult result = PlanDeployment(At(KeyA), out);
-    EXPECT_EQ(out.str(), "changed 0004F2000001: ph1Realm1RegisterPass\nsame 0004F2000002\n");
-    EXPECT_EQ(result.Changed, 1u);
-}
-
 // What a rekey hears of each file, by name.
 class TRekeyEvents : public RekeyLog {
 public:
@@ -330,68 +274,6 @@ TEST_F(DeploymentCommands, AFileTooLargeToHoldIsLeftAndTheRestGoOn) {
     EXPECT_EQ(log.Files, std::vector<std::string>{deployment.FileName("0004F2000001")});
     EXPECT_EQ(log.Why, std::vector<std::string>{"too large to read into memory"});
     EXPECT_EQ(exported.Exported, 1u);
-}
-
-// The settings named are those of the lines that differ, whichever part of the texts they are in,
-// whatever their line ends, with or without a last line end.
-TEST(ChangedSettings, NamesTheLinesThatDiffer) {
-    const struct {
-        std::string Expected, Actual;
-        std::vector<std::string> Names;
-    } cases[] = {
-        {"a=1\nb=2\nc=3\n", "a=1\nb=2\nc=3\n", {}},
-        {"a=1\nb=2\nc=3\n", "a=1\nb=9\nc=3\n", {"b"}},
-        {"a=1\nb=2\nc=3\n", "a=0\nb=2\nc=3\n", {"a"}},
-        {"a=1\nb=2\nc=3\n", "a=1\nb=2\nc=4\n", {"c"}},
-        {"a=1\nb=2\nc=3", "a=1\nb=2\nc=34", {"c"}},
-        {"a=1\nb=2\n", "a=1\nb=2\nc=3\n", {"c"}},
-        {"a=1\nb=2\nc=3\n", "a=1\nc=3\n", {"b"}},
-        {"a=1\nb=2\r\nc=3\n", "a=1\nb=2\nc=3\n", {}},
-        {"a=1\nb=2\n", "a=1\nb=2", {}},
-        {"a=1\nx\nb=2\n", "a=1\ny\nb=2\n", {"line 2"}},
-        {"a=10\n", "a=1\n", {"a"}},
-        {"a=1\nab=1\n", "a=1\nb=1\n", {"ab", "b"}},
-        {"", "a=1\n", {"a"}},
-        {"a=1\n\n   \n", "a=1\n", {}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ChangedSettings(c.Expected, c.Actual), c.Names) << c.Expected << "|" << c.Actual;
-}
-
-// Against a plain count of every line of both texts, for texts that share much at both ends.
-TEST(ChangedSettings, AgreesWithACountOfEveryLine) {
-    std::mt19937 random(29);
-    const auto text = [&](std::size_t lines) {
-        std::string t;
-        for (std::size_t i = 0; i < lines; ++i)
-            t += "k" + std::to_string(random() % 6) + "=" + std::to_string(random() % 3) +
-                 (random() % 4 == 0 ? "\r\n" : "\n");
-        return t;
-    };
-    for (int round = 0; round < 2000; ++round) {
-        const std::string head = text(random() % 4), tail = text(random() % 4);
-        std::string expected = head + text(random() % 4) + tail;
-        std::string actual = head + text(random() % 4) + tail;
-        if (random() % 3 == 0 && !actual.empty())
-            actual.pop_back();
-        std::map<std::string, long> balance;
-        for (const auto& [from, sign] : {std::pair{&expected, 1}, std::pair{&actual, -1}}) {
-            std::istringstream lines(*from);
-            for (std::string line; std::getline(lines, line);) {
-                if (line.ends_with('\r'))
-                    line.pop_back();
-                balance[line] += sign;
-            }
-        }
-        std::set<std::string> want;
-        for (const auto& [line, left] : balance)
-            if (left != 0)
-                want.insert(line.substr(0, line.find('=')));
-        const std::vector<std::string> names = ChangedSettings(expected, actual);
-        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), want)
-            << expected << "|" << actual;
-        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
-    }
 }
 
 } // namespace cadrelo

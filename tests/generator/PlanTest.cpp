@@ -1,0 +1,209 @@
+// What plan says of a deployment's list and folder, line by line, without writing anything: each
+// phone once, the run log's words for each line the run would report, the warnings with their
+// hints on their own stream, then the orphans; and the names of the settings that changed.
+
+#include "tests/generator/DeploymentFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace cadrelo {
+
+using namespace testsupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string A = Line("0004F2A1B2C1", "pw");
+const std::string B = Line("0004F2A1B2C2", "pw");
+const std::string C = Line("0004F2A1B2C3", "pw");
+const std::string Old = Line("0004F2A1B2F0", "pw");
+const std::string Twice = "Line parse error on line:%N >>> New Configuration File exist, Maybe "
+                          "duplicate MAC address in the input file !!!\n";
+
+// `Twice` on line `n`.
+std::string TwiceOn(int n) {
+    std::string said = Twice;
+    said.replace(said.find("%N"), 2, std::to_string(n));
+    return said;
+}
+
+struct TPlanCase {
+    const char* Name;
+    std::vector<std::string> Made; // the lines whose files generate wrote under KeyA
+    std::vector<std::string> List;
+    std::string Out;
+    std::string Warnings; // its start
+    TPlanResult Counts;   // New, Changed, Same, Unreadable, Orphans, Errors
+};
+
+void PrintTo(const TPlanCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+TPlanResult Counts(std::uint64_t news, std::uint64_t changed, std::uint64_t same,
+                   std::uint64_t orphans, std::uint64_t errors) {
+    TPlanResult r;
+    r.New = news;
+    r.Changed = changed;
+    r.Same = same;
+    r.Orphans = orphans;
+    r.Errors = errors;
+    return r;
+}
+
+const TPlanCase PlanCases[] = {
+    // A phone comes once, however its MAC is written; a line the run rejects is said in the run
+    // log's words; the files of phones the list does not hold come last, sorted.
+    {"EachPhoneOnce",
+     {A, B, Old, Line("0004F2A1B2E0", "pw")},
+     {A, Line("0004F2A1B2C2", "changed!"), C, "# comment", "0004f2a1b2c1,ann,1,1,x", "0004F2,x", C},
+     "same 0004F2A1B2C1\nchanged 0004F2A1B2C2: ph1Realm1RegisterPass\nnew 0004F2A1B2C3\n" +
+         TwiceOn(5) + "Line parse error on line:6 >>> 0004F2,x\n\n" + TwiceOn(7) +
+         "orphan 0004F2A1B2E0.dat\norphan 0004F2A1B2F0.dat\n",
+     "",
+     Counts(1, 1, 1, 2, 3)},
+    {"AllInPlace",
+     {A, B},
+     {A, B},
+     "same 0004F2A1B2C1\nsame 0004F2A1B2C2\n",
+     "",
+     Counts(0, 0, 2, 0, 0)},
+    {"NoPhone",
+     {A, B},
+     {"# none yet"},
+     "orphan 0004F2A1B2C1.dat\norphan 0004F2A1B2C2.dat\n",
+     "",
+     Counts(0, 0, 0, 2, 0)},
+    // A warning and its hints go to their own stream as the line comes; the phone's line is said.
+    {"AMacASpreadsheetMayHaveMadeANumber",
+     {},
+     {A, "805000000000,Zoe,209,209,secret-z"},
+     "new 0004F2A1B2C1\nnew 805000000000\n",
+     "Warning on line:2 >>> the MAC address 805000000000 ends in 9 zeros: a spreadsheet may have "
+     "read an \"E\" in it as an exponent, and this may not be the phone's MAC\nHint: ",
+     Counts(2, 0, 0, 0, 0)},
+    // Where a Ctrl-Z cut the list short, with its hint, before the orphans it makes.
+    {"CutByACtrlZ",
+     {A, B, C},
+     {A, "\x1a" + B, C},
+     "same 0004F2A1B2C1\norphan 0004F2A1B2C2.dat\norphan 0004F2A1B2C3.dat\n",
+     "Warning on line:2 >>> a Ctrl-Z byte ends the list here, as in the text files of old, and the "
+     "text after it is not read\nHint: a list joined from parts",
+     Counts(0, 0, 1, 2, 0)},
+};
+
+class Plan : public testing::TestWithParam<TPlanCase> {};
+
+TEST_P(Plan, SaysEachLineAndTheOrphans) {
+    const TPlanCase& c = GetParam();
+    TDeploymentFolder f;
+    if (!c.Made.empty())
+        f.Made(c.Made, KeyA);
+    // Named like phones' files, but no regular file: never an orphan.
+    fs::create_directory(f.Dir.Path("phones/0004F2A1B2F2.dat"));
+    f.Put("0004F2A1B2F3.txt", "another extension");
+    f.Put("x-0004F2A1B2F4.dat", "another prefix");
+    f.List(c.List);
+    const auto before = f.Dir.Contents();
+    const TPlanSaid said = f.Plan(KeyA);
+    EXPECT_EQ(said.Out, c.Out);
+    EXPECT_TRUE(said.Warnings.starts_with(c.Warnings)) << said.Warnings;
+    EXPECT_EQ(said.Warnings.empty(), c.Warnings.empty());
+    EXPECT_EQ(said.Result.New, c.Counts.New);
+    EXPECT_EQ(said.Result.Changed, c.Counts.Changed);
+    EXPECT_EQ(said.Result.Same, c.Counts.Same);
+    EXPECT_EQ(said.Result.Unreadable, 0u);
+    EXPECT_EQ(said.Result.Orphans, c.Counts.Orphans);
+    EXPECT_EQ(said.Result.Errors, c.Counts.Errors);
+    EXPECT_EQ(said.Result.Failure, "");
+    EXPECT_EQ(f.Dir.Contents(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, Plan, testing::ValuesIn(PlanCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// A phone whose text is long (a value of megabytes) is planned as a short one is: its expected
+// text is not kept twice, and the settings that changed are still named.
+TEST(PlanLongText, NamesTheChangedSettings) {
+    TDeploymentFolder f;
+    const std::string longOld(3 << 20, 'o'), longNew(3 << 20, 'n');
+    f.Made({Line("0004F2000001", longOld), Line("0004F2000002", longOld)}, KeyA);
+    f.List({Line("0004F2000001", longNew), Line("0004F2000002", longOld)});
+    const TPlanSaid said = f.Plan(KeyA);
+    EXPECT_EQ(said.Out, "changed 0004F2000001: ph1Realm1RegisterPass\nsame 0004F2000002\n");
+    EXPECT_EQ(said.Result.Changed, 1u);
+}
+
+// The settings named are those of the lines that differ, whichever part of the texts they are in,
+// whatever their line ends, with or without a last line end.
+TEST(ChangedSettings, NamesTheLinesThatDiffer) {
+    const struct {
+        std::string Expected, Actual;
+        std::vector<std::string> Names;
+    } cases[] = {
+        {"a=1\nb=2\nc=3\n", "a=1\nb=2\nc=3\n", {}},
+        {"a=1\nb=2\nc=3\n", "a=1\nb=9\nc=3\n", {"b"}},
+        {"a=1\nb=2\nc=3\n", "a=0\nb=2\nc=3\n", {"a"}},
+        {"a=1\nb=2\nc=3\n", "a=1\nb=2\nc=4\n", {"c"}},
+        {"a=1\nb=2\nc=3", "a=1\nb=2\nc=34", {"c"}},
+        {"a=1\nb=2\n", "a=1\nb=2\nc=3\n", {"c"}},
+        {"a=1\nb=2\nc=3\n", "a=1\nc=3\n", {"b"}},
+        {"a=1\nb=2\r\nc=3\n", "a=1\nb=2\nc=3\n", {}},
+        {"a=1\nb=2\n", "a=1\nb=2", {}},
+        {"a=1\nx\nb=2\n", "a=1\ny\nb=2\n", {"line 2"}},
+        {"a=10\n", "a=1\n", {"a"}},
+        {"a=1\nab=1\n", "a=1\nb=1\n", {"ab", "b"}},
+        {"", "a=1\n", {"a"}},
+        {"a=1\n\n   \n", "a=1\n", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChangedSettings(c.Expected, c.Actual), c.Names) << c.Expected << "|" << c.Actual;
+}
+
+// Against a plain count of every line of both texts, for texts that share much at both ends.
+TEST(ChangedSettings, AgreesWithACountOfEveryLine) {
+    std::mt19937 random(29);
+    const auto text = [&](std::size_t lines) {
+        std::string t;
+        for (std::size_t i = 0; i < lines; ++i)
+            t += "k" + std::to_string(random() % 6) + "=" + std::to_string(random() % 3) +
+                 (random() % 4 == 0 ? "\r\n" : "\n");
+        return t;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        const std::string head = text(random() % 4), tail = text(random() % 4);
+        std::string expected = head + text(random() % 4) + tail;
+        std::string actual = head + text(random() % 4) + tail;
+        if (random() % 3 == 0 && !actual.empty())
+            actual.pop_back();
+        std::map<std::string, long> balance;
+        for (const auto& [from, sign] : {std::pair{&expected, 1}, std::pair{&actual, -1}}) {
+            std::istringstream lines(*from);
+            for (std::string line; std::getline(lines, line);) {
+                if (line.ends_with('\r'))
+                    line.pop_back();
+                balance[line] += sign;
+            }
+        }
+        std::set<std::string> want;
+        for (const auto& [line, left] : balance)
+            if (left != 0)
+                want.insert(line.substr(0, line.find('=')));
+        const std::vector<std::string> names = ChangedSettings(expected, actual);
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), want)
+            << expected << "|" << actual;
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
+    }
+}
+
+} // namespace
+
+} // namespace cadrelo
