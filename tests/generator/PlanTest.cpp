@@ -107,10 +107,14 @@ TEST_P(Plan, SaysEachLineAndTheOrphans) {
     TDeploymentFolder f;
     if (!c.Made.empty())
         f.Made(c.Made, KeyA);
-    // Named like phones' files, but no regular file: never an orphan.
+    // Named like phones' files, but no regular file, or not quite named so: never an orphan.
     fs::create_directory(f.Dir.Path("phones/0004F2A1B2F2.dat"));
     f.Put("0004F2A1B2F3.txt", "another extension");
     f.Put("x-0004F2A1B2F4.dat", "another prefix");
+    f.Put("0004F2A1B2F.dat", "11 digits");
+#ifndef _WIN32
+    fs::create_symlink("0004F2A1B2C1.dat", f.Dir.Path("phones/0004F2A1B2F1.dat"));
+#endif
     f.List(c.List);
     const auto before = f.Dir.Contents();
     const TPlanSaid said = f.Plan(KeyA);

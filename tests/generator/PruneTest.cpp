@@ -75,6 +75,15 @@ const TPruneCase PruneCases[] = {
      THeld::Warning,
      "Warning on line:3 >>> the value of column 2 is in quotes, as a spreadsheet writes a value "
      "that holds a blank or a quote, and the run takes the quotes as part of the value"},
+    {"NotUtf8Text",
+     {A, B,
+      "0004F2000003,Gesch\xe4"
+      "ftsf\xfchrung,201,201,pw"},
+     AnOrphan,
+     {},
+     THeld::Warning,
+     "Warning on line:3 >>> the value of column 2 is not UTF-8 text, and the phone gets the bytes "
+     "as they stand, which may not be the letters the spreadsheet showed"},
     {"CutShortByACtrlZ",
      {A, "\x1a" + B},
      AnOrphan,

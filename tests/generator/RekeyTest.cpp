@@ -123,9 +123,10 @@ TEST(RekeyFiles, RekeysEachFileOnceAndNamesOneThatIsMissing) {
     const std::string missing = f.Dir.Path("phones/0004F2000003.dat");
     const std::string otherSpelling =
         (f.Dir.Root() / "phones" / ".." / "phones" / "0004F2000001.dat").string();
+    const std::string doubled = f.Dir.Root().string() + "/./phones//" + "0004F2000002.dat";
     TRekeyEvents log(f.Folder());
     const TRekeyResult r =
-        RekeyFiles({a, b, a, otherSpelling, missing}, TRunKey(KeyA), TRunKey(KeyB), log);
+        RekeyFiles({a, b, a, otherSpelling, doubled, missing}, TRunKey(KeyA), TRunKey(KeyB), log);
     EXPECT_EQ(log.Said, "rekeyed 0004F2000001.dat\nrekeyed 0004F2000002.dat\n"
                         "left 0004F2000003.dat: does not exist\n");
     EXPECT_EQ(r.Rekeyed, 2u);
