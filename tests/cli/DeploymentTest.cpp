@@ -104,82 +104,58 @@ const std::string E = "0004F2A1B2C5,Eve,205,205,secret-e\n";
 const std::string F = "0004F2A1B2C6,Fay,206,206,secret-f\n";
 const std::string G = "0004F2A1B2C7,Gus,207,207,secret-g\n";
 
-// Each state a phone's file can be in, beside the others in one folder: what plan says of it.
+// Writes `list` under the key of `keyFile` into `folder` (made when missing).
+TCliResult GenerateInto(const std::string& folder, const std::string& keyFile,
+                        const std::string& list) {
+    fs::create_directories(folder);
+    return RunCliWith(
+        {"generate", "--maclist", "-", "--key-file", keyFile, "--output-dir", folder, "--quiet"},
+        false, list);
+}
+
+// plan's words: each phone's line, the run log's for the lines it would report, the orphans named
+// as the folder was given, then the summary; status 1 when anything would change; nothing written.
+// What it says of each thing at a phone's name is held by the generator's tables (Replace, Plan).
 TEST_F(Deployment, PlanSaysOfEachPhoneWhatReplaceWouldDoAndWritesNothing) {
-    ASSERT_EQ(Generate(A + B + D + E + F + G + "0004F2A1B2F0,Old,299,299,gone\n").Status, 0);
-    // B's password changes in the list; C is new; D's file is under another key; E's name is a
-    // link to A's file; F's name a folder; G's file plain text; A's line comes twice; one line is
-    // damaged; the old phone's file, a link and a folder named like phones' files are orphans or
-    // not.
-    const std::string b2 = "0004F2A1B2C2,Bob,202,202,changed!\n";
-    ASSERT_EQ(RunCliWith({"generate", "--key-file", "other.key", "--output-dir", "other",
-                          "--maclist", "-", "--quiet"},
-                         false, D)
-                  .Status,
-              2); // no folder "other": nothing written
-    fs::create_directory(Dir.Path("other"));
-    ASSERT_EQ(RunCliWith({"generate", "--key-file", "other.key", "--output-dir", "other",
-                          "--maclist", "-", "--quiet"},
-                         false, D)
-                  .Status,
-              0);
+    ASSERT_EQ(Generate(A + B + "0004F2A1B2F0,Old,299,299,gone\n").Status, 0);
+    ASSERT_EQ(GenerateInto("other", "other.key", D).Status, 0);
     fs::rename(Dir.Path("other/0004F2A1B2C4.dat"), Dir.Path("phones/0004F2A1B2C4.dat"));
-    fs::remove(Dir.Path("phones/0004F2A1B2C5.dat"));
-    fs::create_symlink("0004F2A1B2C1.dat", Dir.Path("phones/0004F2A1B2C5.dat"));
-    fs::remove(Dir.Path("phones/0004F2A1B2C6.dat"));
-    fs::create_directory(Dir.Path("phones/0004F2A1B2C6.dat"));
-    Dir.Write("phones/0004F2A1B2C7.dat", "[phone]\r\nph1Realm1Active=1\r\n");
-    fs::create_symlink("0004F2A1B2C1.dat", Dir.Path("phones/0004F2A1B2F1.dat"));
-    fs::create_directory(Dir.Path("phones/0004F2A1B2F2.dat"));
-    Dir.Write("phones/0004F2A1B2F3.txt", "not a phone's file");
-    Dir.Write("phones/0004F2A1B2F.dat", "not a phone's file");
     const auto before = Snapshot();
 
-    const TCliResult r = Plan(A + b2 + C + D + E + F + G + "# comment\n" +
-                              "0004f2a1b2c1,ann,1,1,x\n" + "0004F2,x\n");
+    const std::string b2 = "0004F2A1B2C2,Bob,202,202,changed!\n";
+    const TCliResult r =
+        Plan(A + b2 + C + D + "# comment\n" + "0004f2a1b2c1,ann,1,1,x\n" + "0004F2,x\n");
     EXPECT_EQ(r.Out, "same 0004F2A1B2C1\n"
                      "changed 0004F2A1B2C2: ph1Realm1RegisterPass\n"
                      "new 0004F2A1B2C3\n"
                      "unreadable 0004F2A1B2C4\n"
-                     "unreadable 0004F2A1B2C5\n"
-                     "unreadable 0004F2A1B2C6\n"
-                     "unreadable 0004F2A1B2C7\n"
-                     "Line parse error on line:9 >>> New Configuration File exist, Maybe "
+                     "Line parse error on line:6 >>> New Configuration File exist, Maybe "
                      "duplicate MAC address in the input file !!!\n"
-                     "Line parse error on line:10 >>> 0004F2,x\n\n"
+                     "Line parse error on line:7 >>> 0004F2,x\n\n"
                      "orphan phones/0004F2A1B2F0.dat\n"
-                     "1 new, 1 changed, 1 same, 4 unreadable, 1 orphan\n");
+                     "1 new, 1 changed, 1 same, 1 unreadable, 1 orphan\n");
     EXPECT_EQ(r.Err, "");
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(Snapshot(), before);
 }
 
-// A template change shows in every phone, by the names of the settings only; the plain files are
-// compared as they are; a folder where all is in place says so with status 0.
+// A template change shows in every phone, by the names of the settings only (plain files, so that
+// a value would show); a folder where all is in place says so with status 0.
 TEST_F(Deployment, PlanNamesChangedSettingsNeverValuesAndIsQuietWhenAllIsInPlace) {
-    for (bool plain : {false, true}) {
-        SCOPED_TRACE(plain ? "plain" : "encrypted");
-        fs::remove_all(Dir.Path("phones"));
-        fs::create_directory(Dir.Path("phones"));
-        std::vector<std::string> more;
-        if (plain)
-            more.push_back("--plain");
-        ASSERT_EQ(Generate(A + B, more).Status, 0);
-        TCliResult r = Plan(A + B, more);
-        EXPECT_EQ(r.Out, "same 0004F2A1B2C1\nsame 0004F2A1B2C2\n"
-                         "0 new, 0 changed, 2 same, 0 unreadable, 0 orphans\n");
-        EXPECT_EQ(r.Status, 0);
+    ASSERT_EQ(Generate(A + B, {"--plain"}).Status, 0);
+    TCliResult r = Plan(A + B, {"--plain"});
+    EXPECT_EQ(r.Out, "same 0004F2A1B2C1\nsame 0004F2A1B2C2\n"
+                     "0 new, 0 changed, 2 same, 0 unreadable, 0 orphans\n");
+    EXPECT_EQ(r.Status, 0);
 
-        Dir.Write("Standardcfg.dat", "[phone]\nph1Realm1Active=1\nvolume=7\nring=2\n");
-        r = Plan("0004F2A1B2C1,Ann,201,201,n3w-pass\n" + B, more);
-        EXPECT_EQ(r.Out, "changed 0004F2A1B2C1: ph1Realm1RegisterPass, volume, ring\n"
-                         "changed 0004F2A1B2C2: volume, ring\n"
-                         "0 new, 2 changed, 0 same, 0 unreadable, 0 orphans\n");
-        EXPECT_EQ(r.Out.find("n3w-pass"), std::string::npos);
-        EXPECT_EQ(r.Out.find("pa55word"), std::string::npos);
-        EXPECT_EQ(r.Status, 1);
-        Dir.Write("Standardcfg.dat", Tpl);
-    }
+    Dir.Write("Standardcfg.dat", "[phone]\nph1Realm1Active=1\nvolume=7\nring=2\n");
+    r = Plan("0004F2A1B2C1,Ann,201,201,n3w-pass\n" + B, {"--plain"});
+    EXPECT_EQ(r.Out, "changed 0004F2A1B2C1: ph1Realm1RegisterPass, volume, ring\n"
+                     "changed 0004F2A1B2C2: volume, ring\n"
+                     "0 new, 2 changed, 0 same, 0 unreadable, 0 orphans\n");
+    EXPECT_EQ(r.Out.find("n3w-pass"), std::string::npos);
+    EXPECT_EQ(r.Out.find("pa55word"), std::string::npos);
+    EXPECT_EQ(r.Status, 1);
 }
 
 // The list read from standard input says what the same list in a file says, line for line: each
@@ -280,27 +256,17 @@ TEST_F(Deployment, PlanStopsOnInputsItCannotRead) {
     }
 }
 
-// Writes `list` under the key of `keyFile` into `folder` (made when missing).
-TCliResult GenerateInto(const std::string& folder, const std::string& keyFile,
-                        const std::string& list) {
-    fs::create_directories(folder);
-    return RunCliWith(
-        {"generate", "--maclist", "-", "--key-file", keyFile, "--output-dir", folder, "--quiet"},
-        false, list);
-}
 
-// Each file under the key it was found under: rekeyed, left as it was, or reported.
+// rekey's words for each file, under the key it was found under: rekeyed, already on the new key,
+// or left with why; the summary, status 1 when a file was left; named files instead of a folder's.
+// What it does with each kind of file, byte for byte, is held by the generator's Rekey table.
 TEST_F(Deployment, RekeyMovesOldKeyFilesLeavesNewKeyFilesAndReportsTheRest) {
     Dir.WritePrivate("third.key", "Third333\n");
-    ASSERT_EQ(GenerateInto("phones", "key", A + D).Status, 0);
+    ASSERT_EQ(GenerateInto("phones", "key", A).Status, 0);
     ASSERT_EQ(GenerateInto("phones", "other.key", B).Status, 0);
     ASSERT_EQ(GenerateInto("phones", "third.key", C).Status, 0);
-    ASSERT_EQ(GenerateInto("expect", "other.key", A + B + C + D).Status, 0);
-    fs::permissions(Dir.Path("phones/0004F2A1B2C1.dat"), fs::perms(0640));
-    fs::create_symlink("0004F2A1B2C1.dat", Dir.Path("phones/0004F2A1B2E1.dat"));
+    ASSERT_EQ(GenerateInto("expect", "other.key", A + B).Status, 0);
     fs::create_directory(Dir.Path("phones/0004F2A1B2E2.dat"));
-    fs::copy_file(Dir.Path("phones/0004F2A1B2C1.dat"), Dir.Path("phones/notes.dat"));
-    const std::string notes = Dir.Read("phones/notes.dat");
     const std::string third = Dir.Read("phones/0004F2A1B2C3.dat");
 
     const TCliResult r = RunCliWith({"rekey", "--old-key-file", "key", "--key-file", "other.key",
@@ -309,19 +275,14 @@ TEST_F(Deployment, RekeyMovesOldKeyFilesLeavesNewKeyFilesAndReportsTheRest) {
                      "already phones/0004F2A1B2C2.dat\n"
                      "cadrelo-cli: phones/0004F2A1B2C3.dat: decrypts under neither the old key "
                      "nor the new one; left as it is\n"
-                     "rekeyed phones/0004F2A1B2C4.dat\n"
-                     "cadrelo-cli: phones/0004F2A1B2E1.dat: not a regular file; left as it is\n"
                      "cadrelo-cli: phones/0004F2A1B2E2.dat: not a regular file; left as it is\n"
-                     "2 rekeyed, 1 already on the new key, 3 left alone\n");
+                     "1 rekeyed, 1 already on the new key, 2 left alone\n");
     EXPECT_EQ(r.Status, 1);
-    for (const char* mac : {"0004F2A1B2C1", "0004F2A1B2C2", "0004F2A1B2C4"})
+    for (const char* mac : {"0004F2A1B2C1", "0004F2A1B2C2"})
         EXPECT_EQ(Dir.Read("phones/" + std::string(mac) + ".dat"),
                   Dir.Read("expect/" + std::string(mac) + ".dat"))
             << mac;
     EXPECT_EQ(Dir.Read("phones/0004F2A1B2C3.dat"), third);
-    EXPECT_EQ(Dir.Read("phones/notes.dat"), notes);
-    EXPECT_TRUE(fs::is_symlink(Dir.Path("phones/0004F2A1B2E1.dat")));
-    EXPECT_EQ(fs::status(Dir.Path("phones/0004F2A1B2C1.dat")).permissions(), fs::perms(0640));
 
     // Named files instead of a folder's; run again, all is done already.
     const TCliResult again =
@@ -506,8 +467,9 @@ TEST_F(Deployment, RekeyLeavesAFileItMayNotReplaceAndRekeysTheRest) {
     }
 }
 
-// A file named twice, as it was or spelled otherwise, is rekeyed once; one that a rekey beside
-// this one moved to the new key meanwhile is already on it, not left alone.
+// A file named twice, spelled otherwise, is rekeyed once and said once (each spelling is held by
+// the generator's RekeyFiles); one that a rekey beside this one moved to the new key meanwhile is
+// already on it, not left alone.
 TEST_F(Deployment, RekeyCountsEachFileOnceAndOneRekeyedBesideItAsAlready) {
     ASSERT_EQ(GenerateInto("before", "key", A + B).Status, 0);
     ASSERT_EQ(GenerateInto("expect", "other.key", A + B).Status, 0);
@@ -519,12 +481,6 @@ TEST_F(Deployment, RekeyCountsEachFileOnceAndOneRekeyedBesideItAsAlready) {
         std::string Err;
     };
     const TCase cases[] = {
-        {"SamePathTwice",
-         {a, a, b, b},
-         false,
-         "rekeyed " + a + "\nrekeyed " + b +
-             "\n2 rekeyed, 0 already on the new key, 0 left "
-             "alone\n"},
         {"TwoSpellings",
          {a, b, "./phones//0004F2A1B2C1.dat", Dir.Path(b), "phones/../phones/0004F2A1B2C2.dat"},
          false,

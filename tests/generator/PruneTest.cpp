@@ -56,7 +56,6 @@ const TPruneCase PruneCases[] = {
       {"0004F2000004.dat", "<folder>"}},
      {Orphan, "0004f2000008.dat", "0004F2000002.dat"}},
     {"NoOrphan", {A, B}, {}, {}},
-    {"TheListsMacInAnyLetterCase", {"0004f2000001,Anna,0001,reg,pw", B}, AnOrphan, {Orphan}},
     {"ARejectedLine", {A, B, "4F2000009,Damaged,1,1,p"}, AnOrphan, {}, THeld::RejectedLine},
     {"RejectedLinesAlone", {"4F2000009,Damaged,1,1,p"}, AnOrphan, {}, THeld::RejectedLine},
     {"AnEmptyList", {}, AnOrphan, {}, THeld::NoPhone},
@@ -92,6 +91,9 @@ const TPruneCase PruneCases[] = {
      "Warning on line:2 >>> a Ctrl-Z byte ends the list here, as in the text files of old, and "
      "the text after it is not read"},
 #ifndef _WIN32
+    // A file whose phone the list spells otherwise is no orphan (its name becomes the list's, which
+    // a Windows folder may show in its old letter case).
+    {"TheListsMacInAnyLetterCase", {"0004f2000001,Anna,0001,reg,pw", B}, AnOrphan, {Orphan}},
     // A link is never removed, to a phone's file or to nothing; a second file of a listed phone
     // beside the list's is.
     {"LinksNever",

@@ -85,8 +85,10 @@ TEST_P(Rekey, TheFolderMovesToTheNewKey) {
         fs::create_symlink("../target.dat", f.Dir.Path("phones/" + Name));
     } else
         f.Put(Name, c.Bytes);
-    // Another phone beside it, rekeyed all the same.
+    // Another phone beside it, rekeyed all the same; a file not named as a phone's is not looked
+    // at.
     f.Put("0004F2000002.dat", PhoneFile("0004F2000002", "pw", KeyA));
+    f.Put("notes.dat", PhoneFile("0004F2000002", "pw", KeyA));
     auto expected = f.Dir.Contents();
     expected["phones/0004F2000002.dat"] = PhoneFile("0004F2000002", "pw", KeyB);
     if (!c.After.empty())
