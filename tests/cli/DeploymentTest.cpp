@@ -256,7 +256,6 @@ TEST_F(Deployment, PlanStopsOnInputsItCannotRead) {
     }
 }
 
-
 // rekey's words for each file, under the key it was found under: rekeyed, already on the new key,
 // or left with why; the summary, status 1 when a file was left; named files instead of a folder's.
 // What it does with each kind of file, byte for byte, is held by the generator's Rekey table.
@@ -725,46 +724,30 @@ TEST_F(Deployment, WhatAKilledRunLeftIsSettledAndTold) {
     }
 }
 
-// What generate wrote, export gives back as a list that makes the same files again, byte for byte;
-// sorted by file name, whatever the list's order.
+// export's words: the list on standard output, sorted by file name, and its summary. That the
+// list makes the same files again, byte for byte, is held by the generator's ExportThenGenerate.
 TEST_F(Deployment, ExportThenGenerateGivesTheSameFiles) {
     const std::string list = "0004F2A1B2C9,Zoe Ray ,209, 209r,pw with blanks inside\n"
                              "0004f2a1b2c8,Line Two,208,208,,Queue,2950,2950,a,b,c\n"
                              "# a comment\n" +
                              A + "0004F2A1B2C2,Bob,202,202,p1,Sales \"A\",2951,2951,=x=\n";
-    for (bool plain : {false, true}) {
-        SCOPED_TRACE(plain ? "plain" : "encrypted");
-        fs::remove_all(Dir.Path("phones"));
-        fs::remove_all(Dir.Path("again"));
-        fs::create_directory(Dir.Path("phones"));
-        fs::create_directory(Dir.Path("again"));
-        std::vector<std::string> keyArgs{"--key-file", "key"};
-        if (plain)
-            keyArgs = {"--plain"};
-        std::vector<std::string> args{"generate",     "--maclist", "-",
-                                      "--output-dir", "phones",    "--quiet"};
-        args.insert(args.end(), keyArgs.begin(), keyArgs.end());
-        ASSERT_EQ(RunCliWith(args, false, list).Status, 0);
-
-        std::vector<std::string> exportArgs{"export", "--output-dir", "phones"};
-        exportArgs.insert(exportArgs.end(), keyArgs.begin(), keyArgs.end());
-        const TCliResult exported = RunCliWith(exportArgs);
-        EXPECT_EQ(exported.Out, A + "0004F2A1B2C2,Bob,202,202,p1,Sales \"A\",2951,2951,=x=\n"
-                                    "0004F2A1B2C9,Zoe Ray ,209,209r,pw with blanks inside\n"
-                                    "0004f2a1b2c8,Line Two,208,208,,Queue,2950,2950,a,b,c\n");
-        EXPECT_EQ(exported.Err, "4 lines, 0 files left out\n");
-        EXPECT_EQ(exported.Status, 0);
-
-        args[4] = "again";
-        ASSERT_EQ(RunCliWith(args, false, exported.Out).Status, 0);
-        const auto first = Files("phones"), second = Files("again");
-        EXPECT_EQ(first.size(), 4u);
-        EXPECT_EQ(first, second);
-    }
+    ASSERT_EQ(RunCliWith({"generate", "--maclist", "-", "--output-dir", "phones", "--quiet",
+                          "--key-file", "key"},
+                         false, list)
+                  .Status,
+              0);
+    const TCliResult exported =
+        RunCliWith({"export", "--output-dir", "phones", "--key-file", "key"});
+    EXPECT_EQ(exported.Out, A + "0004F2A1B2C2,Bob,202,202,p1,Sales \"A\",2951,2951,=x=\n"
+                                "0004F2A1B2C9,Zoe Ray ,209,209r,pw with blanks inside\n"
+                                "0004f2a1b2c8,Line Two,208,208,,Queue,2950,2950,a,b,c\n");
+    EXPECT_EQ(exported.Err, "4 lines, 0 files left out\n");
+    EXPECT_EQ(exported.Status, 0);
 }
 
-// Files whose values the list's format cannot hold, or that hold no phone at all, are named and
-// left out; the others are exported.
+// export's words for a file it leaves out, and its summary and status; status 2 for a folder it
+// cannot read or a key with --plain. Why it leaves out each kind of file is held by the generator's
+// Export table.
 TEST_F(Deployment, ExportLeavesOutWhatCannotRoundTripAndSaysWhy) {
     Dir.Write("Standardcfg.dat", "[phone]\nph1Realm1Active=1\nend\n");
     const std::string head = "[phone]\r\nph1Realm1Active=1\r\n";
@@ -773,49 +756,24 @@ TEST_F(Deployment, ExportLeavesOutWhatCannotRoundTripAndSaysWhy) {
                "\r\nph1Realm1UserName=u\r\nph1Realm1RegisterName=r\r\nph1Realm1RegisterPass=" +
                pass + "\r\n";
     };
-    struct TCase {
-        const char* Mac;
-        std::string Text;
-        std::string Why; // empty: exported
-    };
-    const TCase cases[] = {
-        {"0004F2000001", head + account("Ann", "pw") + "end\r\n", ""},
-        {"0004F2000002", head + account("A,nn", "pw") + "end\r\n", "a value holds a comma"},
-        {"0004F2000003", head + account("Ann", "p,w") + "end\r\n", "a value holds a comma"},
-        {"0004F2000004", head + account(" Ann", "pw") + "end\r\n", "a value starts with a blank"},
-        {"0004F2000005", head + account("Ann", "") + "end\r\n", "the last value is empty"},
-        {"0004F2000006", head + account("Ann", "pw ") + "end\r\n",
-         "the last value ends with a blank"},
-        {"0004F2000007", head + account("Ann", "p\x1Aw") + "end\r\n",
-         "a value holds a line break or a Ctrl-Z"},
-        {"0004F2000008", head + "volume=5\r\nend\r\n",
-         "no account block after its ph1Realm1Active line"},
-        {"0004F2000009", "[phone]\r\n" + account("Ann", "pw") + "end\r\n",
-         "does not match the standard file"},
-    };
-    std::string err;
-    for (const TCase& c : cases) {
-        Dir.Write("phones/" + std::string(c.Mac) + ".dat", c.Text);
-        if (!c.Why.empty())
-            err += "cadrelo-cli: phones/" + std::string(c.Mac) + ".dat: " + c.Why + "; left out\n";
-    }
+    Dir.Write("phones/0004F2000001.dat", head + account("Ann", "pw") + "end\r\n");
+    Dir.Write("phones/0004F2000002.dat", head + account("A,nn", "pw") + "end\r\n");
     fs::create_directory(Dir.Path("phones/0004F2000010.dat"));
-    err += "cadrelo-cli: phones/0004F2000010.dat: not a regular file; left out\n";
     TCliResult r = RunCliWith({"export", "--output-dir", "phones", "--plain"});
     EXPECT_EQ(r.Out, "0004F2000001,Ann,u,r,pw\n");
-    EXPECT_EQ(r.Err, err + "1 line, 9 files left out\n");
+    EXPECT_EQ(r.Err, "cadrelo-cli: phones/0004F2000002.dat: a value holds a comma; left out\n"
+                     "cadrelo-cli: phones/0004F2000010.dat: not a regular file; left out\n"
+                     "1 line, 2 files left out\n");
     EXPECT_EQ(r.Status, 1);
 
-    // Encrypted: a file under another key, or a plain one, does not decrypt.
+    // Encrypted: a file under another key does not decrypt.
     fs::remove_all(Dir.Path("phones"));
     ASSERT_EQ(GenerateInto("phones", "key", A).Status, 0);
     ASSERT_EQ(GenerateInto("phones", "other.key", B).Status, 0);
-    Dir.Write("phones/0004F2A1B2C3.dat", head + account("Cid", "pw"));
     r = RunCliWith({"export", "--output-dir", "phones", "--key-file", "key"});
     EXPECT_EQ(r.Out, A);
     EXPECT_EQ(r.Err, "cadrelo-cli: phones/0004F2A1B2C2.dat: does not decrypt under the key; left "
-                     "out\ncadrelo-cli: phones/0004F2A1B2C3.dat: does not decrypt under the key; "
-                     "left out\n1 line, 2 files left out\n");
+                     "out\n1 line, 1 file left out\n");
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(RunCliWith({"export", "--output-dir", "nowhere", "--key-file", "key"}).Status, 2);
     EXPECT_EQ(RunCliWith({"export", "--plain", "--key-file", "key"}).Status, 2);
@@ -902,7 +860,8 @@ TEST_F(Deployment, GenerateOnAnExportedWorkbookWritesTheSameFiles) {
                    false, list)
             .Status,
         0);
-    for (const std::string format : {"xlsx", "ods"}) {
+    // One workbook here; both, encrypted and plain, in the generator's ExportThenGenerate.
+    for (const std::string format : {"xlsx"}) {
         SCOPED_TRACE(format);
         const TCliResult exported =
             RunCliWith({"export", "--plain", "--output-dir", "phones", "list." + format});
@@ -917,61 +876,31 @@ TEST_F(Deployment, GenerateOnAnExportedWorkbookWritesTheSameFiles) {
     }
 }
 
-// A standard file that holds account lines of its own (a shared line 2 right after the key line,
-// the key line twice, the key line last without a line end): export takes only what the run put
-// in, the same after each key line, and generate on the exported list writes every file again.
+// export reads the standard file --template names: one that holds account lines of its own (a
+// shared line 2 right after the key line), of which it takes only what the run put in. Each kind
+// of such standard file, plain and encrypted, is held by the generator's ExportThenGenerate.
 TEST_F(Deployment, ExportTakesOnlyWhatTheRunPutBetweenTheStandardFilesPieces) {
-    const std::string lineTwo = "ph2Realm1Active=1\nph2Realm1DisplayName=Shared\n"
-                                "ph2Realm1UserName=s\nph2Realm1RegisterName=s\n"
-                                "ph2Realm1RegisterPass=shared-pw\n";
-    const struct {
-        const char* Name;
-        std::string Template;
-    } standards[] = {
-        {"SharedLineTwoAfterTheKey", "[phone]\nph1Realm1Active=1\n" + lineTwo + "volume=5\n"},
-        {"KeyLineTwice", "[a]\nph1Realm1Active=1\n" + lineTwo + "[b]\nph1Realm1Active=1\nend\n"},
-        {"KeyLineLastWithoutLineEnd", lineTwo + "ph1Realm1Active=1"},
-    };
-    // Values of every length modulo 8, so that the encrypted texts end in each padding.
-    std::string list = A + "0004F2A1B2C2,Bob,202,202,p1,Sales,2951,2951,x\n";
-    for (int i = 0; i < 8; ++i)
-        list += "0004F2A1B2D" + std::to_string(i) + ",N" + std::string(i, 'n') + ",u,r,p\n";
-    for (const auto& standard : standards)
-        for (bool plain : {false, true}) {
-            SCOPED_TRACE(std::string(standard.Name) + (plain ? " plain" : " encrypted"));
-            Dir.Write("standard.dat", standard.Template);
-            fs::remove_all(Dir.Path("phones"));
-            fs::remove_all(Dir.Path("again"));
-            std::vector<std::string> keyArgs{"--key-file", "key"};
-            if (plain)
-                keyArgs = {"--plain"};
-            const auto generate = [&](const std::string& folder, const std::string& input) {
-                fs::create_directory(Dir.Path(folder));
-                std::vector<std::string> args{"generate",     "--maclist",    "-",    "--template",
-                                              "standard.dat", "--output-dir", folder, "--quiet"};
-                args.insert(args.end(), keyArgs.begin(), keyArgs.end());
-                return RunCliWith(args, false, input).Status;
-            };
-            ASSERT_EQ(generate("phones", list), 0);
-            std::vector<std::string> args{"export", "--template", "standard.dat", "--output-dir",
-                                          "phones"};
-            args.insert(args.end(), keyArgs.begin(), keyArgs.end());
-            const TCliResult exported = RunCliWith(args);
-            EXPECT_EQ(exported.Out, list);
-            EXPECT_EQ(exported.Err, "10 lines, 0 files left out\n");
-            EXPECT_EQ(exported.Status, 0);
-
-            ASSERT_EQ(generate("again", exported.Out), 0);
-            const auto first = Files("phones"), second = Files("again");
-            EXPECT_EQ(first.size(), 10u);
-            EXPECT_EQ(first, second);
-        }
+    Dir.Write("standard.dat", "[phone]\nph1Realm1Active=1\nph2Realm1Active=1\n"
+                              "ph2Realm1DisplayName=Shared\nph2Realm1UserName=s\n"
+                              "ph2Realm1RegisterName=s\nph2Realm1RegisterPass=shared-pw\n"
+                              "volume=5\n");
+    const std::string list = A + "0004F2A1B2C2,Bob,202,202,p1,Sales,2951,2951,x\n";
+    ASSERT_EQ(RunCliWith({"generate", "--maclist", "-", "--template", "standard.dat",
+                          "--output-dir", "phones", "--quiet", "--key-file", "key"},
+                         false, list)
+                  .Status,
+              0);
+    const TCliResult exported = RunCliWith(
+        {"export", "--template", "standard.dat", "--output-dir", "phones", "--key-file", "key"});
+    EXPECT_EQ(exported.Out, list);
+    EXPECT_EQ(exported.Err, "2 lines, 0 files left out\n");
+    EXPECT_EQ(exported.Status, 0);
 }
 
-// A file export cannot give back byte for byte is named with the reason and left out, never
-// exported wrong; a standard file that cannot be read stops it.
+// A file that encrypt made, not the run, export cannot give back byte for byte: named with the
+// reason and left out, never exported wrong; a standard file that cannot be read stops it. Each
+// file the standard file does not give back is held by the generator's Export table.
 TEST_F(Deployment, ExportLeavesOutWhatTheStandardFileDoesNotGiveBack) {
-    Dir.Write("Standardcfg.dat", "[a]\nph1Realm1Active=1\n[b]\nph1Realm1Active=1\nend\n");
     const auto account = [](const std::string& display) {
         return "ph1Realm1DisplayName=" + display +
                "\r\nph1Realm1UserName=u\r\nph1Realm1RegisterName=r\r\nph1Realm1RegisterPass=p\r\n";
@@ -980,32 +909,14 @@ TEST_F(Deployment, ExportLeavesOutWhatTheStandardFileDoesNotGiveBack) {
         return "[a]\r\nph1Realm1Active=1\r\n" + account(first) + "[b]\r\nph1Realm1Active=1\r\n" +
                account(second) + "end\r\n";
     };
-    Dir.Write("phones/0004F2000001.dat", text("Ann", "Ann"));
-    Dir.Write("phones/0004F2000002.dat", text("Ann", "Bob"));
-    Dir.Write("phones/0004F2000003.dat", text("Ann", "Ann") + "more\r\n");
-    Dir.Write("phones/0004F2000004.dat",
-              "[a]\r\nph1Realm1Active=1\r\n" + account("Ann") + "end\r\n");
-    TCliResult r = RunCliWith({"export", "--output-dir", "phones", "--plain"});
-    EXPECT_EQ(r.Out, "0004F2000001,Ann,u,r,p\n");
-    EXPECT_EQ(r.Err, "cadrelo-cli: phones/0004F2000002.dat: its account blocks are not all the "
-                     "same; left out\n"
-                     "cadrelo-cli: phones/0004F2000003.dat: does not match the standard file; "
-                     "left out\n"
-                     "cadrelo-cli: phones/0004F2000004.dat: does not match the standard file; "
-                     "left out\n"
-                     "1 line, 3 files left out\n");
-    EXPECT_EQ(r.Status, 1);
-
     // Encrypted by encrypt, not by the run: the same text without the run's padding.
-    fs::remove_all(Dir.Path("phones"));
     Dir.Write("plain.dat", text("Ann", "Ann") + "x\r\n");
     Dir.Write("Standardcfg.dat", "[a]\nph1Realm1Active=1\n[b]\nph1Realm1Active=1\nend\nx\n");
     ASSERT_NE(Dir.Read("plain.dat").size() % 8, 0u);
-    fs::create_directory(Dir.Path("phones"));
     ASSERT_EQ(
         RunCliWith({"encrypt", "plain.dat", "phones/0004F2000001.dat", "--key-file", "key"}).Status,
         0);
-    r = RunCliWith({"export", "--output-dir", "phones", "--key-file", "key"});
+    TCliResult r = RunCliWith({"export", "--output-dir", "phones", "--key-file", "key"});
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, "cadrelo-cli: phones/0004F2000001.dat: the run would not write it again "
                      "byte for byte; left out\n0 lines, 1 file left out\n");
