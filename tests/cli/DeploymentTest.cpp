@@ -100,9 +100,6 @@ const std::string A = "0004F2A1B2C1,Ann,201,201,pa55word\n";
 const std::string B = "0004F2A1B2C2,Bob,202,202,secret-b\n";
 const std::string C = "0004F2A1B2C3,Cid,203,203,secret-c\n";
 const std::string D = "0004F2A1B2C4,Dan,204,204,secret-d\n";
-const std::string E = "0004F2A1B2C5,Eve,205,205,secret-e\n";
-const std::string F = "0004F2A1B2C6,Fay,206,206,secret-f\n";
-const std::string G = "0004F2A1B2C7,Gus,207,207,secret-g\n";
 
 // Writes `list` under the key of `keyFile` into `folder` (made when missing).
 TCliResult GenerateInto(const std::string& folder, const std::string& keyFile,
@@ -929,39 +926,30 @@ TEST_F(Deployment, ExportLeavesOutWhatTheStandardFileDoesNotGiveBack) {
     EXPECT_EQ(r.Status, 2);
 }
 
-// --replace over each state a phone's file can be in: only what changes is written; a file that
-// already holds the run's bytes keeps them and its time stamp, and one under another key is left.
+// generate --replace's words: only what changes is written; a file that already holds the run's
+// bytes keeps them and its time stamp, and one under another key is left; the summary counts each.
+// What it does with each thing at a phone's name is held by the generator's Replace table.
 TEST_F(Deployment, ReplaceWritesOnlyWhatChangesAndLeavesTheRestUntouched) {
-    ASSERT_EQ(Generate(A + B + D + E + F).Status, 0);
+    ASSERT_EQ(Generate(A + B).Status, 0);
     ASSERT_EQ(GenerateInto("other", "other.key", D).Status, 0);
     fs::rename(Dir.Path("other/0004F2A1B2C4.dat"), Dir.Path("phones/0004F2A1B2C4.dat"));
-    fs::remove(Dir.Path("phones/0004F2A1B2C5.dat"));
-    fs::create_symlink("0004F2A1B2C1.dat", Dir.Path("phones/0004F2A1B2C5.dat"));
-    fs::remove(Dir.Path("phones/0004F2A1B2C6.dat"));
-    fs::create_directory(Dir.Path("phones/0004F2A1B2C6.dat"));
     for (const char* mac : {"0004F2A1B2C1", "0004F2A1B2C2", "0004F2A1B2C4"})
         Age("phones/" + std::string(mac) + ".dat");
     const auto before = Snapshot();
 
     const std::string b2 = "0004F2A1B2C2,Bob,202,202,changed!\n";
-    const TCliResult r = Generate(A + b2 + C + D + E + F, {"--replace", "--verbose"});
-    EXPECT_EQ(r.Out, "Line parse error on line:5 >>> New Configuration File exist, Maybe duplicate "
-                     "MAC address in the input file !!!\n"
-                     "Line parse error on line:6 >>> New Configuration File exist, Maybe duplicate "
-                     "MAC address in the input file !!!\n"
-                     "# Done ! \n");
+    const TCliResult r = Generate(A + b2 + C + D, {"--replace", "--verbose"});
+    EXPECT_EQ(r.Out, "# Done ! \n");
     EXPECT_EQ(r.Err, "unchanged phones/0004F2A1B2C1.dat\n"
                      "replaced phones/0004F2A1B2C2.dat\n"
                      "wrote phones/0004F2A1B2C3.dat\n"
                      "cadrelo-cli: phones/0004F2A1B2C4.dat: not under this key; rekey moves a "
                      "deployment to a new key; left as it is\n"
-                     "2 written, 1 unchanged, 1 left alone, 2 existing, 0 rejected, 0 comments\n");
+                     "2 written, 1 unchanged, 1 left alone, 0 existing, 0 rejected, 0 comments\n");
     EXPECT_EQ(r.Status, 1);
     auto after = Snapshot();
     EXPECT_EQ(after["phones/0004F2A1B2C1.dat"], before.at("phones/0004F2A1B2C1.dat"));
     EXPECT_EQ(after["phones/0004F2A1B2C4.dat"], before.at("phones/0004F2A1B2C4.dat"));
-    EXPECT_EQ(after["phones/0004F2A1B2C5.dat"], before.at("phones/0004F2A1B2C5.dat"));
-    EXPECT_EQ(after["phones/0004F2A1B2C6.dat"], before.at("phones/0004F2A1B2C6.dat"));
     EXPECT_NE(after["phones/0004F2A1B2C2.dat"], before.at("phones/0004F2A1B2C2.dat"));
 
     // Once more, without the file under another key: nothing changes, and the summary counts the
@@ -977,21 +965,12 @@ TEST_F(Deployment, ReplaceWritesOnlyWhatChangesAndLeavesTheRestUntouched) {
     EXPECT_EQ(Plan(A + b2 + C).Status, 0);
 }
 
-// --prune removes the regular files named like a phone's file whose MAC the list does not hold,
-// and nothing else: not a link, a folder, another name or another prefix's file.
+// --prune's words: "removed" for each orphan, its count in the summary; refused without
+// --replace; a rejected line makes it remove nothing and say why, with status 1. Which files are
+// orphans, and each doubt that holds it back, are held by the generator's Prune table.
 TEST_F(Deployment, PruneRemovesOnlyOrphanRegularFiles) {
     ASSERT_EQ(Generate(A + B + C).Status, 0);
-    ASSERT_EQ(Generate(A, {"--prefix", "x-"}).Status, 0);
-    fs::create_symlink("0004F2A1B2C1.dat", Dir.Path("phones/0004F2A1B2F1.dat"));
     fs::create_directory(Dir.Path("phones/0004F2A1B2F2.dat"));
-    fs::create_symlink("nowhere", Dir.Path("phones/0004F2A1B2F3.dat"));
-    Dir.Write("phones/0004F2A1B2F.dat", "short");
-    Dir.Write("phones/0004F2A1B2F40.dat", "long");
-    Dir.Write("phones/0004F2A1B2G5.dat", "not hexadecimal");
-    Dir.Write("phones/0004F2A1B2F6.DAT", "another extension");
-    Dir.Write("phones/0004F2A1B2F7.dat.bak", "a copy");
-    Dir.Write("phones/0004f2a1b2f8.dat", "an orphan in small letters");
-    Dir.Write("phones/Standardcfg.dat", Tpl);
     Dir.Write("MACLIST.TXT", A + B);
     auto expected = Dir.Contents();
 
@@ -1014,17 +993,17 @@ TEST_F(Deployment, PruneRemovesOnlyOrphanRegularFiles) {
     r = RunCliWith(
         {"generate", "--key-file", "key", "--output-dir", "phones", "--replace", "--prune"});
     EXPECT_EQ(r.Err, "removed phones/0004F2A1B2C3.dat\n"
-                     "removed phones/0004f2a1b2f8.dat\n"
-                     "0 written, 2 unchanged, 0 existing, 0 rejected, 0 comments, 2 removed\n");
+                     "0 written, 2 unchanged, 0 existing, 0 rejected, 0 comments, 1 removed\n");
     EXPECT_EQ(r.Status, 0);
     expected.erase("phones/0004F2A1B2C3.dat");
-    expected.erase("phones/0004f2a1b2f8.dat");
     EXPECT_EQ(Dir.Contents(), expected);
 }
 
 // --replace replaces only this run's phones' files: under its key, or with --plain plain phones'
 // files. Any other file is named, counted and left, as plan calls it unreadable, unless
-// --replace-other-keys is given; the other phones' files are replaced all the same.
+// --replace-other-keys is given; the other phones' files are replaced all the same. Each kind of
+// file, plain and encrypted, is held by the generator's Replace table; here the words, the
+// options and the statuses.
 TEST_F(Deployment, ReplaceLeavesWhatIsNotTheRunsFileAsPlanCallsItUnreadable) {
     const std::string a2 = "0004F2A1B2C1,Ann,201,201,old-pass\n";
     const std::string b2 = "0004F2A1B2C2,Bob,202,202,old-pass\n";
@@ -1039,7 +1018,6 @@ TEST_F(Deployment, ReplaceLeavesWhatIsNotTheRunsFileAsPlanCallsItUnreadable) {
     make("old/key", {"--key-file", "key"}, a2 + b2);
     make("old/other", {"--key-file", "other.key"}, a2);
     make("old/plain", {"--plain"}, a2 + b2);
-    Dir.Write("old/none/0004F2A1B2C1.dat", "no phone's file\r\n");
     make("new/key", {"--key-file", "key"}, A + B);
     make("new/plain", {"--plain"}, A + B);
 
@@ -1055,12 +1033,8 @@ TEST_F(Deployment, ReplaceLeavesWhatIsNotTheRunsFileAsPlanCallsItUnreadable) {
     const TCase cases[] = {
         {"UnderTheKey", "key", false, {}, ""},
         {"UnderAnotherKey", "other", false, {}, notUnderKey},
-        {"PlainInAnEncryptedRun", "plain", false, {}, notUnderKey},
-        {"NoPhonesFile", "none", false, {}, notUnderKey},
         {"AnotherKeyReplacedOnRequest", "other", false, {"--replace-other-keys"}, ""},
-        {"PlainInAPlainRun", "plain", true, {}, ""},
         {"EncryptedInAPlainRun", "key", true, {}, notPlain},
-        {"NoPhonesFileInAPlainRun", "none", true, {}, notPlain},
         {"EncryptedReplacedOnRequest", "key", true, {"--replace-other-keys"}, ""},
     };
     for (const TCase& c : cases) {
@@ -1110,7 +1084,8 @@ TEST_F(Deployment, ReplaceLeavesWhatIsNotTheRunsFileAsPlanCallsItUnreadable) {
 }
 
 // A list that holds no phone is a doubt, not an order to remove every file: --prune removes
-// nothing, says why on standard error, and the status is 1.
+// nothing, says why on standard error, and the status is 1; so with a list of rejected lines
+// alone. (A list of comments alone: the generator's Prune table.)
 TEST_F(Deployment, PruneRemovesNothingWhenTheListHoldsNoPhone) {
     ASSERT_EQ(Generate(A + B + C).Status, 0);
     const auto before = Snapshot();
@@ -1126,8 +1101,6 @@ TEST_F(Deployment, PruneRemovesNothingWhenTheListHoldsNoPhone) {
         std::string Err;
     } cases[] = {
         {"Empty", "", noPhone + "0 written, 0 existing, 0 rejected, 0 comments, 0 removed\n"},
-        {"CommentsOnly", "# phones\n$ none yet\n",
-         noPhone + "0 written, 0 existing, 0 rejected, 2 comments, 0 removed\n"},
         {"RejectedLinesOnly", "4F2A1B2C3,Damaged,1,1,p\n",
          rejected + "0 written, 0 existing, 1 rejected, 0 comments, 0 removed\n"},
     };
@@ -1143,9 +1116,10 @@ TEST_F(Deployment, PruneRemovesNothingWhenTheListHoldsNoPhone) {
 }
 
 // A warning is a doubt about the list as much as a rejected line: a MAC that may not be the
-// phone's, a value that may not be what the spreadsheet held (lists as Gnumeric and Calc write
-// them), a list a Ctrl-Z cut short. --prune removes nothing then, says why with the first warning,
-// and the status is 1; the run writes its files all the same.
+// phone's, a value that may not be what the spreadsheet held (a list as Gnumeric writes it).
+// --prune removes nothing then, says why with the first warning (and how many there were), and
+// the status is 1; the run writes its files all the same. Each warning that holds it back (a list
+// a Ctrl-Z cut short, text that is not UTF-8) is held by the generator's Prune table.
 TEST_F(Deployment, PruneRemovesNothingAfterAWarning) {
     const std::string zoe = "805E00000009,Zoe,209,209,secret-z\n";
     const auto fixture = [](const char* name) {
@@ -1167,17 +1141,11 @@ TEST_F(Deployment, PruneRemovesNothingAfterAWarning) {
         {"ExponentDamage", A + B + C + "805000000000,Zoe,209,209,secret-z\n",
          "Warning on line:4 >>> the MAC address 805000000000 ends in 9 zeros: a spreadsheet may "
          "have read an \"E\" in it as an exponent, and this may not be the phone's MAC\n"},
-        {"CutByCtrlZ", A + B + "\x1a" + C + zoe,
-         "Warning on line:3 >>> a Ctrl-Z byte ends the list here, as in the text files of old, "
-         "and the text after it is not read\n"},
         {"GnumericQuoting", A + B + C + zoe + fixture("gnumeric-quoting.csv"),
          "Warning on line:5 >>> the value of column 2 is in quotes, as a spreadsheet writes a "
          "value that holds a blank or a quote, and the run takes the quotes as part of the "
          "value\n",
          true},
-        {"CalcWindows1252", fixture("calc-windows-1252.csv") + A + B + C + zoe,
-         "Warning on line:1 >>> the value of column 2 is not UTF-8 text, and the phone gets the "
-         "bytes as they stand, which may not be the letters the spreadsheet showed\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -1212,7 +1180,7 @@ TEST_F(Deployment, PlanSaysWhereACtrlZCutTheList) {
 
 // One phone, whatever the letter case of its MAC: a file whose MAC the list holds in any letter
 // case is no orphan, for plan and for --prune alike; the true orphan beside it is. --replace gives
-// it the list's spelling.
+// it the list's spelling. (The list's MAC in small letters: the generator's Prune table.)
 TEST_F(Deployment, AFileIsNoOrphanWhileTheListHoldsItsMacInAnyLetterCase) {
     ASSERT_EQ(GenerateInto("made", "key", A).Status, 0);
     const struct {
@@ -1221,7 +1189,6 @@ TEST_F(Deployment, AFileIsNoOrphanWhileTheListHoldsItsMacInAnyLetterCase) {
         std::string List;
     } cases[] = {
         {"SmallLettersInTheFolder", "0004f2a1b2c1.dat", A},
-        {"SmallLettersInTheList", "0004F2A1B2C1.dat", "0004f2a1b2c1,Ann,201,201,pa55word\n"},
         {"MixedLetters", "0004f2A1b2C1.dat", "0004F2a1B2c1,Ann,201,201,pa55word\n"},
     };
     for (const auto& c : cases) {
