@@ -36,9 +36,9 @@ TKey64 KeyOf(const std::string& text) {
 // A temporary folder for the files, and one apart for the settings (some tests empty the first) as
 // the only place keys can come from: its settings file sets the shipped key, so that no notice of
 // the shipped default is given; no CADRELO_KEY unless a test sets one.
-class CipherCommandTest : public ::testing::Test, protected TCliFolder {
+class EncryptCommand : public ::testing::Test, protected TCliFolder {
 protected:
-    CipherCommandTest() { WriteSetting("Marsh507"); }
+    EncryptCommand() { WriteSetting("Marsh507"); }
 
     void WriteSetting(const std::string& key) {
         Settings.WritePrivate("cadrelo/cadrelo.conf", "DefaultKey=" + key + "\n");
@@ -53,7 +53,7 @@ protected:
     std::string Path(const std::string& name) const { return Dir.Path(name); }
 };
 
-TEST_F(CipherCommandTest, EncryptsAsTheFormatSaysAndDecryptsBack) {
+TEST_F(EncryptCommand, EncryptsAsTheFormatSaysAndDecryptsBack) {
     Dir.Write("plain.txt", Plain);
     const std::string expected = OpenSslEncryptFormat(DefaultKey, Plain);
 
@@ -77,7 +77,7 @@ TEST_F(CipherCommandTest, EncryptsAsTheFormatSaysAndDecryptsBack) {
 }
 
 // A pipe reports no size: what comes through it is read whole, never taken as empty.
-TEST_F(CipherCommandTest, ReadsAPipeWhole) {
+TEST_F(EncryptCommand, ReadsAPipeWhole) {
     const std::string fifo = Path("pipe");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::signal(SIGPIPE, SIG_IGN); // a reader that stops early must fail the test, not end it
@@ -108,7 +108,7 @@ TEST_F(CipherCommandTest, ReadsAPipeWhole) {
 
 // A key from standard input is its first line: the program goes on as soon as that line is whole,
 // though the pipe stays open behind it, also for a line shorter than a byte order mark.
-TEST_F(CipherCommandTest, KeyFromAPipeHeldOpenEndsAtItsFirstLine) {
+TEST_F(EncryptCommand, KeyFromAPipeHeldOpenEndsAtItsFirstLine) {
     Dir.Write("plain.txt", Plain);
     const std::string plain = Path("plain.txt"), encrypted = Path("enc.dat");
     const struct {
@@ -146,7 +146,7 @@ TEST_F(CipherCommandTest, KeyFromAPipeHeldOpenEndsAtItsFirstLine) {
     }
 }
 
-TEST_F(CipherCommandTest, DecryptsFilesMadeWithOpenSslAtEveryLength) {
+TEST_F(EncryptCommand, DecryptsFilesMadeWithOpenSslAtEveryLength) {
     std::mt19937_64 random(17);
     for (std::size_t length = 0; length <= 24; ++length) {
         std::string plain(length, '\0');
@@ -161,7 +161,7 @@ TEST_F(CipherCommandTest, DecryptsFilesMadeWithOpenSslAtEveryLength) {
 
 // The key comes from --key-file, else CADRELO_KEY, else the setting; only its first 8 bytes count,
 // and it shows nowhere.
-TEST_F(CipherCommandTest, TakesTheKeyFromTheFirstSourceGiven) {
+TEST_F(EncryptCommand, TakesTheKeyFromTheFirstSourceGiven) {
     struct TCase {
         const char* name;
         std::optional<std::string> keyFile;
@@ -197,7 +197,7 @@ TEST_F(CipherCommandTest, TakesTheKeyFromTheFirstSourceGiven) {
 
 // Every failure exits 2 with one message, leaves an existing output as it was, creates nothing,
 // and never shows the key.
-TEST_F(CipherCommandTest, FailuresLeaveNoHalfWrittenOutput) {
+TEST_F(EncryptCommand, FailuresLeaveNoHalfWrittenOutput) {
     const std::string valid = OpenSslEncryptFormat(DefaultKey, Plain);
     TDESBlock nine{'a', 'b', 'c', 'd', 'e', 'f', 'g', 9};
     nine = OpenSslDES(DefaultKey, nine, true);
@@ -244,7 +244,7 @@ TEST_F(CipherCommandTest, FailuresLeaveNoHalfWrittenOutput) {
 // decrypt refuses what encrypt never writes, since a wrong key or damage most often looks like
 // that: a count of 8, fill bytes that are not zero, a size that is not whole blocks. Nothing
 // reaches a file or standard output then. What encrypt writes, at every count, still decrypts.
-TEST_F(CipherCommandTest, DecryptRefusesWhatEncryptNeverWrites) {
+TEST_F(EncryptCommand, DecryptRefusesWhatEncryptNeverWrites) {
     const std::string valid = OpenSslEncryptFormat(DefaultKey, Plain);
     const auto last = [&](const std::string& eight) {
         TDESBlock block;
@@ -283,7 +283,7 @@ TEST_F(CipherCommandTest, DecryptRefusesWhatEncryptNeverWrites) {
     }
 }
 
-TEST_F(CipherCommandTest, AReplacedOutputKeepsItsPermissionsAndLinks) {
+TEST_F(EncryptCommand, AReplacedOutputKeepsItsPermissionsAndLinks) {
     Dir.Write("plain.txt", Plain);
     const std::string expected = OpenSslEncryptFormat(DefaultKey, Plain);
 

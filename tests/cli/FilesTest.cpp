@@ -55,9 +55,9 @@ std::string Pack(const TCliResult& r) {
     return std::to_string(r.Status) + "\n" + r.Out + "\x1f" + r.Err;
 }
 
-class CliFiles : public testing::Test, protected TCliFolder {
+class Files : public testing::Test, protected TCliFolder {
 protected:
-    CliFiles() : TCliFolder("Files#K1") {}
+    Files() : TCliFolder("Files#K1") {}
 
     // Runs the command in a child that SIGALRM ends after 20 seconds: a command that waits on a
     // pipe fails the test instead of holding it.
@@ -66,7 +66,7 @@ protected:
     }
 };
 
-TEST_F(CliFiles, PipesSocketsAndDevicesAtOutputNamesExist) {
+TEST_F(Files, PipesSocketsAndDevicesAtOutputNamesExist) {
     Dir.Write("MACLIST.TXT", PhoneList(4));
     Dir.Write("Standardcfg.dat", Tpl);
     ASSERT_EQ(::mkfifo("0004F2000000.dat", 0600), 0);
@@ -88,7 +88,7 @@ TEST_F(CliFiles, PipesSocketsAndDevicesAtOutputNamesExist) {
 const std::string NotAFile = "Is a named pipe, not a file";
 const std::string NotADeviceFile = "Is a device, not a file";
 
-TEST_F(CliFiles, PipesAsInputsAreRefusedNotRead) {
+TEST_F(Files, PipesAsInputsAreRefusedNotRead) {
     Dir.Write("MACLIST.TXT", PhoneList(1));
     Dir.Write("Standardcfg.dat", Tpl);
     ASSERT_EQ(::mkfifo("pipe", 0600), 0);
@@ -123,7 +123,7 @@ TEST_F(CliFiles, PipesAsInputsAreRefusedNotRead) {
 
 // The log line stays as it was; the system's reason goes to standard error once, however many
 // phones it stops.
-TEST_F(CliFiles, TheReasonAFileCannotBeCreatedIsSaidOnce) {
+TEST_F(Files, TheReasonAFileCannotBeCreatedIsSaidOnce) {
     Dir.Write("out/MACLIST.TXT", PhoneList(3));
     Dir.Write("out/Standardcfg.dat", Tpl);
     fs::permissions(Dir.Root(), fs::perms::owner_all | fs::perms::group_read |
@@ -155,7 +155,7 @@ void WriteHere(const std::string& name, const std::string& bytes) {
 // An OUT that names an open descriptor, or that leads to anything but a regular file or a new
 // name, is written through where it stands, as "-" is: the file behind a redirection keeps what it
 // held and its place, and a damaged input writes nothing there.
-TEST_F(CliFiles, OutputsThatNameADescriptorAreWrittenThrough) {
+TEST_F(Files, OutputsThatNameADescriptorAreWrittenThrough) {
     Dir.Write("plain.txt", "[phone]\r\npassword=secret\r\n");
     ASSERT_EQ(RunCliWith({"encrypt", "plain.txt", "sealed.dat"}).Status, 0);
     const std::string sealed = Dir.Read("sealed.dat");
@@ -216,7 +216,7 @@ bool MakeImmutable(const std::string& name, bool immutable) {
 // says plainly what it cannot replace, and replaces the others: a MAC given twice in any letter
 // case, a link (dangling too), a file whose owner it may not keep, a file the system will not let
 // it rename over, a folder it may not write.
-TEST_F(CliFiles, ReplaceSaysWhatItCannotReplace) {
+TEST_F(Files, ReplaceSaysWhatItCannotReplace) {
     const auto phone = [](const std::string& name, const std::string& pass) {
         return "[line1]\r\nph1Realm1Active=1\r\nph1Realm1DisplayName=" + name +
                "\r\nph1Realm1UserName=u\r\nph1Realm1RegisterName=r\r\nph1Realm1RegisterPass=" +
@@ -349,7 +349,7 @@ long ResidentKiB() {
 // A line costs a small multiple of its length, from a file or from standard input, which is read
 // a line at a time: a 32 MiB line without a line end (echoed whole into the log) takes at most
 // four times its size at the peak.
-TEST_F(CliFiles, ALongLineCostsASmallMultipleOfItsLength) {
+TEST_F(Files, ALongLineCostsASmallMultipleOfItsLength) {
 #ifdef CADRELO_MEMORY_MEASURED_ELSEWHERE
     GTEST_SKIP() << "the address sanitizer keeps freed memory aside";
 #endif
@@ -401,7 +401,7 @@ bool IsTemporary(const std::string& name) {
 // encrypt and decrypt killed anywhere leave IN and OUT, old or new, never part of it. The one
 // moment between the whole file taking its temporary name and the rename may leave that whole
 // file under its temporary name: the next command removes it.
-TEST_F(CliFiles, EncryptAndDecryptKilledAnywhereLeaveInAndAWholeOut) {
+TEST_F(Files, EncryptAndDecryptKilledAnywhereLeaveInAndAWholeOut) {
     std::string plain;
     std::mt19937 random(3);
     while (plain.size() < (2u << 20))
@@ -437,7 +437,7 @@ TEST_F(CliFiles, EncryptAndDecryptKilledAnywhereLeaveInAndAWholeOut) {
 
 // A run killed anywhere leaves each phone's file whole or absent. Without unnamed files it may
 // leave temporaries, which the next run removes before it completes the list.
-TEST_F(CliFiles, GenerateKilledAnywhereLeavesOnlyWholeFiles) {
+TEST_F(Files, GenerateKilledAnywhereLeavesOnlyWholeFiles) {
     const std::string list = PhoneList(1000);
     Dir.Write("ref/MACLIST.TXT", list);
     Dir.Write("ref/Standardcfg.dat", Tpl);

@@ -38,7 +38,7 @@ std::string Plain(const std::string& display, const std::string& pass) {
 }
 
 // A temporary current directory, and no key from the environment or the user's own settings.
-class CliFolder : public testing::Test, protected TCliFolder {
+class GenerateCommand : public testing::Test, protected TCliFolder {
 protected:
     void WriteAll(const TFiles& files) {
         for (const auto& [name, bytes] : files)
@@ -145,9 +145,10 @@ const TGenerateCase GenerateCases[] = {
      "cadrelo-cli: Cannot open file tpl: Is a directory\n"},
 };
 
-class GenerateCommand : public CliFolder, public testing::WithParamInterface<TGenerateCase> {};
+class GenerateCommandRun : public GenerateCommand,
+                           public testing::WithParamInterface<TGenerateCase> {};
 
-TEST_P(GenerateCommand, LogOnStandardOutputAndTheFiles) {
+TEST_P(GenerateCommandRun, LogOnStandardOutputAndTheFiles) {
     const TGenerateCase& c = GetParam();
     WriteAll(c.Inputs);
     const TFiles before = Dir.Contents();
@@ -162,7 +163,7 @@ TEST_P(GenerateCommand, LogOnStandardOutputAndTheFiles) {
     EXPECT_EQ(Dir.Contents(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, GenerateCommand, testing::ValuesIn(GenerateCases),
+INSTANTIATE_TEST_SUITE_P(Runs, GenerateCommandRun, testing::ValuesIn(GenerateCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 struct TUsageCase {
@@ -190,10 +191,11 @@ const TUsageCase UsageCases[] = {
     {"OtherKeysWithoutReplace", {"generate", "--plain", "--replace-other-keys"}},
 };
 
-class GenerateUsage : public CliFolder, public testing::WithParamInterface<TUsageCase> {};
+class GenerateCommandUsage : public GenerateCommand,
+                             public testing::WithParamInterface<TUsageCase> {};
 
 // A usage error runs nothing: status 2, a message that points to --help, no file touched.
-TEST_P(GenerateUsage, ExitsTwoAndPointsToHelp) {
+TEST_P(GenerateCommandUsage, ExitsTwoAndPointsToHelp) {
     WriteAll(Lists);
     const TFiles before = Dir.Contents();
     const TCliResult r = RunCliWith(GetParam().Args);
@@ -204,59 +206,11 @@ TEST_P(GenerateUsage, ExitsTwoAndPointsToHelp) {
     EXPECT_EQ(Dir.Contents(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Args, GenerateUsage, testing::ValuesIn(UsageCases),
+INSTANTIATE_TEST_SUITE_P(Args, GenerateCommandUsage, testing::ValuesIn(UsageCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(CliFolder, HelpGoesToStandardOutput) {
-    const struct {
-        std::vector<std::string> Args;
-        std::vector<std::string> Mentions;
-    } cases[] = {
-        {{"--help"}, {"generate", "check", "encrypt", "decrypt"}},
-        {{"generate", "--help"},
-         {"--maclist", "MACLIST.TXT", "--template", "Standardcfg.dat", "--plain", "--key-file",
-          "--prefix", "--replace-other-keys"}},
-        {{"check", "--help"}, {"--maclist", "MACLIST.TXT"}},
-        {{"export", "--help"}, {"--plain", "not with --key-file"}},
-        {{"rekey", "--help"}, {"FILES", "not with --output-dir"}},
-    };
-    for (const auto& c : cases) {
-        const TCliResult r = RunCliWith(c.Args);
-        EXPECT_EQ(r.Status, 0) << c.Args.front();
-        EXPECT_EQ(r.Err, "");
-        // The help is filled to the width: a phrase may run over two lines.
-        std::string words;
-        for (char ch : r.Out)
-            if (!(ch == ' ' || ch == '\n') || words.empty() || words.back() != ' ')
-                words += ch == '\n' ? ' ' : ch;
-        for (const auto& word : c.Mentions)
-            EXPECT_NE(words.find(word), std::string::npos) << word;
-        // The parser's own marks would run into the options' column; the options' texts say it.
-        for (const char* mark : {"Excludes:", "Needs:"})
-            EXPECT_EQ(r.Out.find(mark), std::string::npos) << mark;
-    }
-    EXPECT_TRUE(Dir.Contents().empty());
-}
-
-// A word that names no command is answered with every command the help shows, in its order.
-TEST_F(CliFolder, UnknownCommandNamesTheCommandsOfTheHelp) {
-    const std::string commands[] = {"generate", "check",   "plan",   "rekey",
-                                    "export",   "encrypt", "decrypt"};
-    const TCliResult r = RunCliWith({"frobnicate"});
-    EXPECT_EQ(r.Status, 2);
-    EXPECT_EQ(r.Err, "cadrelo-cli: Unknown command frobnicate: the commands are generate, check, "
-                     "plan, rekey, export, encrypt and decrypt\n"
-                     "Run with --help for more information.\n");
-    const std::string help = RunCliWith({"--help"}).Out;
-    std::size_t at = 0;
-    for (const std::string& command : commands) {
-        at = help.find("\n  " + command + " ", at);
-        EXPECT_NE(at, std::string::npos) << command;
-    }
-}
-
 // A progress bar appears on a terminal only, and never mixes into the run log.
-TEST_F(CliFolder, ProgressOnlyOnATerminal) {
+TEST_F(GenerateCommand, ProgressOnlyOnATerminal) {
     WriteAll(Lists);
     const TCliResult r = RunCliWith({"generate", "--plain", "--maclist", "MACLIST.TXT"}, true);
     EXPECT_EQ(r.Status, 0);
@@ -265,7 +219,7 @@ TEST_F(CliFolder, ProgressOnlyOnATerminal) {
     EXPECT_EQ(r.Err.find("Done"), std::string::npos) << r.Err;
 }
 
-TEST_F(CliFolder, PrefixWithAFolderIsAUsageError) {
+TEST_F(GenerateCommand, PrefixWithAFolderIsAUsageError) {
     WriteAll(Lists);
     const TFiles before = Dir.Contents();
     const TCliResult r = RunCliWith({"generate", "--plain", "--prefix", "sub/p"});
@@ -276,7 +230,7 @@ TEST_F(CliFolder, PrefixWithAFolderIsAUsageError) {
 }
 
 // The phones' files go to --output-dir, named as beside the standard file; --verbose names each.
-TEST_F(CliFolder, OutputFolderAndVerbose) {
+TEST_F(GenerateCommand, OutputFolderAndVerbose) {
     WriteAll(Lists);
     std::filesystem::create_directory(Dir.Path("tftp"));
     const TFiles before = Dir.Contents();
@@ -308,7 +262,7 @@ TEST_F(CliFolder, OutputFolderAndVerbose) {
 // --replace renames the new file over a regular file, keeping its permissions; anything else at a
 // phone's name (a link, a pipe, a folder) is reported and left as it was, and so is a MAC given
 // twice, whose first file this run wrote.
-TEST_F(CliFolder, ReplaceOnlyRegularFiles) {
+TEST_F(GenerateCommand, ReplaceOnlyRegularFiles) {
     namespace fs = std::filesystem;
     Dir.Write("Standardcfg.dat", Tpl);
     Dir.Write("MACLIST.TXT", "0004F2A1B2C1,Anna,u,r,p1\n0004F2A1B2C2,Bruno,u,r,p2\n"
@@ -345,7 +299,7 @@ TEST_F(CliFolder, ReplaceOnlyRegularFiles) {
 #else
 // A read-only phone's file was made so on purpose: --replace names it with the reason and leaves
 // it, and replaces the other phones' files.
-TEST_F(CliFolder, ReplaceLeavesAReadOnlyFileAndReplacesTheOthers) {
+TEST_F(GenerateCommand, ReplaceLeavesAReadOnlyFileAndReplacesTheOthers) {
     namespace fs = std::filesystem;
     Dir.Write("Standardcfg.dat", Tpl);
     Dir.Write("MACLIST.TXT", "0004F2A1B2C1,Anna,u,r,p1\n0004F2A1B2C2,Bruno,u,r,p2\n");
@@ -369,7 +323,7 @@ TEST_F(CliFolder, ReplaceLeavesAReadOnlyFileAndReplacesTheOthers) {
 
 // Without --plain the files are encrypted under the key of the first source given; no key ever
 // reaches standard output, standard error or a file name.
-TEST_F(CliFolder, EncryptedRunUsesTheKeySource) {
+TEST_F(GenerateCommand, EncryptedRunUsesTheKeySource) {
     const struct {
         const char* Name;
         std::optional<std::string> KeyFile;
@@ -411,7 +365,7 @@ TEST_F(CliFolder, EncryptedRunUsesTheKeySource) {
 
 // A key source that fails abandons the run before any file is written; the message names the
 // source, never a key.
-TEST_F(CliFolder, FailingKeySourceIsReportedWithoutTheKey) {
+TEST_F(GenerateCommand, FailingKeySourceIsReportedWithoutTheKey) {
     WriteAll(Lists);
     const TFiles before = Dir.Contents();
     TEnvVar env{"CADRELO_KEY", "Secret12"};
@@ -431,7 +385,7 @@ TEST_F(CliFolder, FailingKeySourceIsReportedWithoutTheKey) {
 
 // A workbook gives the files a text list gives, byte for byte, and the same log: a row is the
 // line of its number, whole numbers give their digits, empty rows at the end are left out.
-TEST_F(CliFolder, WorkbookGivesTheFilesOfTheSameListAsText) {
+TEST_F(GenerateCommand, WorkbookGivesTheFilesOfTheSameListAsText) {
     const std::string key = std::string(8, 'k');
     Dir.Write("Standardcfg.dat", Tpl);
     Dir.Write("list.csv", "# phones\n0004F2A1B2C1,Front desk,1001,1001,s3cret\n$ spare\n"

@@ -212,4 +212,52 @@ TEST(CliHelpProcess, FillsToTheTerminalOrEightyColumns) {
 }
 #endif
 
+TEST_F(CliHelp, HelpGoesToStandardOutput) {
+    const struct {
+        std::vector<std::string> Args;
+        std::vector<std::string> Mentions;
+    } cases[] = {
+        {{"--help"}, {"generate", "check", "encrypt", "decrypt"}},
+        {{"generate", "--help"},
+         {"--maclist", "MACLIST.TXT", "--template", "Standardcfg.dat", "--plain", "--key-file",
+          "--prefix", "--replace-other-keys"}},
+        {{"check", "--help"}, {"--maclist", "MACLIST.TXT"}},
+        {{"export", "--help"}, {"--plain", "not with --key-file"}},
+        {{"rekey", "--help"}, {"FILES", "not with --output-dir"}},
+    };
+    for (const auto& c : cases) {
+        const TCliResult r = RunCliWith(c.Args);
+        EXPECT_EQ(r.Status, 0) << c.Args.front();
+        EXPECT_EQ(r.Err, "");
+        // The help is filled to the width: a phrase may run over two lines.
+        std::string words;
+        for (char ch : r.Out)
+            if (!(ch == ' ' || ch == '\n') || words.empty() || words.back() != ' ')
+                words += ch == '\n' ? ' ' : ch;
+        for (const auto& word : c.Mentions)
+            EXPECT_NE(words.find(word), std::string::npos) << word;
+        // The parser's own marks would run into the options' column; the options' texts say it.
+        for (const char* mark : {"Excludes:", "Needs:"})
+            EXPECT_EQ(r.Out.find(mark), std::string::npos) << mark;
+    }
+    EXPECT_TRUE(Dir.Contents().empty());
+}
+
+// A word that names no command is answered with every command the help shows, in its order.
+TEST_F(CliHelp, UnknownCommandNamesTheCommandsOfTheHelp) {
+    const std::string commands[] = {"generate", "check",   "plan",   "rekey",
+                                    "export",   "encrypt", "decrypt"};
+    const TCliResult r = RunCliWith({"frobnicate"});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err, "cadrelo-cli: Unknown command frobnicate: the commands are generate, check, "
+                     "plan, rekey, export, encrypt and decrypt\n"
+                     "Run with --help for more information.\n");
+    const std::string help = RunCliWith({"--help"}).Out;
+    std::size_t at = 0;
+    for (const std::string& command : commands) {
+        at = help.find("\n  " + command + " ", at);
+        EXPECT_NE(at, std::string::npos) << command;
+    }
+}
+
 } // namespace cadrelo

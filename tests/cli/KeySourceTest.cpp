@@ -90,21 +90,6 @@ TEST_P(KeySource, FirstSourceWinsAndMessagesHideKeys) {
 INSTANTIATE_TEST_SUITE_P(Sources, KeySource, testing::ValuesIn(KeyCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(KeySetting, FileUnderTheConfigFolder) {
-#ifdef _WIN32
-    TEnvVar appData{"APPDATA", "C:\\Users\\ana\\AppData\\Roaming"};
-    EXPECT_EQ(SettingsFilePath(), "C:\\Users\\ana\\AppData\\Roaming\\cadrelo\\cadrelo.conf");
-#else
-    {
-        TEnvVar config{"XDG_CONFIG_HOME", "/tmp/xdg"};
-        EXPECT_EQ(SettingsFilePath(), "/tmp/xdg/cadrelo/cadrelo.conf");
-    }
-    TEnvVar config{"XDG_CONFIG_HOME", std::nullopt};
-    TEnvVar home{"HOME", "/tmp/home"};
-    EXPECT_EQ(SettingsFilePath(), "/tmp/home/.config/cadrelo/cadrelo.conf");
-#endif
-}
-
 } // namespace
 
 } // namespace cadrelo
