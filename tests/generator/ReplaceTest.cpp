@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -155,10 +156,10 @@ const TReplaceCase ReplaceCases[] = {
     // The phone's file under another spelling of its MAC: renamed to the list's, then replaced
     // when it changed; without Replace, the name is taken.
     {"SpeltOtherwise", TStanding::SpeltSame, false, false,
-     "changed " + Mac + ": renamed from PHONES0004f2a00001.dat\n", Exists,
+     "changed " + Mac + ": renamed from 0004f2a00001.dat\n", Exists,
      "renamed 0004f2a00001.dat to " + Name + "\n" + Unchanged, false},
     {"SpeltOtherwiseChanged", TStanding::SpeltChanged, false, false,
-     "changed " + Mac + ": renamed from PHONES0004f2a00001.dat, ph1Realm1RegisterPass\n", Exists,
+     "changed " + Mac + ": renamed from 0004f2a00001.dat, ph1Realm1RegisterPass\n", Exists,
      "renamed 0004f2a00001.dat to " + Name + "\n" + Replaced, false},
 #endif
 };
@@ -191,15 +192,10 @@ TEST_P(Replace, PlanSaysWhatGenerateDoes) {
     if (fs::is_regular_file(fs::symlink_status(f.Dir.Path("phones/" + Name))))
         fs::last_write_time(f.Dir.Path("phones/" + Name), stamp() - std::chrono::hours(1));
     const auto stampBefore = stamp();
-    const auto paths = [&](std::string said) {
-        for (std::size_t at; (at = said.find("PHONES")) != std::string::npos;)
-            said.replace(at, 6, f.Folder());
-        return said;
-    };
 
     if (!c.OtherKeys) {
         const TPlanSaid plan = f.Plan(key);
-        EXPECT_EQ(plan.Out, WithoutFolder(paths(c.Plan), f.Folder()));
+        EXPECT_EQ(plan.Out, c.Plan);
         EXPECT_EQ(plan.Warnings, "");
         EXPECT_EQ(plan.Result.New + plan.Result.Changed + plan.Result.Same + plan.Result.Unreadable,
                   1u);
@@ -222,7 +218,7 @@ TEST_P(Replace, PlanSaysWhatGenerateDoes) {
     options.ReplaceOtherKeys = c.OtherKeys;
     TEventLog log(f.Folder());
     const TRunResult r = f.Generate(key, options, log);
-    EXPECT_EQ(log.Text(), paths(c.Replace));
+    EXPECT_EQ(log.Text(), c.Replace);
     ExpectCounts(r, c.Replace);
     auto after = f.Dir.Contents();
     if (c.Kept) {
