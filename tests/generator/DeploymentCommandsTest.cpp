@@ -6,7 +6,7 @@
 #include "generator/StandardFile.h"
 #include "platform/Paths.h"
 
-#include "tests/TestSupport.h"
+#include "tests/generator/DeploymentFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,52 +19,21 @@
 
 namespace cadrelo {
 
-using testsupport::TMemoLog;
-using testsupport::TTempDir;
+using namespace testsupport;
 
 namespace {
 
-// plan, rekey and export on a folder of phones' files that generate wrote, in a temporary folder:
-// each takes the deployment as generate does.
-
-const std::string KeyA = "Abcde123";
-const std::string KeyB = "Other456";
-const std::string KeyC = "Third789";
-const std::string Template = "[line1]\nph1Realm1Active=1\nph1Realm1Port=5060\n";
-
-std::string Line(const std::string& mac, const std::string& pass) {
-    return mac + ",Anna," + mac.substr(8) + ",reg," + pass;
-}
-
-class DeploymentCommands : public testing::Test {
+// plan, rekey, export and generate on one folder of phones' files that generate wrote, in a
+// temporary folder: each takes the deployment as generate does.
+class DeploymentCommands : public testing::Test, protected TDeploymentFolder {
 protected:
-    void SetUp() override {
-        Dir.Write("Standardcfg.dat", Template);
-        std::filesystem::create_directory(Dir.Path("phones"));
-    }
-
-    // The deployment of the folder "phones", the list `list` in the temporary folder; plain
-    // without a key.
-    TDeployment At(const std::string& key, const std::string& list = "MACLIST.TXT") const {
-        return TDeployment(
-            {Dir.Path(list), nullptr, Dir.Path("Standardcfg.dat"), Dir.Path("phones"), ""},
-            !key.empty(), key);
-    }
-
     // The phones' files generate writes for `lines` under `key` (none: plain).
     void Generate(const std::vector<std::string>& lines, const std::string& key) const {
-        std::string list;
-        for (const std::string& line : lines)
-            list += line + "\n";
-        Dir.Write("generated.txt", list);
-        TMemoLog log;
-        const TRunResult result = GenerateConfigurations(At(key, "generated.txt"), {}, log);
-        ASSERT_EQ(result.Written, lines.size()) << log.Text;
+        Made(lines, key);
     }
-
-    std::string Phone(const std::string& mac) const { return Dir.Read("phones/" + mac + ".dat"); }
-
-    TTempDir Dir;
+    std::string Phone(const std::string& mac) const {
+        return TDeploymentFolder::Phone(mac + ".dat");
+    }
 };
 
 // What a rekey hears of each file, by name.
