@@ -3,6 +3,7 @@
 // The folder a benchmark runs in: under the system's temporary folder, which must be a real
 // disk's file system (not a tmpfs) for the cost of putting files on disk to show.
 
+#include "generator/Deployment.h"
 #include "tests/PhoneLists.h"
 
 #include <cstdlib>
@@ -21,8 +22,8 @@ inline std::filesystem::path MakeFolder(int phones) {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "cadrelo-bench-XXXXXX").string();
     std::filesystem::path folder = ::mkdtemp(pattern.data());
-    WriteFile(folder / "MACLIST.TXT", testsupport::PhoneList(phones));
-    WriteFile(folder / "Standardcfg.dat", testsupport::StandardFile4K());
+    WriteFile(folder / DefaultMacList, testsupport::PhoneList(phones));
+    WriteFile(folder / DefaultStandardFile, testsupport::StandardFile4K());
     return folder;
 }
 

@@ -71,8 +71,8 @@ const std::string KeyB = "Other456";
 
 TRunSettings Settings(const fs::path& folder) {
     TRunSettings s;
-    s.MacListPath = (folder / "MACLIST.TXT").string();
-    s.TemplatePath = (folder / "Standardcfg.dat").string();
+    s.MacListPath = (folder / DefaultMacList).string();
+    s.TemplatePath = (folder / DefaultStandardFile).string();
     s.OutputFolder = (folder / "phones").string();
     s.KeyText = KeyA;
     return s;
@@ -125,7 +125,7 @@ void BM_Deployment(benchmark::State& state) {
             ExportList(TDeployment(settings), tpl, out, log);
             break;
         case Replace:
-            replace.TemplatePath = (folder / (onA ? "Changed.dat" : "Standardcfg.dat")).string();
+            replace.TemplatePath = (folder / (onA ? "Changed.dat" : DefaultStandardFile)).string();
             GenerateConfigurations(replace, log);
             onA = !onA;
             break;

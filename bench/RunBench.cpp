@@ -39,14 +39,14 @@ using benchsupport::MakeFolder;
 
 void RemoveOutputs(const fs::path& folder) {
     for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().extension() == ".dat" && entry.path().filename() != "Standardcfg.dat")
+        if (entry.path().extension() == ".dat" && entry.path().filename() != DefaultStandardFile)
             fs::remove(entry.path());
 }
 
 TRunSettings Settings(const fs::path& folder, bool encrypt) {
     TRunSettings s;
-    s.MacListPath = (folder / "MACLIST.TXT").string();
-    s.TemplatePath = (folder / "Standardcfg.dat").string();
+    s.MacListPath = (folder / DefaultMacList).string();
+    s.TemplatePath = (folder / DefaultStandardFile).string();
     s.KeyText = "Bench123";
     s.Encrypt = encrypt;
     return s;

@@ -39,8 +39,8 @@ void WriteFile(const QString& path, const std::string& bytes) {
 
 // The lists of the run benchmark: `phones` records and a 4 KB standard file.
 void MakeLists(const QString& folder, int phones) {
-    WriteFile(folder + "/MACLIST.TXT", testsupport::PhoneList(phones));
-    WriteFile(folder + "/Standardcfg.dat", testsupport::StandardFile4K());
+    WriteFile(folder + "/" + DefaultMacList, testsupport::PhoneList(phones));
+    WriteFile(folder + "/" + DefaultStandardFile, testsupport::StandardFile4K());
 }
 
 class TStringLog : public RunLog {
@@ -84,8 +84,8 @@ int main(int argc, char* argv[]) {
     QDir::setCurrent(folder.path());
 
     TRunSettings settings;
-    settings.MacListPath = "MACLIST.TXT";
-    settings.TemplatePath = "Standardcfg.dat";
+    settings.MacListPath = DefaultMacList;
+    settings.TemplatePath = DefaultStandardFile;
     settings.Encrypt = false;
     {
         TStringLog first;

@@ -1,10 +1,10 @@
 #include "cli/CliCommon.h"
 
+#include "cli/DeploymentOptions.h"
 #include "generator/ListHints.h"
 #include "generator/MacList.h"
 #include "generator/PhoneNames.h"
 #include "generator/StandardFile.h"
-#include "platform/Exception.h"
 #include "platform/TextFile.h"
 
 #include <optional>
@@ -18,7 +18,7 @@ namespace cadrelo {
 namespace {
 
 struct TCheckOptions {
-    std::string MacList = "MACLIST.TXT";
+    std::string MacList = DefaultMacList;
     std::optional<std::string> Template;
 };
 
@@ -55,12 +55,7 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
 
     TMacListReader list;
     try {
-        if (options.MacList == StandardStream && io.In == nullptr)
-            throw Exception("Standard input cannot be read here");
-        if (options.MacList == StandardStream)
-            OpenMacList(list, *io.In, "standard input");
-        else
-            OpenMacList(list, options.MacList);
+        OpenList(ChosenInputs(options.MacList, options.Template.value_or(""), io), list);
     } catch (const EInputRefused& e) {
         FlushOut(io);
         Fail(io, e.Message());
@@ -163,13 +158,7 @@ void AddCheckCommand(CLI::App& app, TCliIO& io, int& exitCode) {
                  "--prune back. A workbook's row refused for a cell (a MAC typed as a number, a "
                  "date, a fraction, a comma, a control character) names the cell and says what "
                  "to do.");
-    cmd->add_option("--maclist", options->MacList,
-                    "The MAC list: text, or a workbook (.xlsx or .ods, known by its "
-                    "content: its first visible worksheet, one phone a row, columns A to I the "
-                    "fields); or - "
-                    "for standard input (text only)")
-        ->type_name("FILE")
-        ->capture_default_str();
+    AddMacListOption(*cmd, options->MacList);
     cmd->add_option("--template", options->Template,
                     "Also say whether this standard configuration file holds ph1Realm1Active")
         ->type_name("FILE");

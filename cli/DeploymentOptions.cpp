@@ -47,15 +47,19 @@ std::string NoPhoneFile(const std::string& folder, const std::string& prefix) {
            "\", 12 hexadecimal digits and .dat";
 }
 
-void AddDeploymentOptions(CLI::App& command, TDeploymentOptions& options,
-                          const std::string& plainHelp, const std::string& outputDirHelp) {
-    command
-        .add_option("--maclist", options.MacList,
+CLI::Option* AddMacListOption(CLI::App& command, std::string& macList) {
+    return command
+        .add_option("--maclist", macList,
                     "The MAC list: text, or a workbook (.xlsx or .ods, known by its content: "
                     "its first visible worksheet, one phone a row, columns A to I the fields); "
                     "or - for standard input (text only)")
         ->type_name("FILE")
         ->capture_default_str();
+}
+
+void AddDeploymentOptions(CLI::App& command, TDeploymentOptions& options,
+                          const std::string& plainHelp, const std::string& outputDirHelp) {
+    AddMacListOption(command, options.MacList);
     command.add_option("--template", options.Template, "The standard configuration file")
         ->type_name("FILE")
         ->capture_default_str();
@@ -72,6 +76,20 @@ void RequireOutputFolder(const std::string& folder) {
         throw Exception("Output folder " + folder + ": " + problem.message());
 }
 
+void RefuseQuietWithVerbose(bool quiet, bool verbose) {
+    if (quiet && verbose)
+        throw CLI::ValidationError("--quiet and --verbose cannot be given together");
+}
+
+TDeploymentInputs ChosenInputs(const std::string& macList, const std::string& templatePath,
+                               TCliIO& io) {
+    if (macList != StandardStream)
+        return {macList, nullptr, templatePath};
+    if (io.In == nullptr)
+        throw Exception("Standard input cannot be read here");
+    return {"standard input", io.In, templatePath};
+}
+
 TDeployment OpenDeployment(const TDeploymentOptions& options, TCliIO& io) {
     RequireOneStandardInput({&options.MacList, &options.KeyFile});
     RequireOutputFolder(options.OutputDir);
@@ -79,16 +97,10 @@ TDeployment OpenDeployment(const TDeploymentOptions& options, TCliIO& io) {
     TWipeGuard wipeKey(key);
     if (!options.Plain)
         key = ResolveKeyText(options.KeyFile, io.Err, io.In);
-    TDeployment::TPlace place{options.MacList, nullptr, options.Template,
-                              DeploymentFolder(options.OutputDir, options.Template),
-                              options.Prefix};
-    if (options.MacList == StandardStream) {
-        if (io.In == nullptr)
-            throw Exception("Standard input cannot be read here");
-        place.MacListStream = io.In;
-        place.MacListPath = "standard input";
-    }
-    return TDeployment(std::move(place), !options.Plain, key);
+    const TDeploymentInputs inputs = ChosenInputs(options.MacList, options.Template, io);
+    return TDeployment({inputs.MacListPath, inputs.MacListStream, inputs.TemplatePath,
+                        DeploymentFolder(options.OutputDir, options.Template), options.Prefix},
+                       !options.Plain, key);
 }
 
 } // namespace cadrelo

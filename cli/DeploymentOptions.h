@@ -11,8 +11,8 @@ namespace cadrelo {
 // function and checked by one, so that the two commands cannot disagree. rekey and export take the
 // folder and key parts.
 struct TDeploymentOptions {
-    std::string MacList = "MACLIST.TXT";
-    std::string Template = "Standardcfg.dat";
+    std::string MacList = DefaultMacList;
+    std::string Template = DefaultStandardFile;
     bool Plain = false;
     std::string KeyFile;
     std::string Prefix;
@@ -23,6 +23,9 @@ struct TDeploymentOptions {
 // --plain and --output-dir as the command says them.
 void AddDeploymentOptions(CLI::App& command, TDeploymentOptions& options,
                           const std::string& plainHelp, const std::string& outputDirHelp);
+
+// --maclist alone: generate's, plan's and check's.
+CLI::Option* AddMacListOption(CLI::App& command, std::string& macList);
 
 // --output-dir alone, which must name a folder: an empty one would silently mean another.
 CLI::Option* AddOutputDirOption(CLI::App& command, std::string& folder, const std::string& help);
@@ -42,6 +45,14 @@ extern const char* const KeyFileHelp;
 // Raises an Exception, "Output folder X: why", when a folder given cannot take or give the
 // phones' files: said once, where every phone's file would fail on its own. Nothing for none.
 void RequireOutputFolder(const std::string& folder);
+
+// Raises a usage error when both --quiet and --verbose are given.
+void RefuseQuietWithVerbose(bool quiet, bool verbose);
+
+// The inputs of a deployment: the MAC list `macList`, which "-" takes from standard input (an
+// Exception when there is none to read), and the standard file `templatePath`.
+TDeploymentInputs ChosenInputs(const std::string& macList, const std::string& templatePath,
+                               TCliIO& io);
 
 // The deployment the options choose, once they are checked: the folder (RequireOutputFolder),
 // standard input for at most one input, then the key (unless --plain) and the list, which "-"

@@ -135,8 +135,7 @@ std::string Summary(const TRunResult& result, const TGenerateOptions& options) {
 }
 
 int RunGenerate(const TGenerateOptions& options, TCliIO& io) {
-    if (options.Quiet && options.Verbose)
-        throw CLI::ValidationError("--quiet and --verbose cannot be given together");
+    RefuseQuietWithVerbose(options.Quiet, options.Verbose);
     if (options.Run.Prune && !options.Run.Replace)
         throw CLI::ValidationError("--prune needs --replace");
     if (options.Run.ReplaceOtherKeys && !options.Run.Replace)

@@ -74,8 +74,7 @@ std::string Summary(const TRekeyResult& result) {
 }
 
 int RunRekey(const TRekeyOptions& options, TCliIO& io) {
-    if (options.Quiet && options.Verbose)
-        throw CLI::ValidationError("--quiet and --verbose cannot be given together");
+    RefuseQuietWithVerbose(options.Quiet, options.Verbose);
     RequireOneStandardInput({&options.OldKeyFile, &options.KeyFile});
     RequireOutputFolder(options.OutputDir);
     // A file rekeyed is written over: never a key it is read with.

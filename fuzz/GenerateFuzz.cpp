@@ -12,8 +12,8 @@
 #include "fuzz/Reference.h"
 #include "generator/GenerationRun.h"
 #include "generator/KeyText.h"
-#include "tests/TestSupport.h"
 #include "tests/OpenSslDes.h"
+#include "tests/TestSupport.h"
 #include "workbook/Workbook.h"
 
 #include <cstdint>
@@ -89,8 +89,8 @@ void RunOnce(const fs::path& folder, bool encrypt, std::string_view macList,
              std::string_view standardFile, const std::string& prefix, reference::TExisting taken) {
     fs::create_directories(folder);
     const std::string dir = folder.string() + "/";
-    WriteBytes(folder / "MACLIST.TXT", macList);
-    WriteBytes(folder / "Standardcfg.dat", standardFile);
+    WriteBytes(folder / DefaultMacList, macList);
+    WriteBytes(folder / DefaultStandardFile, standardFile);
     const std::string takenName = dir + prefix + TakenMac + ".dat";
     switch (taken) {
     case reference::TExisting::None:
@@ -113,8 +113,8 @@ void RunOnce(const fs::path& folder, bool encrypt, std::string_view macList,
     TListing expected = List(folder);
 
     TRunSettings settings;
-    settings.MacListPath = dir + "MACLIST.TXT";
-    settings.TemplatePath = dir + "Standardcfg.dat";
+    settings.MacListPath = dir + DefaultMacList;
+    settings.TemplatePath = dir + DefaultStandardFile;
     settings.FilePrefix = prefix;
     settings.KeyText = Key;
     settings.Encrypt = encrypt;

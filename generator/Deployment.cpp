@@ -26,10 +26,14 @@ std::string TDeployment::FileName(const std::string& mac) const {
 }
 
 void TDeployment::OpenList(TMacListReader& list) const {
-    if (FPlace.MacListStream)
-        OpenMacList(list, *FPlace.MacListStream, FPlace.MacListPath);
+    cadrelo::OpenList({FPlace.MacListPath, FPlace.MacListStream, FPlace.TemplatePath}, list);
+}
+
+void OpenList(const TDeploymentInputs& inputs, TMacListReader& list) {
+    if (inputs.MacListStream)
+        OpenMacList(list, *inputs.MacListStream, inputs.MacListPath);
     else
-        OpenMacList(list, FPlace.MacListPath);
+        OpenMacList(list, inputs.MacListPath);
 }
 
 std::string DeploymentFolder(const std::string& outputFolder, const std::string& templatePath) {

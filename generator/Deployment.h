@@ -11,6 +11,24 @@ namespace cadrelo {
 class TMacListReader;
 struct TRunSettings;
 
+// The MAC list and the standard file a deployment takes when none is named: the window's fields
+// start with them, and every command's options default to them.
+inline constexpr char DefaultMacList[] = "MACLIST.TXT";
+inline constexpr char DefaultStandardFile[] = "Standardcfg.dat";
+
+// The inputs of a deployment: the MAC list and the standard file.
+struct TDeploymentInputs {
+    std::string MacListPath = DefaultMacList;
+    // The list when it comes from elsewhere than a file (standard input), read as it comes;
+    // MacListPath then only names it.
+    std::istream* MacListStream = nullptr;
+    std::string TemplatePath = DefaultStandardFile;
+};
+
+// Opens the inputs' MAC list for reading (OpenMacList), from its stream when it has one: the one
+// place a list is opened.
+void OpenList(const TDeploymentInputs& inputs, TMacListReader& list);
+
 // What every deployment command (generate, plan, rekey, export) works on: the MAC list, the
 // standard file, the folder of the phones' files, the prefix of their names and the key. Built once
 // where the user's choices come in (the command line's options, the window's fields through

@@ -231,8 +231,8 @@ std::string KeyBytes(const TEdit& field, bool encrypt) {
 TForm1::TForm1(TWinControl* Owner) : TForm(Owner) {
     CreateDesignedComponents(*this);
     Edit2->SetText("");
-    Edit1->SetText("MACLIST.TXT");
-    Edit3->SetText("Standardcfg.dat");
+    Edit1->SetText(DefaultMacList);
+    Edit3->SetText(DefaultStandardFile);
     Memo1->Clear();
 }
 
