@@ -10,9 +10,12 @@
 #include "platform/FileStatus.h"
 #include "platform/NewFile.h"
 #include "platform/Secrets.h"
+#include "workbook/WorkbookKind.h"
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 
@@ -21,7 +24,7 @@ namespace cadrelo {
 namespace {
 
 struct TExportOptions {
-    std::string Template = "Standardcfg.dat";
+    std::string Template = DefaultStandardFile;
     std::string OutputDir;
     std::string KeyFile;
     std::string Prefix;
@@ -31,17 +34,36 @@ struct TExportOptions {
     std::string Out = StandardStream;
 };
 
-// The format --format names, else the one OUT's name ends in (.xlsx, .ods, in any letter case),
-// else the list's own text.
-TListFormat ChosenFormat(const TExportOptions& options) {
-    std::string name = options.Format;
-    if (name.empty() && options.Out != StandardStream) {
-        std::string out = options.Out;
-        std::transform(out.begin(), out.end(), out.begin(),
-                       [](unsigned char c) { return char(std::tolower(c)); });
-        name = out.ends_with(".xlsx") ? "xlsx" : out.ends_with(".ods") ? "ods" : "";
-    }
-    return name == "xlsx" ? TListFormat::Xlsx : name == "ods" ? TListFormat::Ods : TListFormat::Csv;
+// The name --format takes for the list's own text; a workbook's is its kind's name.
+constexpr const char* TextFormat = "csv";
+
+// The workbooks' names, each after `before` and joined by `comma`, the last by `last`:
+// "xlsx or ods", ".xlsx, .ods".
+std::string WorkbookNames(const char* before, const char* comma, const char* last) {
+    std::string names;
+    for (std::size_t i = 0; i < std::size(WorkbookKinds); ++i)
+        names += (i == 0                              ? ""
+                  : i + 1 == std::size(WorkbookKinds) ? last
+                                                      : comma) +
+                 std::string(before) + WorkbookKindName(WorkbookKinds[i]);
+    return names;
+}
+
+// The workbook --format names, else the one OUT's name ends in (.xlsx, .ods, in any letter case),
+// else none: the list's own text.
+std::optional<TWorkbookKind> ChosenWorkbook(const TExportOptions& options) {
+    TWorkbookKind kind;
+    if (!options.Format.empty())
+        return WorkbookKindNamed(options.Format, kind) ? std::optional(kind) : std::nullopt;
+    if (options.Out == StandardStream)
+        return std::nullopt;
+    std::string out = options.Out;
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    for (const TWorkbookKind each : WorkbookKinds)
+        if (out.ends_with(std::string(".") + WorkbookKindName(each)))
+            return each;
+    return std::nullopt;
 }
 
 // A stream into a file being made, through a buffer wiped at the end: the list holds passwords.
@@ -121,17 +143,17 @@ int RunExport(const TExportOptions& options, TCliIO& io) {
     const TDeployment deployment({{}, nullptr, options.Template, folder, options.Prefix},
                                  !options.Plain, key);
     TStreamExportLog log(io, options.Quiet);
-    const TListFormat format = ChosenFormat(options);
+    const std::optional<TWorkbookKind> workbook = ChosenWorkbook(options);
     TExportResult result;
     if (options.Out == StandardStream) {
         TWatchedOut out(io, &log.Bar());
-        result = ExportList(deployment, tpl, out, log, format);
+        result = ExportList(deployment, tpl, out, log, workbook);
     } else {
         RemoveStaleTemporaries(options.Out);
         // The list holds every password in the clear.
         TNewFile file(options.Out, TNewFileMode::ReplacePrivate);
         TFileOut out(file);
-        result = ExportList(deployment, tpl, out, log, format);
+        result = ExportList(deployment, tpl, out, log, workbook);
         out.flush();
         // An OUT there was is kept when there is no list to give.
         if (result.Files > 0)
@@ -179,14 +201,18 @@ void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         ->excludes(keyFile);
     cmd->add_flag("--quiet", options->Quiet, "Print neither the progress bar nor the count");
     cmd->add_option("--format", options->Format,
-                    "csv (the list's text), xlsx or ods (a workbook of text cells); default: "
-                    "the format OUT's name ends in (.xlsx, .ods), else csv")
+                    std::string(TextFormat) + " (the list's text), " +
+                        WorkbookNames("", ", ", " or ") +
+                        " (a workbook of text cells); default: the format OUT's name ends in (" +
+                        WorkbookNames(".", ", ", ", ") + "), else " + TextFormat)
         ->type_name("FORMAT")
         ->check(CLI::Validator(
             [](const std::string& format) -> std::string {
-                if (format == "csv" || format == "xlsx" || format == "ods")
+                TWorkbookKind kind;
+                if (format == TextFormat || WorkbookKindNamed(format, kind))
                     return {};
-                return "unknown format " + format + ": the formats are csv, xlsx and ods";
+                return "unknown format " + format + ": the formats are " + TextFormat + ", " +
+                       WorkbookNames("", ", ", " and ");
             },
             ""));
     cmd->footer(

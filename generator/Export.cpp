@@ -219,7 +219,7 @@ bool ListLine(const TMacRecord& rec, std::string& line, std::string& why) {
 }
 
 TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, std::ostream& out,
-                         ExportLog& log, TListFormat format) {
+                         ExportLog& log, std::optional<TWorkbookKind> workbook) {
     const std::string& folder = deployment.Folder();
     const bool encrypted = deployment.Encrypted();
     const TPhoneFileList names(folder, deployment.FilePrefix());
@@ -242,7 +242,7 @@ TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, st
                      std::size(WorkbookTitles)};
     TWipeSheet wipeSheet(sheet);
     // Room for every row, so that no password is left behind where the rows were before.
-    if (format != TListFormat::Csv)
+    if (workbook)
         sheet.Rows.reserve(names.Size() + 1);
     std::vector<std::string> row;
     TReadAhead files([&](std::size_t i) { return JoinPath(folder, names.Name(i)); }, names.Size());
@@ -297,7 +297,7 @@ TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, st
             leave(file, "the run would not write it again byte for byte");
             continue;
         }
-        if (format == TListFormat::Csv) {
+        if (!workbook) {
             out << line << '\n';
         } else if (WorkbookRow(rec, row, why)) {
             sheet.Rows.push_back(std::move(row));
@@ -307,9 +307,8 @@ TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, st
         }
         ++result.Exported;
     }
-    if (format != TListFormat::Csv && out)
-        WriteWorkbook(format == TListFormat::Xlsx ? TWorkbookKind::Xlsx : TWorkbookKind::Ods, sheet,
-                      out);
+    if (workbook && out)
+        WriteWorkbook(*workbook, sheet, out);
     if (out)
         log.Progress(names.Size(), names.Size());
     WipeMemory(rec.Line1.RegisterPass.data(), rec.Line1.RegisterPass.size());

@@ -3,9 +3,11 @@
 #include "generator/Deployment.h"
 #include "generator/MacList.h"
 #include "generator/PhoneText.h"
+#include "workbook/WorkbookKind.h"
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,9 +42,6 @@ bool RecordFromText(const TTemplate& tpl, std::string_view text, TMacRecord& rec
 // blank, a last value that is empty or ends with a blank, a line break or a Ctrl-Z in a value.
 bool ListLine(const TMacRecord& rec, std::string& line, std::string& why);
 
-// What an export writes: the list's own text, or a workbook of text cells.
-enum class TListFormat { Csv, Xlsx, Ods };
-
 // Writes to `out` one MAC list line (LF after each) for each phone's file in the deployment's
 // folder (names of the deployment's prefix, 12 hexadecimal digits and ".dat", the MAC taken from
 // the name), sorted by file name; a folder without one gets nothing written, not even a workbook.
@@ -53,11 +52,11 @@ enum class TListFormat { Csv, Xlsx, Ods };
 // agrees and its text holds a ph1Realm1Active line), has no account block between the standard
 // file's pieces, holds values the list cannot hold, or would not come back the same is left out and
 // told to `log`. Stops at the first line `out` does not take. Raises a file error when the folder
-// cannot be read. As a workbook (`format` Xlsx or Ods), the lines are rows of text cells under a
-// row of titles, written at the end; a record is left out when a workbook cannot give its line
-// back: a comma in any value (a cell's comma is refused when the list is read), a value that is not
-// UTF-8 text, holds a control character or is longer than a cell holds.
+// cannot be read. As a workbook (`workbook` given; none: the list's own text), the lines are rows
+// of text cells under a row of titles, written at the end; a record is left out when a workbook
+// cannot give its line back: a comma in any value (a cell's comma is refused when the list is
+// read), a value that is not UTF-8 text, holds a control character or is longer than a cell holds.
 TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, std::ostream& out,
-                         ExportLog& log, TListFormat format = TListFormat::Csv);
+                         ExportLog& log, std::optional<TWorkbookKind> workbook = std::nullopt);
 
 } // namespace cadrelo

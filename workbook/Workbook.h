@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Exception.h"
+#include "workbook/WorkbookKind.h"
 
 #include <array>
 #include <cstdint>
@@ -29,8 +30,6 @@ inline constexpr std::string_view WorkbookSignatures[] = {
 
 // True when `head`, the first bytes of a file (four are enough), starts with one of them.
 bool IsWorkbook(std::string_view head);
-
-enum class TWorkbookKind { Xlsx, Ods };
 
 // The columns a row gives, A to I; those beyond are skipped unread.
 inline constexpr std::size_t WorkbookColumns = 9;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workbook/WorkbookKind.h"
+
 #include <cstddef>
 #include <iosfwd>
 #include <string>
@@ -11,11 +13,6 @@ namespace cadrelo {
 // Workbooks of one sheet whose every cell is text, for lists that must go through a spreadsheet
 // program and back unchanged: a MAC such as 0004F2A1B2C1 or 805E00000009 stays what it is, where
 // the program would read a CSV field as a number.
-
-enum class TWorkbookKind {
-    Xlsx, // Office Open XML
-    Ods,  // OpenDocument
-};
 
 struct TTextSheet {
     std::string Name;

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -191,7 +192,9 @@ TEST_F(DeploymentCommands, ExportAndRekeyReadOnlyTheNamesOfTheDeploymentsPrefix)
     // A prefix that names no file finds none, and an export writes nothing, not even a workbook.
     const TDeployment none({{}, nullptr, Dir.Path("Standardcfg.dat"), Dir.Path("phones"), "none-"},
                            true, KeyB);
-    for (const TListFormat format : {TListFormat::Csv, TListFormat::Xlsx, TListFormat::Ods}) {
+    const std::optional<TWorkbookKind> formats[] = {std::nullopt, TWorkbookKind::Xlsx,
+                                                    TWorkbookKind::Ods};
+    for (const std::optional<TWorkbookKind> format : formats) {
         std::ostringstream out;
         TLeftOut log;
         const TExportResult exported = ExportList(none, tpl, out, log, format);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,9 @@ using namespace testsupport;
 namespace fs = std::filesystem;
 
 namespace {
+
+// What an export writes: the list's own text (none), or a workbook of a kind.
+using TListFormat = std::optional<TWorkbookKind>;
 
 // What an export hears of the files it leaves out, the folder left out of their names.
 class TLeftOutLog : public ExportLog {
@@ -89,9 +93,9 @@ void PrintTo(const TExportCase& c, std::ostream* out) {
     *out << c.Name;
 }
 
-const auto Csv = TListFormat::Csv;
-const auto Xlsx = TListFormat::Xlsx;
-const auto Ods = TListFormat::Ods;
+const TListFormat Csv = std::nullopt;
+const TListFormat Xlsx = TWorkbookKind::Xlsx;
+const TListFormat Ods = TWorkbookKind::Ods;
 
 const TExportCase ExportCases[] = {
     {"Plain", Standard, "", Csv, Text("Ann", "pw"), Mac + ",Ann,u,r,pw\n"},

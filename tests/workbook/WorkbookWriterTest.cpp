@@ -3,6 +3,8 @@
 // Text.
 
 #include "workbook/WorkbookWriter.h"
+// With the reader's header: the two share one kind of workbook.
+#include "workbook/Workbook.h"
 
 #include <gtest/gtest.h>
 
@@ -329,6 +331,33 @@ TEST(WorkbookWriter, RefusesWhatNoCellHolds) {
             EXPECT_NO_THROW(WriteWorkbook(TWorkbookKind::Xlsx, sheet, out));
         else
             EXPECT_THROW(WriteWorkbook(TWorkbookKind::Ods, sheet, out), std::exception);
+    }
+}
+
+// Each kind has one name, its files' extension, and a name is taken only as it is spelt.
+TEST(WorkbookKind, NamesEachKindByItsExtension) {
+    const struct {
+        const char* Name;
+        bool Known;
+        TWorkbookKind Kind;
+    } cases[] = {
+        {"xlsx", true, TWorkbookKind::Xlsx},
+        {"ods", true, TWorkbookKind::Ods},
+        {"XLSX", false, {}},
+        {"Ods", false, {}},
+        {".ods", false, {}},
+        {"xls", false, {}},
+        {"csv", false, {}},
+        {"", false, {}},
+    };
+    for (const auto& c : cases) {
+        TWorkbookKind kind =
+            c.Kind == TWorkbookKind::Xlsx ? TWorkbookKind::Ods : TWorkbookKind::Xlsx;
+        EXPECT_EQ(WorkbookKindNamed(c.Name, kind), c.Known) << c.Name;
+        if (c.Known) {
+            EXPECT_EQ(kind, c.Kind) << c.Name;
+            EXPECT_STREQ(WorkbookKindName(kind), c.Name);
+        }
     }
 }
 
