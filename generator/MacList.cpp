@@ -1,6 +1,5 @@
 #include "generator/MacList.h"
 
-#include "platform/Stream.h"
 #include "platform/TextFile.h"
 #include "workbook/Workbook.h"
 
@@ -209,21 +208,11 @@ std::string IndexColumnHint(const TWorkbookRow& row, std::int64_t& before) {
 } // namespace
 
 void TMacListReader::ReadWorkbookRows(const std::string& path) {
-    FText.Close();
     FWorkbook = true;
     std::string bytes;
     try {
-        TFileStream file(path, TFileMode::OpenRead);
-        // Read as it comes, never more than one byte past the bound: its size may change.
-        constexpr std::int64_t Chunk = 1 << 20;
-        for (std::int64_t got = 1; got > 0 && bytes.size() <= std::size_t(LargestWorkbook);) {
-            const std::size_t have = bytes.size();
-            bytes.resize(have + Chunk);
-            got =
-                file.Read(bytes.data() + have,
-                          std::min<std::int64_t>(Chunk, LargestWorkbook + 1 - std::int64_t(have)));
-            bytes.resize(have + std::size_t(got));
-        }
+        // From the file the text reader opened: it is read once.
+        FText.ReadRawFromStart(bytes, LargestWorkbook);
     } catch (const EFileError& e) {
         throw EInputRefused(CannotOpen, e.Describe(), e.Code());
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <streambuf>
@@ -138,6 +139,21 @@ bool TTextReader::Fill() {
             *out++ = begin[i];
     FEnd += static_cast<std::size_t>(out - begin);
     return true;
+}
+
+void TTextReader::ReadRawFromStart(std::string& bytes, std::uint64_t limit) {
+    bytes.clear();
+    // The buffer holds the first bytes as text mode has them: read again from the start.
+    if (SeekHandle(FHandle, 0, SEEK_SET) < 0)
+        RaiseReadError(FPath, errno);
+    constexpr std::size_t Chunk = std::size_t{1} << 20;
+    for (std::size_t got = 1; got > 0 && bytes.size() <= limit;) {
+        const std::size_t have = bytes.size();
+        bytes.resize(have + Chunk);
+        got = ReadRaw(bytes.data() + have, std::min<std::uint64_t>(Chunk, limit + 1 - have));
+        bytes.resize(have + got);
+    }
+    Close();
 }
 
 void TTextReader::NoteAfterCtrlZ(std::string_view after) {

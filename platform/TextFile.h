@@ -57,6 +57,12 @@ public:
     // given false; it reads on past the Ctrl-Z until it knows, as text mode never does.
     bool TextAfterCtrlZ();
 
+    // The file's bytes as they are, not as text mode reads them, from its first byte: at most
+    // `limit` + 1 of them, so that the caller can refuse a larger file (whose size may change
+    // meanwhile). For a file opened with Open whose first bytes show it is no text (a workbook);
+    // the reader is closed after. A failing read raises a read error naming the file.
+    void ReadRawFromStart(std::string& bytes, std::uint64_t limit);
+
     // Raw bytes consumed so far and the file's size, for showing progress.
     std::uint64_t Position() const { return FConsumed; }
     std::uint64_t Size() const { return FSize; }

@@ -227,6 +227,26 @@ TEST(TextReader, PositionReachesSizeAtTheEnd) {
     EXPECT_EQ(reader.Position(), 7u);
 }
 
+// A file its first bytes show to be no text gives its bytes as they are, from the start, CRs and
+// Ctrl-Z included, past the bytes text mode took in to look at them, and no more than one past
+// the bound.
+TEST(TextReader, ReadRawFromStartGivesTheBytesAsTheyAre) {
+    TTempDir dir;
+    std::string bytes = "PK\x03\x04\r\n\x1a"s;
+    for (int i = 0; bytes.size() < 300 * 1024; ++i)
+        bytes += std::string(1, char(i % 251)) + "\r";
+    dir.Write("book.xlsx", bytes);
+    for (const std::uint64_t limit : {std::uint64_t{1} << 30, std::uint64_t{100}}) {
+        TTextReader reader;
+        reader.Open(dir.Path("book.xlsx"));
+        ASSERT_TRUE(reader.StartsWith("PK\x03\x04"));
+        std::string raw;
+        reader.ReadRawFromStart(raw, limit);
+        EXPECT_EQ(raw, bytes.substr(0, limit + 1)) << limit;
+        EXPECT_FALSE(reader.IsOpen());
+    }
+}
+
 struct TWriteCase {
     const char* Name;
     std::string Text;
