@@ -69,13 +69,17 @@ fs::path MakeFolder(int phones) {
 const std::string KeyA = "Bench123";
 const std::string KeyB = "Other456";
 
-TRunSettings Settings(const fs::path& folder) {
-    TRunSettings s;
-    s.MacListPath = (folder / DefaultMacList).string();
-    s.TemplatePath = (folder / DefaultStandardFile).string();
-    s.OutputFolder = (folder / "phones").string();
-    s.KeyText = KeyA;
-    return s;
+// The phones' files in phones/ under `key`.
+TPhoneFolder Phones(const fs::path& folder, const std::string& key = KeyA) {
+    return TPhoneFolder((folder / "phones").string(), "", true, key);
+}
+
+// The folder's list and the standard file `standardFile`, the phones' files in phones/ under
+// KeyA.
+TDeployment Deployment(const fs::path& folder, const char* standardFile = DefaultStandardFile) {
+    return TDeployment(
+        {(folder / DefaultMacList).string(), nullptr, (folder / standardFile).string()},
+        Phones(folder));
 }
 
 enum TWhat { Generate, Plan, Rekey, Export, Replace, PlanChanged };
@@ -83,19 +87,16 @@ enum TWhat { Generate, Plan, Rekey, Export, Replace, PlanChanged };
 // state.range(0): phones; state.range(1): what is measured.
 void BM_Deployment(benchmark::State& state) {
     const fs::path folder = MakeFolder(static_cast<int>(state.range(0)));
-    const TRunSettings settings = Settings(folder);
     const TWhat what = static_cast<TWhat>(state.range(1));
     if (what != Generate) {
         TNullLog first;
-        GenerateConfigurations(settings, first);
+        GenerateConfigurations(Deployment(folder), {}, first);
     }
     bool onA = true;
-    TRunSettings changed = settings;
-    changed.TemplatePath = (folder / "Changed.dat").string();
-    TRunSettings replace = settings;
+    TRunOptions replace;
     replace.Replace = true;
     TTemplate tpl;
-    LoadTemplate(settings.TemplatePath, tpl);
+    LoadTemplate((folder / DefaultStandardFile).string(), tpl);
     for (auto _ : state) {
         TNullLog log;
         TCountingBuffer counted;
@@ -107,26 +108,25 @@ void BM_Deployment(benchmark::State& state) {
             fs::create_directory(folder / "phones");
             ::sync();
             state.ResumeTiming();
-            GenerateConfigurations(settings, log);
+            GenerateConfigurations(Deployment(folder), {}, log);
             break;
         case Plan:
-            PlanDeployment(TDeployment(settings), out);
+            PlanDeployment(Deployment(folder), out);
             break;
         case PlanChanged:
-            PlanDeployment(TDeployment(changed), out);
+            PlanDeployment(Deployment(folder, "Changed.dat"), out);
             break;
         case Rekey:
-            RekeyFolder(
-                TDeployment({{}, nullptr, {}, settings.OutputFolder, {}}, true, onA ? KeyB : KeyA),
-                TRunKey(onA ? KeyA : KeyB), log);
+            RekeyFolder(TDeployment(Phones(folder, onA ? KeyB : KeyA)), TRunKey(onA ? KeyA : KeyB),
+                        log);
             onA = !onA;
             break;
         case Export:
-            ExportList(TDeployment(settings), tpl, out, log);
+            ExportList(Deployment(folder), tpl, out, log);
             break;
         case Replace:
-            replace.TemplatePath = (folder / (onA ? "Changed.dat" : DefaultStandardFile)).string();
-            GenerateConfigurations(replace, log);
+            GenerateConfigurations(Deployment(folder, onA ? "Changed.dat" : DefaultStandardFile),
+                                   replace, log);
             onA = !onA;
             break;
         }

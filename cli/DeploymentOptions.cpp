@@ -97,10 +97,9 @@ TDeployment OpenDeployment(const TDeploymentOptions& options, TCliIO& io) {
     TWipeGuard wipeKey(key);
     if (!options.Plain)
         key = ResolveKeyText(options.KeyFile, io.Err, io.In);
-    const TDeploymentInputs inputs = ChosenInputs(options.MacList, options.Template, io);
-    return TDeployment({inputs.MacListPath, inputs.MacListStream, inputs.TemplatePath,
-                        DeploymentFolder(options.OutputDir, options.Template), options.Prefix},
-                       !options.Plain, key);
+    return TDeployment(ChosenInputs(options.MacList, options.Template, io),
+                       TPhoneFolder(DeploymentFolder(options.OutputDir, options.Template),
+                                    options.Prefix, !options.Plain, key));
 }
 
 } // namespace cadrelo

@@ -140,8 +140,8 @@ int RunExport(const TExportOptions& options, TCliIO& io) {
     TWipeGuard wipeKey(key);
     if (!options.Plain)
         key = ResolveKeyText(options.KeyFile, io.Err, io.In);
-    const TDeployment deployment({{}, nullptr, options.Template, folder, options.Prefix},
-                                 !options.Plain, key);
+    const TDeployment deployment({.MacListPath = {}, .TemplatePath = options.Template},
+                                 TPhoneFolder(folder, options.Prefix, !options.Plain, key));
     TStreamExportLog log(io, options.Quiet);
     const std::optional<TWorkbookKind> workbook = ChosenWorkbook(options);
     TExportResult result;

@@ -94,8 +94,9 @@ int RunRekey(const TRekeyOptions& options, TCliIO& io) {
                                    "environment variable CADRELO_KEY");
     newKeyText.swap(*given);
     // The folder the files are in, under the key they move to; the current folder by default.
-    const TDeployment deployment({{}, nullptr, {}, options.OutputDir, options.Prefix}, true,
-                                 newKeyText);
+    const TDeployment deployment(
+        TPhoneFolder(DeploymentFolder(options.OutputDir, {}, TDefaultFolder::Current),
+                     options.Prefix, true, newKeyText));
     const TRunKey oldKey(oldKeyText);
     if (oldKey.SameKey(deployment.Key()))
         throw CLI::ValidationError("The new key is the old key (their first 8 characters "

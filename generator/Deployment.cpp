@@ -3,31 +3,10 @@
 #include "generator/GenerationRun.h"
 #include "generator/MacList.h"
 #include "platform/Paths.h"
-#include "platform/TextFile.h"
 
 #include <utility>
 
 namespace cadrelo {
-
-TDeployment::TDeployment(TPlace place, bool encrypt, const std::string& keyText)
-    : FPlace(std::move(place)) {
-    if (encrypt)
-        FKey.emplace(keyText);
-}
-
-TDeployment::TDeployment(const TRunSettings& settings)
-    : TDeployment({settings.MacListPath, settings.MacListStream, settings.TemplatePath,
-                   DeploymentFolder(settings.OutputFolder, settings.TemplatePath),
-                   settings.FilePrefix},
-                  settings.Encrypt, settings.KeyText) {}
-
-std::string TDeployment::FileName(const std::string& mac) const {
-    return JoinPath(FPlace.Folder, FPlace.FilePrefix + mac + ".dat");
-}
-
-void TDeployment::OpenList(TMacListReader& list) const {
-    cadrelo::OpenList({FPlace.MacListPath, FPlace.MacListStream, FPlace.TemplatePath}, list);
-}
 
 void OpenList(const TDeploymentInputs& inputs, TMacListReader& list) {
     if (inputs.MacListStream)
@@ -36,8 +15,31 @@ void OpenList(const TDeploymentInputs& inputs, TMacListReader& list) {
         OpenMacList(list, inputs.MacListPath);
 }
 
-std::string DeploymentFolder(const std::string& outputFolder, const std::string& templatePath) {
-    return outputFolder.empty() ? FolderOf(templatePath) : outputFolder;
+TPhoneFolder::TPhoneFolder(std::string folder, std::string prefix, bool encrypt,
+                           const std::string& keyText)
+    : FFolder(std::move(folder)), FPrefix(std::move(prefix)),
+      FKey(encrypt ? std::make_unique<const TRunKey>(keyText) : nullptr) {}
+
+std::string TPhoneFolder::FileName(const std::string& mac) const {
+    return JoinPath(FFolder, FPrefix + mac + ".dat");
 }
+
+std::string DeploymentFolder(const std::string& given, const std::string& templatePath,
+                             TDefaultFolder rule) {
+    if (!given.empty() || rule == TDefaultFolder::Current)
+        return given;
+    return FolderOf(templatePath);
+}
+
+TDeployment::TDeployment(TDeploymentInputs inputs, TPhoneFolder phones)
+    : FInputs(std::move(inputs)), FPhones(std::move(phones)) {}
+
+TDeployment::TDeployment(TPhoneFolder phones)
+    : TDeployment(TDeploymentInputs{{}, nullptr, {}}, std::move(phones)) {}
+
+TDeployment::TDeployment(const TRunSettings& settings)
+    : TDeployment({settings.MacListPath, nullptr, settings.TemplatePath},
+                  TPhoneFolder(DeploymentFolder({}, settings.TemplatePath), settings.FilePrefix,
+                               settings.Encrypt, settings.KeyText)) {}
 
 } // namespace cadrelo

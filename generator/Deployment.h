@@ -3,7 +3,7 @@
 #include "cipher/RunKey.h"
 
 #include <iosfwd>
-#include <optional>
+#include <memory>
 #include <string>
 
 namespace cadrelo {
@@ -29,55 +29,70 @@ struct TDeploymentInputs {
 // place a list is opened.
 void OpenList(const TDeploymentInputs& inputs, TMacListReader& list);
 
-// What every deployment command (generate, plan, rekey, export) works on: the MAC list, the
-// standard file, the folder of the phones' files, the prefix of their names and the key. Built once
-// where the user's choices come in (the command line's options, the window's fields through
-// TRunSettings); the commands' own options stay theirs.
+// The phones' files of a deployment: their folder, the prefix of their names and their key (none:
+// plain files).
+class TPhoneFolder {
+public:
+    // `folder` as it is meant, empty for the current one: never resolved further (see
+    // DeploymentFolder). `keyText` is read only when `encrypt`; an empty one is refused then
+    // (TRunKey).
+    TPhoneFolder(std::string folder, std::string prefix, bool encrypt, const std::string& keyText);
+
+    const std::string& Folder() const { return FFolder; }
+    const std::string& FilePrefix() const { return FPrefix; }
+    bool Encrypted() const { return FKey != nullptr; }
+    // The files' key; only for encrypted ones.
+    const TRunKey& Key() const { return *FKey; }
+    // The path of one phone's file: in the folder, the prefix, the MAC as written, ".dat".
+    std::string FileName(const std::string& mac) const;
+
+private:
+    std::string FFolder;
+    std::string FPrefix;
+    std::unique_ptr<const TRunKey> FKey;
+};
+
+// Where the phones' files are when no folder is given: the standard file's folder (generate, plan,
+// export, the window), or the current one (rekey).
+enum class TDefaultFolder { StandardFiles, Current };
+
+// The folder of a deployment's phones' files: `given` when it is not empty, or else the one `rule`
+// names, of the standard file `templatePath` (empty for the current folder).
+std::string DeploymentFolder(const std::string& given, const std::string& templatePath,
+                             TDefaultFolder rule = TDefaultFolder::StandardFiles);
+
+// What every deployment command (generate, plan, rekey, export) works on: its inputs and its
+// phones' files, each built and checked once where the user's choices come in (the command line's
+// options, the window's fields through TRunSettings); the commands' own options stay theirs.
 class TDeployment {
 public:
-    struct TPlace {
-        std::string MacListPath;
-        // The list when it comes from elsewhere than a file (standard input), read as it comes;
-        // MacListPath then only names it.
-        std::istream* MacListStream = nullptr;
-        std::string TemplatePath;
-        // The folder of the phones' files as it is meant, empty for the current one: never
-        // resolved further (see DeploymentFolder).
-        std::string Folder;
-        std::string FilePrefix;
-    };
-
-    // `keyText` is read only when `encrypt`; an empty one is refused then (TRunKey).
-    TDeployment(TPlace place, bool encrypt, const std::string& keyText);
-    // The window's run, and the command line's generate and plan: the output folder given, or
-    // else the standard file's.
+    TDeployment(TDeploymentInputs inputs, TPhoneFolder phones);
+    // A deployment known by its phones' files alone (rekey's): no list, no standard file.
+    explicit TDeployment(TPhoneFolder phones);
+    // The window's run: its files in the standard file's folder.
     explicit TDeployment(const TRunSettings& settings);
     TDeployment(const TDeployment&) = delete;
     TDeployment& operator=(const TDeployment&) = delete;
 
-    const std::string& MacListPath() const { return FPlace.MacListPath; }
-    const std::string& TemplatePath() const { return FPlace.TemplatePath; }
-    const std::string& Folder() const { return FPlace.Folder; }
-    const std::string& FilePrefix() const { return FPlace.FilePrefix; }
-    bool Encrypted() const { return FKey.has_value(); }
+    const TDeploymentInputs& Inputs() const { return FInputs; }
+    const TPhoneFolder& Phones() const { return FPhones; }
+
+    const std::string& MacListPath() const { return FInputs.MacListPath; }
+    const std::string& TemplatePath() const { return FInputs.TemplatePath; }
     // True when the list comes from a stream (standard input), read as it comes.
-    bool ListIsStream() const { return FPlace.MacListStream != nullptr; }
-    // The deployment's key; only for an encrypted one.
-    const TRunKey& Key() const { return *FKey; }
+    bool ListIsStream() const { return FInputs.MacListStream != nullptr; }
+    const std::string& Folder() const { return FPhones.Folder(); }
+    const std::string& FilePrefix() const { return FPhones.FilePrefix(); }
+    bool Encrypted() const { return FPhones.Encrypted(); }
+    const TRunKey& Key() const { return FPhones.Key(); }
+    std::string FileName(const std::string& mac) const { return FPhones.FileName(mac); }
 
-    // The path of one phone's file: in the folder, the prefix, the MAC as written, ".dat".
-    std::string FileName(const std::string& mac) const;
-
-    // Opens the MAC list for reading (OpenMacList), from its stream when it has one.
-    void OpenList(TMacListReader& list) const;
+    // Opens the MAC list for reading (OpenList).
+    void OpenList(TMacListReader& list) const { cadrelo::OpenList(FInputs, list); }
 
 private:
-    TPlace FPlace;
-    std::optional<TRunKey> FKey;
+    TDeploymentInputs FInputs;
+    TPhoneFolder FPhones;
 };
-
-// The folder the phones' files of generate and plan go to: `outputFolder` when given, or else the
-// standard file's (empty for the current folder).
-std::string DeploymentFolder(const std::string& outputFolder, const std::string& templatePath);
 
 } // namespace cadrelo

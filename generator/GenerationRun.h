@@ -4,7 +4,6 @@
 #include "platform/NewFile.h"
 
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 
 namespace cadrelo {
@@ -33,12 +32,6 @@ struct TRunSettings : TRunOptions {
     std::string FilePrefix;
     std::string KeyText;
     bool Encrypt = true;
-    // The command line's additions; the window leaves them as they are.
-    // The list when it comes from elsewhere than a file (standard input), read as it comes;
-    // MacListPath then only names it.
-    std::istream* MacListStream = nullptr;
-    // The folder the phones' files go to; empty for the standard file's folder.
-    std::string OutputFolder;
 };
 
 // Where a run's messages go. A run calls AppendText only for something it could not use (a line

@@ -171,8 +171,8 @@ TEST_F(DeploymentCommands, ExportAndRekeyReadOnlyTheNamesOfTheDeploymentsPrefix)
     for (const std::string prefix : {"", "my backup "}) {
         SCOPED_TRACE(prefix);
         const std::string mac = prefix.empty() ? "0004F2000001" : "0004F2000002";
-        const TDeployment deployment(
-            {{}, nullptr, Dir.Path("Standardcfg.dat"), Dir.Path("phones"), prefix}, true, KeyA);
+        const TDeployment deployment({{}, nullptr, Dir.Path("Standardcfg.dat")},
+                                     TPhoneFolder(Dir.Path("phones"), prefix, true, KeyA));
         std::ostringstream out;
         TLeftOut log;
         const TExportResult exported = ExportList(deployment, tpl, out, log);
@@ -181,8 +181,7 @@ TEST_F(DeploymentCommands, ExportAndRekeyReadOnlyTheNamesOfTheDeploymentsPrefix)
         EXPECT_EQ(exported.Files, 1u);
         EXPECT_EQ(exported.Exported, 1u);
 
-        const TDeployment moved(
-            {{}, nullptr, Dir.Path("Standardcfg.dat"), Dir.Path("phones"), prefix}, true, KeyB);
+        const TDeployment moved(TPhoneFolder(Dir.Path("phones"), prefix, true, KeyB));
         TRekeyEvents events;
         const TRekeyResult rekeyed = RekeyFolder(moved, TRunKey(KeyA), events);
         EXPECT_EQ(rekeyed.Rekeyed, 1u);
@@ -190,8 +189,8 @@ TEST_F(DeploymentCommands, ExportAndRekeyReadOnlyTheNamesOfTheDeploymentsPrefix)
                   (std::map<std::string, std::string>{{moved.FileName(mac), "rekeyed"}}));
     }
     // A prefix that names no file finds none, and an export writes nothing, not even a workbook.
-    const TDeployment none({{}, nullptr, Dir.Path("Standardcfg.dat"), Dir.Path("phones"), "none-"},
-                           true, KeyB);
+    const TDeployment none({{}, nullptr, Dir.Path("Standardcfg.dat")},
+                           TPhoneFolder(Dir.Path("phones"), "none-", true, KeyB));
     const std::optional<TWorkbookKind> formats[] = {std::nullopt, TWorkbookKind::Xlsx,
                                                     TWorkbookKind::Ods};
     for (const std::optional<TWorkbookKind> format : formats) {

@@ -169,9 +169,8 @@ public:
     // `key` (none: plain), its names of `prefix`.
     TDeployment At(const std::string& key, const std::string& list = "MACLIST.TXT",
                    const std::string& prefix = "") const {
-        return TDeployment(
-            {Dir.Path(list), nullptr, Dir.Path("Standardcfg.dat"), Dir.Path("phones"), prefix},
-            !key.empty(), key);
+        return TDeployment({Dir.Path(list), nullptr, Dir.Path("Standardcfg.dat")},
+                           TPhoneFolder(Dir.Path("phones"), prefix, !key.empty(), key));
     }
 
     // The start of every phone's file's path: the folder and its separator.

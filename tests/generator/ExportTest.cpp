@@ -231,10 +231,9 @@ TEST(ExportThenGenerate, WritesTheSameFiles) {
                 f.Dir.Write(format.File, exported);
                 fs::create_directory(f.Dir.Path("again"));
                 TEventLog again(f.Folder());
-                const TDeployment deployment({f.Dir.Path(format.File), nullptr,
-                                              f.Dir.Path("Standardcfg.dat"), f.Dir.Path("again"),
-                                              ""},
-                                             !key.empty(), key);
+                const TDeployment deployment(
+                    {f.Dir.Path(format.File), nullptr, f.Dir.Path("Standardcfg.dat")},
+                    TPhoneFolder(f.Dir.Path("again"), "", !key.empty(), key));
                 EXPECT_EQ(GenerateConfigurations(deployment, {}, again).Written, phones.size())
                     << again.Text();
                 std::map<std::string, std::string> first, second;

@@ -534,10 +534,12 @@ TEST(GenerationRunGroups, AListThatFailsKeepsTheFilesOfTheLinesBefore) {
     dir.Write("Standardcfg.dat", Tpl);
     TFailingAfter failing(list);
     std::istream in(&failing);
-    TRunSettings settings = PlainRun(dir);
-    settings.MacListStream = &in;
+    const TRunSettings settings = PlainRun(dir);
+    const TDeployment deployment(
+        {settings.MacListPath, &in, settings.TemplatePath},
+        TPhoneFolder(DeploymentFolder({}, settings.TemplatePath), "", false, ""));
     TMemoLog log;
-    EXPECT_THROW(GenerateConfigurations(settings, log), EFileError);
+    EXPECT_THROW(GenerateConfigurations(deployment, settings, log), EFileError);
     for (std::uint64_t n = 1; n <= 100; ++n)
         EXPECT_TRUE(dir.Exists(TOrderLog::Name(n))) << n;
 }
@@ -575,12 +577,10 @@ const TNameCase NameCases[] = {
 
 TEST(DeploymentFileName, FolderPrefixMacAndExtension) {
     for (const auto& c : NameCases) {
-        TRunSettings settings;
-        settings.TemplatePath = c.Template;
-        settings.OutputFolder = c.OutputFolder;
-        settings.FilePrefix = c.Prefix;
-        settings.Encrypt = false;
-        EXPECT_EQ(TDeployment(settings).FileName("0004F2A1B2C1"), c.Name) << c.Template;
+        const TDeployment deployment(
+            {DefaultMacList, nullptr, c.Template},
+            TPhoneFolder(DeploymentFolder(c.OutputFolder, c.Template), c.Prefix, false, ""));
+        EXPECT_EQ(deployment.FileName("0004F2A1B2C1"), c.Name) << c.Template;
     }
 }
 
