@@ -51,7 +51,7 @@ std::string ReadStandardInput(TCliIO& io) {
     RaiseInputReadError("standard input", errno != 0 ? errno : EIO);
 }
 
-void RequireOneStandardInput(std::initializer_list<const std::string*> inputs) {
+void RequireOneStandardInput(const std::vector<const std::string*>& inputs) {
     int count = 0;
     for (const std::string* input : inputs)
         count += *input == StandardStream ? 1 : 0;

@@ -2,10 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
-#include <initializer_list>
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 namespace cadrelo {
 
@@ -43,7 +43,7 @@ std::string ReadStandardInput(TCliIO& io);
 
 // Raises a usage error (exit 2) when more than one of `inputs` is "-": standard input can be
 // read once.
-void RequireOneStandardInput(std::initializer_list<const std::string*> inputs);
+void RequireOneStandardInput(const std::vector<const std::string*>& inputs);
 
 // Flushes Out, so that what it holds comes before a message on Err. False when a write to it has
 // failed, now or before; the first failure's system error is kept in OutError.

@@ -8,10 +8,6 @@
 
 namespace cadrelo {
 
-const char* const KeyFileHelp =
-    "A file whose first line is the encryption key (its first 8 bytes are used), or - for "
-    "standard input, read up to its first line end";
-
 CLI::Option* AddOutputDirOption(CLI::App& command, std::string& folder, const std::string& help) {
     return command.add_option("--output-dir", folder, help)
         ->type_name("DIR")
@@ -35,16 +31,6 @@ CLI::Option* AddPrefixOption(CLI::App& command, std::string& prefix, const std::
                     return std::string("must not hold a folder separator or a drive (:)");
             return std::string();
         });
-}
-
-std::string NoPhoneFile(const std::string& folder, const std::string& prefix) {
-    const std::string where = folder.empty() ? std::string("the current folder") : folder;
-    if (prefix.empty())
-        return "no phone's file in " + where +
-               ": no name there is 12 hexadecimal digits and .dat (give --prefix when the names "
-               "have one)";
-    return "no phone's file in " + where + ": no name there is \"" + prefix +
-           "\", 12 hexadecimal digits and .dat";
 }
 
 CLI::Option* AddMacListOption(CLI::App& command, std::string& macList) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/CliCommon.h"
+#include "cli/DeploymentCommand.h"
 #include "generator/Deployment.h"
 
 #include <string>
@@ -35,12 +36,6 @@ CLI::Option* AddKeyFileOption(CLI::App& command, std::string& keyFile, const std
 
 // --prefix alone: the text before the MAC in each phone's file name, never a folder or drive.
 CLI::Option* AddPrefixOption(CLI::App& command, std::string& prefix, const std::string& help);
-
-// What a command over a folder says when it holds no phone's file of the prefix.
-std::string NoPhoneFile(const std::string& folder, const std::string& prefix);
-
-// The help of --key-file for a command that reads one key.
-extern const char* const KeyFileHelp;
 
 // Raises an Exception, "Output folder X: why", when a folder given cannot take or give the
 // phones' files: said once, where every phone's file would fail on its own. Nothing for none.

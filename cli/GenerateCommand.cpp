@@ -1,6 +1,6 @@
 #include "cli/CliCommon.h"
 
-#include "cli/DeploymentOptions.h"
+#include "cli/DeploymentCommand.h"
 #include "cli/OwnInputs.h"
 #include "cli/ProgressBar.h"
 #include "generator/GenerationRun.h"
@@ -17,19 +17,12 @@ namespace cadrelo {
 
 namespace {
 
-struct TGenerateOptions {
-    TDeploymentOptions Deployment;
-    TRunOptions Run;
-    bool Quiet = false;
-    bool Verbose = false;
-};
-
 // The run log on a stream: LF line ends, and a progress bar on the error stream when it is a
 // terminal.
 class TStreamLog : public RunLog {
 public:
-    TStreamLog(TCliIO& io, const TGenerateOptions& options)
-        : FIO(io), FOptions(options), FBar(io, !options.Quiet) {}
+    TStreamLog(TCliIO& io, bool quiet, bool verbose)
+        : FIO(io), FVerbose(verbose), FBar(io, !quiet) {}
 
     void AppendText(const std::string& text) override { Write(text); }
 
@@ -52,7 +45,7 @@ public:
     }
 
     void FileWritten(const std::string& fileName, bool replaced) override {
-        if (!FOptions.Verbose)
+        if (!FVerbose)
             return;
         ClearBar();
         FIO.Err << (replaced ? "replaced " : "wrote ") << fileName << '\n';
@@ -65,7 +58,7 @@ public:
     }
 
     void FileUnchanged(const std::string& fileName) override {
-        if (!FOptions.Verbose)
+        if (!FVerbose)
             return;
         ClearBar();
         FIO.Err << "unchanged " << fileName << '\n';
@@ -115,7 +108,7 @@ private:
     }
 
     TCliIO& FIO;
-    const TGenerateOptions& FOptions;
+    bool FVerbose;
     bool FAtLineStart = true;
     TProgressBar FBar;
     std::set<std::string> FReasons;
@@ -124,32 +117,53 @@ private:
 // "12 written, 0 existing, 1 rejected, 3 comments"; the files --replace left unchanged, and those
 // it left alone as not the run's, after the written ones when there are any, and with --prune the
 // orphans removed at the end.
-std::string Summary(const TRunResult& result, const TGenerateOptions& options) {
+std::string Summary(const TRunResult& result, const TRunOptions& options) {
     return std::to_string(result.Written) + " written, " +
            (result.Unchanged > 0 ? std::to_string(result.Unchanged) + " unchanged, " : "") +
            (result.Left > 0 ? std::to_string(result.Left) + " left alone, " : "") +
            std::to_string(result.Existing) + " existing, " + std::to_string(result.Rejected) +
            " rejected, " + std::to_string(result.Comments) +
            (result.Comments == 1 ? " comment" : " comments") +
-           (options.Run.Prune ? ", " + std::to_string(result.Removed) + " removed" : "");
+           (options.Prune ? ", " + std::to_string(result.Removed) + " removed" : "");
 }
 
-int RunGenerate(const TGenerateOptions& options, TCliIO& io) {
-    RefuseQuietWithVerbose(options.Quiet, options.Verbose);
-    if (options.Run.Prune && !options.Run.Replace)
-        throw CLI::ValidationError("--prune needs --replace");
-    if (options.Run.ReplaceOtherKeys && !options.Run.Replace)
-        throw CLI::ValidationError("--replace-other-keys needs --replace");
-    const TDeployment deployment = OpenDeployment(options.Deployment, io);
-    if (options.Run.Replace)
-        RequireInputsAreNoPhoneFiles({{"standard file", deployment.TemplatePath()},
-                                      {"MAC list", options.Deployment.MacList}},
-                                     deployment.Folder(), deployment.FilePrefix());
+// generate: the run of the window's Start on the deployment the options choose.
+class TGenerateCommand : public TDeploymentCommand {
+public:
+    TGenerateCommand()
+        : TDeploymentCommand("generate",
+                             "Write one configuration file per phone of the MAC list.\n"
+                             "Each is named after the phone's MAC address, in the standard file's "
+                             "folder or --output-dir (the window's Start).",
+                             {}) {}
 
-    TStreamLog log(io, options);
+private:
+    void AddOptions(CLI::App& cmd) override;
+    void Check() const override;
+    int Run(const TDeployment& deployment, TCliIO& io) override;
+
+    TRunOptions RunOptions;
+};
+
+// Which options need or exclude which is said in their help and checked here: the parser's own
+// marks would run into the options' column.
+void TGenerateCommand::Check() const {
+    if (RunOptions.Prune && !RunOptions.Replace)
+        throw CLI::ValidationError("--prune needs --replace");
+    if (RunOptions.ReplaceOtherKeys && !RunOptions.Replace)
+        throw CLI::ValidationError("--replace-other-keys needs --replace");
+}
+
+int TGenerateCommand::Run(const TDeployment& deployment, TCliIO& io) {
+    if (RunOptions.Replace)
+        RequireInputsAreNoPhoneFiles(
+            {{"standard file", deployment.TemplatePath()}, {"MAC list", MacList}},
+            deployment.Folder(), deployment.FilePrefix());
+
+    TStreamLog log(io, Quiet, Verbose);
     TRunResult result;
     try {
-        result = GenerateConfigurations(deployment, options.Run, log);
+        result = GenerateConfigurations(deployment, RunOptions, log);
     } catch (...) {
         log.Finish();
         FlushOut(io);
@@ -177,49 +191,37 @@ int RunGenerate(const TGenerateOptions& options, TCliIO& io) {
     if (result.PruneHeld == TPruneHeld::NoPhone)
         io.Err << "--prune removed nothing: the list holds no phone's line, and every phone's file "
                   "would look like an orphan\n";
-    if (!options.Quiet)
-        io.Err << Summary(result, options) << '\n' << std::flush;
+    if (!Quiet)
+        io.Err << Summary(result, RunOptions) << '\n' << std::flush;
     return result.Rejected + result.Existing + result.Left > 0 || result.PruneHeld != TPruneHeld::No
                ? ExitReported
                : ExitOk;
 }
 
-} // namespace
-
-void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode) {
-    auto options = std::make_shared<TGenerateOptions>();
-    CLI::App* cmd = app.add_subcommand(
-        "generate", "Write one configuration file per phone of the MAC list.\n"
-                    "Each is named after the phone's MAC address, in the standard file's folder "
-                    "or --output-dir (the window's Start).");
-    AddDeploymentOptions(*cmd, options->Deployment,
-                         "Write plain text files instead of encrypted ones",
+void TGenerateCommand::AddOptions(CLI::App& cmd) {
+    AddDeploymentOptions(cmd, "Write plain text files instead of encrypted ones",
                          "The folder for the phones' files (default: the standard file's folder)");
-    cmd->add_flag(
-        "--replace", options->Run.Replace,
+    cmd.add_flag(
+        "--replace", RunOptions.Replace,
         "Replace a phone's existing file when it is a regular file whose content changes, "
         "renaming the new one over it (a link, folder, pipe or device at the name is still "
         "reported); a file that already holds the run's bytes is left as it is, and so is one "
         "that is not under the key (with --plain: not a plain phone's file) or cannot be read, "
         "named on standard error and counted as left alone");
-    cmd->add_flag("--replace-other-keys", options->Run.ReplaceOtherKeys,
-                  "With --replace: also replace the phones' files that are not under the key "
-                  "(with --plain: not plain phones' files); a phone that holds the old key can "
-                  "no longer read its new file (rekey moves a deployment to a new key)");
-    // Which options need or exclude which is said in their help and checked in RunGenerate: the
-    // parser's own marks would run into the options' column.
-    cmd->add_flag("--prune", options->Run.Prune,
-                  "With --replace: remove the regular files named like a phone's file (the "
-                  "prefix, 12 hexadecimal digits, .dat) whose MAC the list does not hold, each "
-                  "said on standard error; none when the run rejects a line, the list gives a "
-                  "warning of check, or it holds no phone's line (exit status 1). A file whose "
-                  "MAC the list holds in any letter case is never removed");
-    cmd->add_flag("--quiet", options->Quiet,
-                  "Print neither the progress bar nor the summary (not with --verbose)");
-    cmd->add_flag("--verbose", options->Verbose,
-                  "List each file written, replaced or left unchanged on standard error (not "
-                  "with --quiet)");
-    cmd->footer(
+    cmd.add_flag("--replace-other-keys", RunOptions.ReplaceOtherKeys,
+                 "With --replace: also replace the phones' files that are not under the key "
+                 "(with --plain: not plain phones' files); a phone that holds the old key can "
+                 "no longer read its new file (rekey moves a deployment to a new key)");
+    cmd.add_flag("--prune", RunOptions.Prune,
+                 "With --replace: remove the regular files named like a phone's file (the "
+                 "prefix, 12 hexadecimal digits, .dat) whose MAC the list does not hold, each "
+                 "said on standard error; none when the run rejects a line, the list gives a "
+                 "warning of check, or it holds no phone's line (exit status 1). A file whose "
+                 "MAC the list holds in any letter case is never removed");
+    AddQuiet(cmd, "Print neither the progress bar nor the summary (not with --verbose)");
+    AddVerbose(cmd, "List each file written, replaced or left unchanged on standard error (not "
+                    "with --quiet)");
+    cmd.footer(
         "The run log goes to standard output; the summary (files written, files found existing, "
         "lines rejected, comments) to standard error. - as --maclist or --key-file is standard "
         "input (one of them at most). Existing files are replaced only with --replace. A MAC "
@@ -236,7 +238,12 @@ void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "found files existing, left files alone, or --prune removed nothing for a doubt; 2 a "
         "usage error, a MAC list, standard file or key that cannot be read, or a run that was "
         "abandoned (its message on standard error).");
-    cmd->callback([options, &io, &exitCode] { exitCode = RunGenerate(*options, io); });
+}
+
+} // namespace
+
+void AddGenerateCommand(CLI::App& app, TCliIO& io, int& exitCode) {
+    TDeploymentCommand::Add(std::make_shared<TGenerateCommand>(), app, io, exitCode);
 }
 
 } // namespace cadrelo

@@ -1,6 +1,6 @@
 #include "cli/CliCommon.h"
 
-#include "cli/DeploymentOptions.h"
+#include "cli/DeploymentCommand.h"
 #include "cli/OwnInputs.h"
 #include "cli/ProgressBar.h"
 #include "generator/MacList.h"
@@ -34,15 +34,28 @@ std::string Summary(const TPlanResult& result) {
            Grouped(result.Orphans) + (result.Orphans == 1 ? " orphan" : " orphans");
 }
 
-// The options are generate's that choose what a run writes, and where.
-int RunPlan(const TDeploymentOptions& options, bool quiet, TCliIO& io) {
-    const TDeployment deployment = OpenDeployment(options, io);
+// plan: what generate --replace would do, on the deployment generate's options choose.
+class TPlanCommand : public TDeploymentCommand {
+public:
+    TPlanCommand()
+        : TDeploymentCommand("plan",
+                             "Say what generate --replace would do, writing nothing.\n"
+                             "Says it for each phone of the MAC list, and names the phones' files "
+                             "the list no longer holds.",
+                             {}) {}
+
+private:
+    void AddOptions(CLI::App& cmd) override;
+    int Run(const TDeployment& deployment, TCliIO& io) override;
+};
+
+int TPlanCommand::Run(const TDeployment& deployment, TCliIO& io) {
     RequireInputsAreNoPhoneFiles(
-        {{"standard file", deployment.TemplatePath()}, {"MAC list", options.MacList}},
-        deployment.Folder(), deployment.FilePrefix());
+        {{"standard file", deployment.TemplatePath()}, {"MAC list", MacList}}, deployment.Folder(),
+        deployment.FilePrefix());
 
     // The bar leaves the line before each line of the plan or warning, and for good at the end.
-    TProgressBar bar(io, !quiet);
+    TProgressBar bar(io, !Quiet);
     TWatchedOut out(io, &bar);
     TBarredStream warnings(io.Err, bar);
     const TPlanResult result =
@@ -62,19 +75,11 @@ int RunPlan(const TDeploymentOptions& options, bool quiet, TCliIO& io) {
     return changes > 0 ? ExitReported : ExitOk;
 }
 
-} // namespace
-
-void AddPlanCommand(CLI::App& app, TCliIO& io, int& exitCode) {
-    auto options = std::make_shared<TDeploymentOptions>();
-    auto quiet = std::make_shared<bool>(false);
-    CLI::App* cmd = app.add_subcommand(
-        "plan", "Say what generate --replace would do, writing nothing.\n"
-                "Says it for each phone of the MAC list, and names the phones' files the list no "
-                "longer holds.");
-    AddDeploymentOptions(*cmd, *options, "The phones' files are plain text, not encrypted",
+void TPlanCommand::AddOptions(CLI::App& cmd) {
+    AddDeploymentOptions(cmd, "The phones' files are plain text, not encrypted",
                          "The folder of the phones' files (default: the standard file's folder)");
-    cmd->add_flag("--quiet", *quiet, "Print no progress bar");
-    cmd->footer(
+    AddQuiet(cmd, "Print no progress bar");
+    cmd.footer(
         "One line per phone of the list, on standard output: new MAC (no file yet), changed "
         "MAC: NAME, NAME (the settings whose lines differ; never their values; first \"renamed from "
         "FILE\" for a file named with the MAC in another letter case), same MAC, "
@@ -93,7 +98,12 @@ void AddPlanCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "\n"
         "Exit status: 0 nothing would change; 1 something would; 2 a usage error, or a MAC "
         "list, standard file, key or folder that cannot be read.");
-    cmd->callback([options, quiet, &io, &exitCode] { exitCode = RunPlan(*options, *quiet, io); });
+}
+
+} // namespace
+
+void AddPlanCommand(CLI::App& app, TCliIO& io, int& exitCode) {
+    TDeploymentCommand::Add(std::make_shared<TPlanCommand>(), app, io, exitCode);
 }
 
 } // namespace cadrelo
