@@ -1,6 +1,6 @@
 #include "cli/CliCommon.h"
 
-#include "cli/DeploymentOptions.h"
+#include "cli/DeploymentCommand.h"
 #include "cli/KeySource.h"
 #include "cli/OwnInputs.h"
 #include "cli/ProgressBar.h"
@@ -18,22 +18,12 @@ namespace cadrelo {
 
 namespace {
 
-struct TRekeyOptions {
-    std::string OldKeyFile;
-    std::string KeyFile;
-    std::string OutputDir;
-    std::string Prefix;
-    std::vector<std::string> Files;
-    bool Quiet = false;
-    bool Verbose = false;
-};
-
 // Each file on the error stream: what was done under --verbose; what was left alone, and what a
 // killed run left, always; and a progress bar on a terminal, cleared before each of them.
 class TStreamRekeyLog : public RekeyLog {
 public:
-    TStreamRekeyLog(TCliIO& io, const TRekeyOptions& options)
-        : FIO(io), FVerbose(options.Verbose), FBar(io, !options.Quiet) {}
+    TStreamRekeyLog(TCliIO& io, bool quiet, bool verbose)
+        : FIO(io), FVerbose(verbose), FBar(io, !quiet) {}
 
     void Rekeyed(const std::string& file) override {
         ++FRekeyed;
@@ -73,40 +63,57 @@ std::string Summary(const TRekeyResult& result) {
            " already on the new key, " + std::to_string(result.LeftAlone) + " left alone";
 }
 
-int RunRekey(const TRekeyOptions& options, TCliIO& io) {
-    RefuseQuietWithVerbose(options.Quiet, options.Verbose);
-    RequireOneStandardInput({&options.OldKeyFile, &options.KeyFile});
-    RequireOutputFolder(options.OutputDir);
+// rekey: the phones' files of a folder, or those named, from the old key to the new one (the
+// deployment's), which must be given: every file moves to it, never to the setting's or the
+// shipped key by default. The folder is the current one by default.
+class TRekeyCommand : public TDeploymentCommand {
+public:
+    TRekeyCommand()
+        : TDeploymentCommand("rekey",
+                             "Re-encrypt phones' files from the old key to the new one.\n"
+                             "Each file is replaced whole and only once on disk; a rekey that was "
+                             "interrupted can simply be run again.",
+                             {.List = false,
+                              .StandardFile = false,
+                              .Key = TNeeds::TKey::Given,
+                              .DefaultFolder = TDefaultFolder::Current}) {}
+
+private:
+    void AddOptions(CLI::App& cmd) override;
+    std::vector<const std::string*> OwnStandardInputs() const override { return {&OldKeyFile}; }
+    void BeforeKey(const std::string& folder, TCliIO& io) override;
+    int Run(const TDeployment& deployment, TCliIO& io) override;
+
+    std::string OldKeyFile;
+    std::vector<std::string> Files;
+    std::unique_ptr<const TRunKey> OldKey;
+};
+
+void TRekeyCommand::BeforeKey(const std::string& /*folder*/, TCliIO& io) {
     // A file rekeyed is written over: never a key it is read with.
-    for (const std::string& file : options.Files)
+    for (const std::string& file : Files)
         RequireOutIsNoInput(file,
-                            {{"the old key file", options.OldKeyFile},
-                             {"the new key file", options.KeyFile},
+                            {{"the old key file", OldKeyFile},
+                             {"the new key file", KeyFile},
                              {"the settings file", SettingsFilePath()}},
                             "FILE");
-    std::string oldKeyText, newKeyText;
-    TWipeGuard wipeOld(oldKeyText), wipeNew(newKeyText);
-    oldKeyText = ResolveKeyText(options.OldKeyFile, io.Err, io.In);
-    // Every file moves to the new key: it is never the setting's or the shipped one by default.
-    std::optional<std::string> given = GivenKeyText(options.KeyFile, io.Err, io.In);
-    if (!given)
-        throw CLI::ValidationError("The new key must be given: --key-file FILE, or the "
-                                   "environment variable CADRELO_KEY");
-    newKeyText.swap(*given);
-    // The folder the files are in, under the key they move to; the current folder by default.
-    const TDeployment deployment(
-        TPhoneFolder(DeploymentFolder(options.OutputDir, {}, TDefaultFolder::Current),
-                     options.Prefix, true, newKeyText));
-    const TRunKey oldKey(oldKeyText);
+    std::string oldKeyText;
+    TWipeGuard wipeOld(oldKeyText);
+    oldKeyText = ResolveKeyText(OldKeyFile, io.Err, io.In);
+    OldKey = std::make_unique<const TRunKey>(oldKeyText);
+}
+
+int TRekeyCommand::Run(const TDeployment& deployment, TCliIO& io) {
+    const TRunKey& oldKey = *OldKey;
     if (oldKey.SameKey(deployment.Key()))
         throw CLI::ValidationError("The new key is the old key (their first 8 characters "
                                    "count): give the key the files are to move to");
 
-    TStreamRekeyLog log(io, options);
+    TStreamRekeyLog log(io, Quiet, Verbose);
     TRekeyResult result;
     try {
-        if (!options.Files.empty()) {
-            result = RekeyFiles(options.Files, oldKey, deployment.Key(), log);
+        if (!Files.empty()) {
+            result = RekeyFiles(Files, oldKey, deployment.Key(), log);
         } else {
             result = RekeyFolder(deployment, oldKey, log);
         }
@@ -120,48 +127,36 @@ int RunRekey(const TRekeyOptions& options, TCliIO& io) {
         return ExitFailure;
     }
     log.Say();
-    if (options.Files.empty() && result.Rekeyed + result.Already + result.LeftAlone == 0) {
-        Fail(io, NoPhoneFile(options.OutputDir, options.Prefix));
+    if (Files.empty() && result.Rekeyed + result.Already + result.LeftAlone == 0) {
+        Fail(io, NoPhoneFile(OutputDir, Prefix));
         return ExitReported;
     }
-    if (!options.Quiet)
+    if (!Quiet)
         io.Err << Summary(result) << '\n' << std::flush;
     return result.LeftAlone > 0 ? ExitReported : ExitOk;
 }
 
-} // namespace
-
-void AddRekeyCommand(CLI::App& app, TCliIO& io, int& exitCode) {
-    auto options = std::make_shared<TRekeyOptions>();
-    CLI::App* cmd = app.add_subcommand(
-        "rekey", "Re-encrypt phones' files from the old key to the new one.\n"
-                 "Each file is replaced whole and only once on disk; a rekey that was "
-                 "interrupted can simply be run again.");
-    cmd->add_option("--old-key-file", options->OldKeyFile,
-                    "A file whose first line is the key the files have now, or - for standard "
-                    "input")
+void TRekeyCommand::AddOptions(CLI::App& cmd) {
+    cmd.add_option("--old-key-file", OldKeyFile,
+                   "A file whose first line is the key the files have now, or - for standard "
+                   "input")
         ->type_name("KEYFILE")
         ->required();
-    AddKeyFileOption(*cmd, options->KeyFile,
-                     "A file whose first line is the new key, or - for standard input (default: "
-                     "CADRELO_KEY; never the default key setting)");
-    CLI::Option* dir = AddOutputDirOption(
-        *cmd, options->OutputDir,
-        "The folder whose phones' files (names of the prefix, 12 hexadecimal digits and .dat) "
-        "are re-encrypted (default: the current folder)");
-    CLI::Option* prefix = AddPrefixOption(
-        *cmd, options->Prefix,
-        "The text before the MAC in the phones' file names, as generate was given it");
-    cmd->add_option("FILES", options->Files,
-                    "The files to re-encrypt, instead of a folder's (not with --output-dir or "
-                    "--prefix)")
+    AddKeyFile(cmd, "A file whose first line is the new key, or - for standard input (default: "
+                    "CADRELO_KEY; never the default key setting)");
+    CLI::Option* dir = AddOutputDir(
+        cmd, "The folder whose phones' files (names of the prefix, 12 hexadecimal digits and .dat) "
+             "are re-encrypted (default: the current folder)");
+    CLI::Option* prefix = AddPrefix(
+        cmd, "The text before the MAC in the phones' file names, as generate was given it");
+    cmd.add_option("FILES", Files,
+                   "The files to re-encrypt, instead of a folder's (not with --output-dir or "
+                   "--prefix)")
         ->excludes(dir)
         ->excludes(prefix);
-    cmd->add_flag("--quiet", options->Quiet,
-                  "Print neither the progress bar nor the summary (not with --verbose)");
-    cmd->add_flag("--verbose", options->Verbose,
-                  "List each file re-encrypted on standard error (not with --quiet)");
-    cmd->footer(
+    AddQuiet(cmd, "Print neither the progress bar nor the summary (not with --verbose)");
+    AddVerbose(cmd, "List each file re-encrypted on standard error (not with --quiet)");
+    cmd.footer(
         "A file counts as decrypting under a key only when its length block agrees and its text "
         "holds a ph1Realm1Active line. A file that decrypts under the new key and not the old "
         "one is left alone (already FILE); one that decrypts under neither, is not a regular "
@@ -179,7 +174,12 @@ void AddRekeyCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "holds no phone's file; 2 a usage error (no new key given, the same key twice, or a key "
         "file among FILES), a key or folder that cannot be read, or a write that failed (the "
         "files rekeyed before it stay on the new key).");
-    cmd->callback([options, &io, &exitCode] { exitCode = RunRekey(*options, io); });
+}
+
+} // namespace
+
+void AddRekeyCommand(CLI::App& app, TCliIO& io, int& exitCode) {
+    TDeploymentCommand::Add(std::make_shared<TRekeyCommand>(), app, io, exitCode);
 }
 
 } // namespace cadrelo
