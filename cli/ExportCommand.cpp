@@ -1,6 +1,6 @@
 #include "cli/CliCommon.h"
 
-#include "cli/DeploymentOptions.h"
+#include "cli/DeploymentCommand.h"
 #include "cli/KeySource.h"
 #include "cli/OwnInputs.h"
 #include "cli/ProgressBar.h"
@@ -23,17 +23,6 @@ namespace cadrelo {
 
 namespace {
 
-struct TExportOptions {
-    std::string Template = DefaultStandardFile;
-    std::string OutputDir;
-    std::string KeyFile;
-    std::string Prefix;
-    bool Plain = false;
-    bool Quiet = false;
-    std::string Format; // empty: from OUT's name, else csv
-    std::string Out = StandardStream;
-};
-
 // The name --format takes for the list's own text; a workbook's is its kind's name.
 constexpr const char* TextFormat = "csv";
 
@@ -51,13 +40,13 @@ std::string WorkbookNames(const char* before, const char* comma, const char* las
 
 // The workbook --format names, else the one OUT's name ends in (.xlsx, .ods, in any letter case),
 // else none: the list's own text.
-std::optional<TWorkbookKind> ChosenWorkbook(const TExportOptions& options) {
+std::optional<TWorkbookKind> ChosenWorkbook(const std::string& format, const std::string& to) {
     TWorkbookKind kind;
-    if (!options.Format.empty())
-        return WorkbookKindNamed(options.Format, kind) ? std::optional(kind) : std::nullopt;
-    if (options.Out == StandardStream)
+    if (!format.empty())
+        return WorkbookKindNamed(format, kind) ? std::optional(kind) : std::nullopt;
+    if (to == StandardStream)
         return std::nullopt;
-    std::string out = options.Out;
+    std::string out = to;
     std::transform(out.begin(), out.end(), out.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     for (const TWorkbookKind each : WorkbookKinds)
@@ -122,36 +111,47 @@ private:
     TProgressBar FBar;
 };
 
-int RunExport(const TExportOptions& options, TCliIO& io) {
-    RequireOutputFolder(options.OutputDir);
-    // The folder of the phones' files: the standard file's unless one is given, as generate's.
-    const std::string folder = DeploymentFolder(options.OutputDir, options.Template);
+// export: the list of the phones' files of a folder, the standard file's by default as generate's,
+// read against the standard file: what the run did not put in is not theirs.
+class TExportCommand : public TDeploymentCommand {
+public:
+    TExportCommand()
+        : TDeploymentCommand("export",
+                             "Rebuild the MAC list from the phones' files of a folder.\n"
+                             "Writes it to OUT (standard output by default), as text or a "
+                             "workbook: generate on it with the same standard file gives the same "
+                             "files.",
+                             {.List = false, .LoadsStandardFile = true}) {}
+
+private:
+    void AddOptions(CLI::App& cmd) override;
+    void BeforeKey(const std::string& folder, TCliIO& io) override;
+    int Run(const TDeployment& deployment, TCliIO& io) override;
+
+    std::string Format; // empty: from OUT's name, else csv
+    std::string Out = StandardStream;
+};
+
+void TExportCommand::BeforeKey(const std::string& folder, TCliIO& /*io*/) {
     // The list holds every password: it never takes the place of what it is made from.
-    RequireOutIsNoInput(options.Out, {{"the standard file", options.Template},
-                                      {"the key file", options.Plain ? "" : options.KeyFile},
-                                      {"the settings file", SettingsFilePath()}});
-    RequireOutIsNoPhoneFile(options.Out, folder, options.Prefix);
-    // The phones' texts are read against it: what the run did not put in is not theirs.
-    TTemplate tpl;
-    if (const TTemplateLoad load = LoadTemplate(options.Template, tpl);
-        load.Outcome != TTemplateOutcome::Loaded)
-        return Fail(io, load.Reason.empty() ? load.Message : load.Reason);
-    std::string key;
-    TWipeGuard wipeKey(key);
-    if (!options.Plain)
-        key = ResolveKeyText(options.KeyFile, io.Err, io.In);
-    const TDeployment deployment({.MacListPath = {}, .TemplatePath = options.Template},
-                                 TPhoneFolder(folder, options.Prefix, !options.Plain, key));
-    TStreamExportLog log(io, options.Quiet);
-    const std::optional<TWorkbookKind> workbook = ChosenWorkbook(options);
+    RequireOutIsNoInput(Out, {{"the standard file", Template},
+                              {"the key file", Plain ? "" : KeyFile},
+                              {"the settings file", SettingsFilePath()}});
+    RequireOutIsNoPhoneFile(Out, folder, Prefix);
+}
+
+int TExportCommand::Run(const TDeployment& deployment, TCliIO& io) {
+    const TTemplate& tpl = StandardFile();
+    TStreamExportLog log(io, Quiet);
+    const std::optional<TWorkbookKind> workbook = ChosenWorkbook(Format, Out);
     TExportResult result;
-    if (options.Out == StandardStream) {
+    if (Out == StandardStream) {
         TWatchedOut out(io, &log.Bar());
         result = ExportList(deployment, tpl, out, log, workbook);
     } else {
-        RemoveStaleTemporaries(options.Out);
+        RemoveStaleTemporaries(Out);
         // The list holds every password in the clear.
-        TNewFile file(options.Out, TNewFileMode::ReplacePrivate);
+        TNewFile file(Out, TNewFileMode::ReplacePrivate);
         TFileOut out(file);
         result = ExportList(deployment, tpl, out, log, workbook);
         out.flush();
@@ -161,50 +161,36 @@ int RunExport(const TExportOptions& options, TCliIO& io) {
     }
     log.Bar().Clear();
     if (result.Files == 0) {
-        Fail(io, NoPhoneFile(folder, options.Prefix));
+        Fail(io, NoPhoneFile(deployment.Folder(), Prefix));
         return ExitReported;
     }
     // An export cut short has no summary; the failed write is said at the end, with its reason.
     if (!FlushOut(io))
         return ExitFailure;
-    if (!options.Quiet)
+    if (!Quiet)
         io.Err << result.Exported << (result.Exported == 1 ? " line" : " lines") << ", "
                << result.LeftOut << (result.LeftOut == 1 ? " file" : " files") << " left out\n"
                << std::flush;
     return result.LeftOut > 0 ? ExitReported : ExitOk;
 }
 
-} // namespace
-
-void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
-    auto options = std::make_shared<TExportOptions>();
-    CLI::App* cmd = app.add_subcommand(
-        "export", "Rebuild the MAC list from the phones' files of a folder.\n"
-                  "Writes it to OUT (standard output by default), as text or a workbook: "
-                  "generate on it with the same standard file gives the same files.");
-    cmd->add_option("OUT", options->Out,
-                    "The file to write the list to, or - for standard output (the default)");
-    cmd->add_option("--template", options->Template,
-                    "The standard configuration file the phones' files were made from")
-        ->type_name("FILE")
-        ->capture_default_str();
-    AddOutputDirOption(*cmd, options->OutputDir,
-                       "The folder of the phones' files (default: the standard file's)");
-    AddPrefixOption(*cmd, options->Prefix,
-                    "The text before the MAC in the phones' file names, as generate was given it");
-    CLI::Option* keyFile = AddKeyFileOption(
-        *cmd, options->KeyFile,
-        "A file whose first line is the key of the files (its first 8 bytes are used), or - "
-        "for standard input, read up to its first line end");
-    cmd->add_flag("--plain", options->Plain,
-                  "The phones' files are plain text, not encrypted (not with --key-file)")
+void TExportCommand::AddOptions(CLI::App& cmd) {
+    cmd.add_option("OUT", Out,
+                   "The file to write the list to, or - for standard output (the default)");
+    AddTemplate(cmd, "The standard configuration file the phones' files were made from");
+    AddOutputDir(cmd, "The folder of the phones' files (default: the standard file's)");
+    AddPrefix(cmd, "The text before the MAC in the phones' file names, as generate was given it");
+    CLI::Option* keyFile = AddKeyFile(
+        cmd, "A file whose first line is the key of the files (its first 8 bytes are used), or - "
+             "for standard input, read up to its first line end");
+    AddPlain(cmd, "The phones' files are plain text, not encrypted (not with --key-file)")
         ->excludes(keyFile);
-    cmd->add_flag("--quiet", options->Quiet, "Print neither the progress bar nor the count");
-    cmd->add_option("--format", options->Format,
-                    std::string(TextFormat) + " (the list's text), " +
-                        WorkbookNames("", ", ", " or ") +
-                        " (a workbook of text cells); default: the format OUT's name ends in (" +
-                        WorkbookNames(".", ", ", ", ") + "), else " + TextFormat)
+    AddQuiet(cmd, "Print neither the progress bar nor the count");
+    cmd.add_option("--format", Format,
+                   std::string(TextFormat) + " (the list's text), " +
+                       WorkbookNames("", ", ", " or ") +
+                       " (a workbook of text cells); default: the format OUT's name ends in (" +
+                       WorkbookNames(".", ", ", ", ") + "), else " + TextFormat)
         ->type_name("FORMAT")
         ->check(CLI::Validator(
             [](const std::string& format) -> std::string {
@@ -215,7 +201,7 @@ void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
                        WorkbookNames("", ", ", " and ");
             },
             ""));
-    cmd->footer(
+    cmd.footer(
         "One line per phone's file (a name of the prefix, 12 hexadecimal digits and .dat; the "
         "MAC is taken from it; a second file of a MAC in another letter case is left out), "
         "sorted by file name, with the values of the account block the run put after each "
@@ -243,7 +229,12 @@ void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
         "Exit status: 0 every file is in the list; 1 files were left out, or the folder holds "
         "no phone's file; 2 a usage error, an OUT the command reads, a standard file, key or "
         "folder that cannot be read, or OUT or standard output that cannot be written.");
-    cmd->callback([options, &io, &exitCode] { exitCode = RunExport(*options, io); });
+}
+
+} // namespace
+
+void AddExportCommand(CLI::App& app, TCliIO& io, int& exitCode) {
+    TDeploymentCommand::Add(std::make_shared<TExportCommand>(), app, io, exitCode);
 }
 
 } // namespace cadrelo
