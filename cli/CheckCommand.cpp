@@ -1,6 +1,6 @@
 #include "cli/CliCommon.h"
 
-#include "cli/DeploymentOptions.h"
+#include "cli/DeploymentCommand.h"
 #include "generator/ListHints.h"
 #include "generator/MacList.h"
 #include "generator/PhoneNames.h"
@@ -16,11 +16,6 @@
 namespace cadrelo {
 
 namespace {
-
-struct TCheckOptions {
-    std::string MacList = DefaultMacList;
-    std::optional<std::string> Template;
-};
 
 // What a run would say of the standard file: the run's message when it cannot use it.
 bool CheckTemplate(const std::string& path, TCliIO& io, std::ostream& out, std::uint64_t& errors) {
@@ -47,15 +42,49 @@ std::string_view WithoutLineEnd(std::string_view line) {
     return line;
 }
 
-int RunCheck(const TCheckOptions& options, TCliIO& io) {
+// check: the MAC list as the run would read it, and a standard file when one is named; no folder,
+// no key.
+class TCheckCommand : public TDeploymentCommand {
+public:
+    TCheckCommand()
+        : TDeploymentCommand(
+              "check",
+              "Check the MAC list, writing no file.\n"
+              "Prints each line the run would reject, in the run log's words, and each MAC "
+              "address that occurs twice (letter case ignored), "
+              "then counts records, comments and errors. A line a spreadsheet program damaged "
+              "(a MAC in exponent form, with separators or without its leading zeros, fields "
+              "separated by semicolons or tabs, UTF-16 text, a value in quotes because it "
+              "holds a comma, a comment line in quotes, a line ending in empty fields) gets a "
+              "hint on what to do there; a line refused with no detail is shown. A line the "
+              "run takes but perhaps not as the spreadsheet held it (a value in quotes holding "
+              "a comma, which the run splits, or a blank or a quote, which it keeps; a value "
+              "that is not UTF-8; a MAC of digits only that ends in six or more zeros or "
+              "stands on an earlier line too, as a spreadsheet makes of a MAC with an E; a "
+              "workbook's cell whose blanks the run drops), and a Ctrl-Z byte with text after "
+              "it, get a warning with its hint, counted after the errors; each holds generate "
+              "--prune back. A workbook's row refused for a cell (a MAC typed as a number, a "
+              "date, a fraction, a comma, a control character) names the cell and says what "
+              "to do.",
+              {.StandardFile = false, .Phones = false}) {}
+
+private:
+    void AddOptions(CLI::App& cmd) override;
+    int Run(const TDeployment& deployment, TCliIO& io) override;
+
+    // Not the deployment's: a standard file looked at on its own, when one is named.
+    std::optional<std::string> TemplateToCheck;
+};
+
+int TCheckCommand::Run(const TDeployment& deployment, TCliIO& io) {
     std::uint64_t n = 0, records = 0, comments = 0, errors = 0, warnings = 0;
     TWatchedOut out(io);
-    if (options.Template && !CheckTemplate(*options.Template, io, out, errors))
+    if (TemplateToCheck && !CheckTemplate(*TemplateToCheck, io, out, errors))
         return ExitFailure;
 
     TMacListReader list;
     try {
-        OpenList(ChosenInputs(options.MacList, options.Template.value_or(""), io), list);
+        deployment.OpenList(list);
     } catch (const EInputRefused& e) {
         FlushOut(io);
         Fail(io, e.Message());
@@ -136,39 +165,23 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
     return errors > 0 ? ExitReported : ExitOk;
 }
 
-} // namespace
-
-void AddCheckCommand(CLI::App& app, TCliIO& io, int& exitCode) {
-    auto options = std::make_shared<TCheckOptions>();
-    CLI::App* cmd = app.add_subcommand(
-        "check", "Check the MAC list, writing no file.\n"
-                 "Prints each line the run would reject, in the run log's words, and each MAC "
-                 "address that occurs twice (letter case ignored), "
-                 "then counts records, comments and errors. A line a spreadsheet program damaged "
-                 "(a MAC in exponent form, with separators or without its leading zeros, fields "
-                 "separated by semicolons or tabs, UTF-16 text, a value in quotes because it "
-                 "holds a comma, a comment line in quotes, a line ending in empty fields) gets a "
-                 "hint on what to do there; a line refused with no detail is shown. A line the "
-                 "run takes but perhaps not as the spreadsheet held it (a value in quotes holding "
-                 "a comma, which the run splits, or a blank or a quote, which it keeps; a value "
-                 "that is not UTF-8; a MAC of digits only that ends in six or more zeros or "
-                 "stands on an earlier line too, as a spreadsheet makes of a MAC with an E; a "
-                 "workbook's cell whose blanks the run drops), and a Ctrl-Z byte with text after "
-                 "it, get a warning with its hint, counted after the errors; each holds generate "
-                 "--prune back. A workbook's row refused for a cell (a MAC typed as a number, a "
-                 "date, a fraction, a comma, a control character) names the cell and says what "
-                 "to do.");
-    AddMacListOption(*cmd, options->MacList);
-    cmd->add_option("--template", options->Template,
-                    "Also say whether this standard configuration file holds ph1Realm1Active")
+void TCheckCommand::AddOptions(CLI::App& cmd) {
+    AddMacList(cmd);
+    cmd.add_option("--template", TemplateToCheck,
+                   "Also say whether this standard configuration file holds ph1Realm1Active")
         ->type_name("FILE");
-    cmd->footer(
+    cmd.footer(
         "Example:\n"
         "  cadrelo-cli check --maclist phones.xlsx --template Standardcfg.dat\n"
         "\n"
         "Exit status: 0 no errors (warnings alone leave it 0), 1 errors found, 2 usage error, "
         "unreadable input, or standard output that cannot be written.");
-    cmd->callback([options, &io, &exitCode] { exitCode = RunCheck(*options, io); });
+}
+
+} // namespace
+
+void AddCheckCommand(CLI::App& app, TCliIO& io, int& exitCode) {
+    TDeploymentCommand::Add(std::make_shared<TCheckCommand>(), app, io, exitCode);
 }
 
 } // namespace cadrelo

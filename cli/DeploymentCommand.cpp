@@ -1,6 +1,5 @@
 #include "cli/DeploymentCommand.h"
 
-#include "cli/DeploymentOptions.h"
 #include "cli/KeySource.h"
 #include "platform/Exception.h"
 #include "platform/FileStatus.h"
@@ -24,6 +23,29 @@ std::string NoPhoneFile(const std::string& folder, const std::string& prefix) {
     return "no phone's file in " + where + ": no name there is \"" + prefix +
            "\", 12 hexadecimal digits and .dat";
 }
+
+namespace {
+
+// Raises an Exception, "Output folder X: why", when a folder given cannot take or give the
+// phones' files: said once, where every phone's file would fail on its own. Nothing for none.
+void RequireOutputFolder(const std::string& folder) {
+    if (folder.empty())
+        return;
+    if (const std::error_code problem = FileStatus(folder).FolderProblem(); problem)
+        throw Exception("Output folder " + folder + ": " + problem.message());
+}
+
+// The inputs the options name: "-" as the list is standard input, which must be there to read.
+TDeploymentInputs ChosenInputs(const std::string& macList, const std::string& templatePath,
+                               TCliIO& io) {
+    if (macList != StandardStream)
+        return {macList, nullptr, templatePath};
+    if (io.In == nullptr)
+        throw Exception("Standard input cannot be read here");
+    return {"standard input", io.In, templatePath};
+}
+
+} // namespace
 
 void TDeploymentCommand::Add(const std::shared_ptr<TDeploymentCommand>& command, CLI::App& app,
                              TCliIO& io, int& exitCode) {
