@@ -123,6 +123,19 @@ CLI::Option* TDeploymentCommand::AddVerbose(CLI::App& command, const std::string
     return command.add_flag("--verbose", Verbose, help);
 }
 
+void TDeploymentCommand::ReadKey(std::string& key, TCliIO& io) const {
+    if (FNeeds.Key == TNeeds::TKey::Resolved) {
+        key = ResolveKeyText(KeyFile, io.Err, io.In);
+        return;
+    }
+    // Never the setting's or the shipped one by default.
+    std::optional<std::string> given = GivenKeyText(KeyFile, io.Err, io.In);
+    if (!given)
+        throw CLI::ValidationError("The new key must be given: --key-file FILE, or the "
+                                   "environment variable CADRELO_KEY");
+    key.swap(*given);
+}
+
 TDeployment TDeploymentCommand::Open(TCliIO& io) {
     std::vector<const std::string*> standardInputs = OwnStandardInputs();
     if (FNeeds.List)
@@ -143,16 +156,8 @@ TDeployment TDeploymentCommand::Open(TCliIO& io) {
             throw Exception(load.Reason.empty() ? load.Message : load.Reason);
     std::string key;
     TWipeGuard wipeKey(key);
-    if (FNeeds.Phones && !Plain && FNeeds.Key == TNeeds::TKey::Resolved)
-        key = ResolveKeyText(KeyFile, io.Err, io.In);
-    if (FNeeds.Phones && !Plain && FNeeds.Key == TNeeds::TKey::Given) {
-        // Never the setting's or the shipped one by default.
-        std::optional<std::string> given = GivenKeyText(KeyFile, io.Err, io.In);
-        if (!given)
-            throw CLI::ValidationError("The new key must be given: --key-file FILE, or the "
-                                       "environment variable CADRELO_KEY");
-        key.swap(*given);
-    }
+    if (FNeeds.Phones && !Plain)
+        ReadKey(key, io);
     TPhoneFolder phones(folder, Prefix, FNeeds.Phones && !Plain, key);
     if (!FNeeds.List)
         return TDeployment({{}, nullptr, FNeeds.StandardFile ? Template : std::string()},

@@ -51,8 +51,8 @@ protected:
     // The command's own inputs that "-" may name, besides --maclist and --key-file: standard input
     // is read for one input at most.
     virtual std::vector<const std::string*> OwnStandardInputs() const { return {}; }
-    // What the command checks once the folder is known (`folder`, as the phones' files are named
-    // in it) and before the key is read.
+    // What the command checks or reads once the folder is known (`folder`, as the phones' files
+    // are named in it) and before the key is read: rekey's files and old key, export's OUT.
     virtual void BeforeKey(const std::string& /*folder*/, TCliIO& /*io*/) {}
     virtual int Run(const TDeployment& deployment, TCliIO& io) = 0;
 
@@ -91,6 +91,8 @@ private:
     // --plain, then the inputs ("-" as the list is standard input). Raises a usage error or an
     // Exception.
     TDeployment Open(TCliIO& io);
+    // The key's text into `key`, as the needs take it.
+    void ReadKey(std::string& key, TCliIO& io) const;
 
     const char* FName;
     const char* FDescription;
