@@ -86,7 +86,9 @@ private:
 
     std::string OldKeyFile;
     std::vector<std::string> Files;
-    std::unique_ptr<const TRunKey> OldKey;
+    // Read before the new key; a key made of it once the new one is there.
+    std::string OldKeyText;
+    TWipeGuard WipeOldKey{OldKeyText};
 };
 
 void TRekeyCommand::BeforeKey(const std::string& /*folder*/, TCliIO& io) {
@@ -97,14 +99,11 @@ void TRekeyCommand::BeforeKey(const std::string& /*folder*/, TCliIO& io) {
                              {"the new key file", KeyFile},
                              {"the settings file", SettingsFilePath()}},
                             "FILE");
-    std::string oldKeyText;
-    TWipeGuard wipeOld(oldKeyText);
-    oldKeyText = ResolveKeyText(OldKeyFile, io.Err, io.In);
-    OldKey = std::make_unique<const TRunKey>(oldKeyText);
+    OldKeyText = ResolveKeyText(OldKeyFile, io.Err, io.In);
 }
 
 int TRekeyCommand::Run(const TDeployment& deployment, TCliIO& io) {
-    const TRunKey& oldKey = *OldKey;
+    const TRunKey oldKey(OldKeyText);
     if (oldKey.SameKey(deployment.Key()))
         throw CLI::ValidationError("The new key is the old key (their first 8 characters "
                                    "count): give the key the files are to move to");
