@@ -1,7 +1,6 @@
 #include "cli/CliCommon.h"
 
 #include "cli/DeploymentCommand.h"
-#include "cli/KeySource.h"
 #include "cli/OwnInputs.h"
 #include "cli/ProgressBar.h"
 #include "generator/Export.h"

@@ -11,7 +11,6 @@
 #include "platform/Secrets.h"
 
 #include <cstdint>
-#include <optional>
 #include <ostream>
 
 namespace cadrelo {
