@@ -584,6 +584,25 @@ TEST(DeploymentFileName, FolderPrefixMacAndExtension) {
     }
 }
 
+// A folder given is the folder; without one, rekey's rule is the current folder (empty), where
+// the others take the standard file's.
+TEST(DeploymentFolder, GivenElseTheRulesFolder) {
+    const struct {
+        const char* Given;
+        const char* Template;
+        TDefaultFolder Rule;
+        const char* Folder;
+    } cases[] = {
+        {"out", "cfg/Standardcfg.dat", TDefaultFolder::StandardFiles, "out"},
+        {"out", "cfg/Standardcfg.dat", TDefaultFolder::Current, "out"},
+        {"", "cfg/Standardcfg.dat", TDefaultFolder::StandardFiles, "cfg/"},
+        {"", "cfg/Standardcfg.dat", TDefaultFolder::Current, ""},
+        {"", "Standardcfg.dat", TDefaultFolder::StandardFiles, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DeploymentFolder(c.Given, c.Template, c.Rule), c.Folder) << c.Given << c.Template;
+}
+
 // The standard file's outcome is what the run and `check` decide by, never its message's text.
 TEST(InspectTemplate, SaysWhyAFileCannotBeUsed) {
     TTempDir dir;
