@@ -3,6 +3,7 @@
 #include "generator/ListHints.h"
 #include "generator/MacList.h"
 #include "generator/PhoneNames.h"
+#include "generator/PhoneSet.h"
 #include "generator/StandardFile.h"
 #include "platform/Exception.h"
 #include "platform/TextFile.h"
@@ -10,7 +11,6 @@
 #include <optional>
 #include <ostream>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace cadrelo {
@@ -73,7 +73,7 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
 
     // A MAC's first line, letter case ignored: a second one finds the phone's file existing, as
     // generate does on every host.
-    std::unordered_map<TMacCode, std::uint64_t> firstLine;
+    TPhoneSet phones(true);
     TListWarnings listWarnings;
     std::string line;
     // An output that has failed takes no more: the check stops there.
@@ -85,14 +85,12 @@ int RunCheck(const TCheckOptions& options, TCliIO& io) {
             break;
         case TParseOutcome::Record: {
             ++records;
-            TMacCode phone = 0;
-            auto [first, added] = PhoneOfMac(outcome.Rec.Mac, phone)
-                                      ? firstLine.try_emplace(phone, n)
-                                      : std::pair{firstLine.end(), true};
-            if (!added) {
+            TMacCode mac = 0;
+            std::size_t phone = 0;
+            if (EncodeMac(outcome.Rec.Mac, mac) && !phones.Add(mac, n, phone)) {
                 ++errors;
                 out << "Duplicate MAC address " << outcome.Rec.Mac << " on line:" << n
-                    << ", first on line:" << first->second << '\n';
+                    << ", first on line:" << phones.FirstLine(phone) << '\n';
             }
             // Taken, but perhaps not as the spreadsheet held it.
             for (const TListWarning& warning : listWarnings.Next(list, n, line, outcome.Rec.Mac)) {

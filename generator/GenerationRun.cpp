@@ -4,6 +4,7 @@
 #include "generator/ListHints.h"
 #include "generator/MacList.h"
 #include "generator/PhoneNames.h"
+#include "generator/PhoneSet.h"
 #include "generator/PhoneText.h"
 #include "generator/TemplateCipher.h"
 #include "platform/Exception.h"
@@ -19,7 +20,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -346,11 +346,10 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
     for (const TLeftOver& settled :
          RemoveStaleTemporaries(JoinPath(deployment.Folder(), deployment.FilePrefix())))
         log.LeftOverSettled(settled);
-    // The phones of the list so far (PhoneOfMac): a phone's second line, in any letter case, finds
-    // its file existing, on every host; and under Prune, a file whose phone is not among them
-    // once the run is done is an orphan.
-    std::unordered_set<TMacCode> phones;
-    std::vector<TMacCode> spellings; // the MAC of each phone as its line spells it
+    // The phones of the list so far: a phone's second line, in any letter case, finds its file
+    // existing, on every host; and under Prune, a file whose phone is not among them once the run
+    // is done is an orphan.
+    TPhoneSet phones;
     // The phones' files found at the start: a phone's file in another letter case is its file.
     // A folder whose names cannot be read (one the run may enter but not list) has none known,
     // and each file that cannot be made there says why.
@@ -421,9 +420,7 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
                 const std::string name = deployment.FileName(outcome.Rec.Mac);
                 TMacCode code = 0;
                 const bool coded = EncodeMac(outcome.Rec.Mac, code);
-                const bool twice = coded && !phones.insert(FoldCase(code)).second;
-                if (coded && !twice)
-                    spellings.push_back(code);
+                const bool twice = coded && !phones.Add(code);
                 bool replacing = false;
                 std::string spelt; // the phone's file under another spelling of its MAC
                 const TFileStatus status = PhoneNameStatus(name, options.Replace);
@@ -493,10 +490,10 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
             result.PruneHeld = TRunResult::TPruneHeld::RejectedLine;
         else if (result.Warnings > 0)
             result.PruneHeld = TRunResult::TPruneHeld::Warning;
-        else if (phones.empty())
+        else if (phones.Size() == 0)
             result.PruneHeld = TRunResult::TPruneHeld::NoPhone;
         else
-            Prune(deployment, std::move(spellings), log, result);
+            Prune(deployment, phones.TakeSpellings(), log, result);
     }
     log.AddLine("# Done ! ");
     return result;

@@ -5,6 +5,7 @@
 #include "generator/ListHints.h"
 #include "generator/MacList.h"
 #include "generator/PhoneNames.h"
+#include "generator/PhoneSet.h"
 #include "generator/PhoneText.h"
 #include "generator/Staging.h"
 #include "generator/TemplateCipher.h"
@@ -82,69 +83,6 @@ std::size_t CommonLength(const char* a, const char* b, std::size_t limit, int st
 bool IsBlank(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
-
-// The phones of a MAC list seen so far, as a run tells them apart (the same MAC in any letter
-// case is one phone), and the MACs of all the list's phones, for finding the orphans. The list is
-// read once, so that standard input serves as a file does: a line is known to repeat a phone as
-// soon as it is read.
-class TListNames {
-public:
-    // Notes the phone of a line's MAC `code` (EncodeMac); false when an earlier line had it
-    // already, in any letter case.
-    bool Add(TMacCode code) {
-        if (!FSeen.Insert(FoldCase(code)))
-            return false;
-        FPhones.push_back(code);
-        return true;
-    }
-    // The MACs of the phones as the list first spells them, sorted, once the list is read.
-    const std::vector<TMacCode>& Sorted() {
-        std::sort(FPhones.begin(), FPhones.end());
-        return FPhones;
-    }
-
-private:
-    // A set of codes in one table, open addressing, at most half full: 16 to 32 bytes a phone.
-    class TCodeSet {
-    public:
-        bool Insert(TMacCode code) {
-            if ((FCount + 1) * 2 > FSlots.size())
-                Grow();
-            for (std::size_t i = Slot(code);; i = (i + 1) & (FSlots.size() - 1)) {
-                if (FSlots[i] == code)
-                    return false;
-                if (FSlots[i] == Empty) {
-                    FSlots[i] = code;
-                    ++FCount;
-                    return true;
-                }
-            }
-        }
-
-    private:
-        // A code holds 60 bits: all 64 set is none.
-        static constexpr TMacCode Empty = ~TMacCode{0};
-
-        std::size_t Slot(TMacCode code) const {
-            return static_cast<std::size_t>((code * 0x9E3779B97F4A7C15ull) >> 32) &
-                   (FSlots.size() - 1);
-        }
-        void Grow() {
-            std::vector<TMacCode> old(FSlots.empty() ? 1024 : FSlots.size() * 2, Empty);
-            old.swap(FSlots);
-            FCount = 0;
-            for (TMacCode code : old)
-                if (code != Empty)
-                    Insert(code);
-        }
-
-        std::vector<TMacCode> FSlots;
-        std::size_t FCount = 0;
-    };
-
-    std::vector<TMacCode> FPhones;
-    TCodeSet FSeen;
-};
 
 // A line of the list read and not yet said: its phone's expected file is made with those of the
 // lines around it, through the same many-phones-at-a-time cipher the run uses.
@@ -303,7 +241,7 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
     std::optional<TTemplateCipher> cipher;
     if (key)
         cipher.emplace(tpl, key->Encryption());
-    TListNames names;
+    TPhoneSet phones;
     TListWarnings listWarnings;
     // The phones' files found at the start: a phone's file in another letter case is its file.
     const TPhoneFileList files(deployment.Folder(), deployment.FilePrefix());
@@ -427,7 +365,7 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
                     std::string().swap(line);
                 TMacCode code = 0;
                 const bool repeated = outcome.Kind == TParseOutcome::Record &&
-                                      EncodeMac(outcome.Rec.Mac, code) && !names.Add(code);
+                                      EncodeMac(outcome.Rec.Mac, code) && !phones.Add(code);
                 if (outcome.Kind == TParseOutcome::Error || repeated) {
                     waiting.Said = LineParseError(
                         n, outcome.Kind == TParseOutcome::Error ? outcome.Detail : ExistsDetail);
@@ -492,7 +430,7 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
                 *warnings << hint << '\n';
         }
     const std::vector<TMacCode> orphans =
-        OrphanFiles(deployment.Folder(), deployment.FilePrefix(), names.Sorted());
+        OrphanFiles(deployment.Folder(), deployment.FilePrefix(), phones.TakeSpellings());
     for (TMacCode code : orphans)
         out << "orphan " << deployment.FileName(DecodeMac(code)) << '\n';
     result.Orphans = orphans.size();
