@@ -6,6 +6,7 @@
 #include "generator/PhoneNames.h"
 #include "generator/PhoneSet.h"
 #include "generator/PhoneText.h"
+#include "generator/Replace.h"
 #include "generator/TemplateCipher.h"
 #include "platform/Exception.h"
 #include "platform/FileStatus.h"
@@ -42,34 +43,6 @@ std::string RejectedLine(std::uint64_t n, const std::string& detail) {
 const std::string ExistsDetail =
     " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!";
 
-// What a run looks at, once, at a phone's name: under Replace the name itself, a link unfollowed.
-TFileStatus PhoneNameStatus(const std::string& name, bool replace) {
-    return FileStatus(name, replace ? TLinks::Keep : TLinks::Follow);
-}
-
-// Whether the phone's file may be written at a name so found, and whether it replaces the regular
-// file there. Looked at, never opened: a pipe at the name would hold the run for ever. Under
-// Replace, any link at the name is existing, a dangling one too.
-bool MayWrite(const TFileStatus& status, bool replace, bool& replacing) {
-    replacing = replace && status.Kind == TFileKind::Regular;
-    return replacing || (replace ? !status.Exists() : !status.NameIsTaken());
-}
-
-// Whether a phone's file that could not be made failed because its name was taken since it was
-// looked at. Under Replace anything at the name but the regular file being replaced counts, a
-// dangling link too; the regular file itself still there means the system refused the
-// replacement (a sticky folder, say), which is no duplicate.
-bool TakenSince(const std::string& name, bool replacing, bool replace) {
-    const TFileStatus status = PhoneNameStatus(name, replace);
-    if (!replace)
-        return status.NameIsTaken();
-    return status.Exists() && !(replacing && status.Kind == TFileKind::Regular);
-}
-
-// Why Replace leaves a phone's file that is not this run's.
-const std::string NotUnderKey = "not under this key; rekey moves a deployment to a new key";
-const std::string NotPlain = "not a plain phone's file; decrypt makes an encrypted one plain";
-
 // A phone whose text is made, waiting to be encrypted with others and written.
 struct TWaitingPhone {
     std::uint64_t N = 0; // its line
@@ -103,23 +76,22 @@ public:
     void Write(const TWaitingPhone& phone) {
         if (phone.Replacing) {
             const std::string& old = phone.RenameFrom.empty() ? phone.Name : phone.RenameFrom;
-            std::string why = ReadPhoneFile(old, FOld);
-            if (why.empty() && FOld == phone.Text) {
+            std::string why;
+            const TFileVerdict verdict =
+                JudgeFile(ReadPhoneFile(old, FOld), FOld, phone.Text, FKey, FReplaceOtherKeys, why);
+            if (verdict == TFileVerdict::Same) {
                 if (Renamed(phone))
                     FGroups.Event({TEvent::Unchanged, phone.Name});
                 Progress(phone.Position, phone.Size);
                 return;
             }
-            // Decrypted where it stands: a long file is held once beside the new text.
-            if (why.empty() && !FReplaceOtherKeys && !IsRunPhoneFileInPlace(FOld, FKey))
-                why = FKey ? NotUnderKey : NotPlain;
             // The old file is not held beside the next phone's: a long one is let go.
             if (FOld.capacity() > LongLine) {
                 WipeText(FOld);
                 std::string().swap(FOld);
             }
-            if (!why.empty() || !Renamed(phone)) {
-                if (!why.empty())
+            if (verdict == TFileVerdict::Leave || !Renamed(phone)) {
+                if (verdict == TFileVerdict::Leave)
                     FGroups.Event({TEvent::Left, old, 0, 0, std::move(why)});
                 Progress(phone.Position, phone.Size);
                 return;
@@ -421,17 +393,18 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
                 TMacCode code = 0;
                 const bool coded = EncodeMac(outcome.Rec.Mac, code);
                 const bool twice = coded && !phones.Add(code);
-                bool replacing = false;
                 std::string spelt; // the phone's file under another spelling of its MAC
-                const TFileStatus status = PhoneNameStatus(name, options.Replace);
                 if (!twice && coded)
                     spelt = files.OtherSpelling(code, name);
-                if (!twice && (spelt.empty() ? MayWrite(status, options.Replace, replacing)
-                                             : options.Replace)) {
+                const TNameVerdict verdict = twice
+                                                 ? TNameVerdict::Taken
+                                                 : JudgeName(PhoneNameStatus(name, options.Replace),
+                                                             options.Replace, !spelt.empty());
+                if (verdict != TNameVerdict::Taken) {
                     TWaitingPhone& waiter = waiting.Add();
                     waiter.N = n;
                     waiter.Name = name;
-                    waiter.Replacing = replacing || !spelt.empty();
+                    waiter.Replacing = verdict == TNameVerdict::Compare;
                     waiter.RenameFrom = std::move(spelt);
                     waiter.Position = list.Position();
                     waiter.Size = list.Size();

@@ -7,6 +7,7 @@
 #include "generator/PhoneNames.h"
 #include "generator/PhoneSet.h"
 #include "generator/PhoneText.h"
+#include "generator/Replace.h"
 #include "generator/Staging.h"
 #include "generator/TemplateCipher.h"
 #include "platform/FileStatus.h"
@@ -93,6 +94,7 @@ struct TPlanLine {
     TKind Kind = Error;
     std::string Said;  // what is said of the line; the MAC when compared
     std::string Spelt; // when compared, the phone's file under another spelling of its MAC
+    std::string Why;   // when compared, why the phone's file could not be read
     std::string Bytes; // the phone's file
     std::string Text;  // the expected text, then the expected file
     std::string Plain; // the expected text, kept when the file is encrypted and the text short
@@ -284,19 +286,22 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
             // Replace renames it to the list's spelling first.
             const std::string renamed =
                 waiting.Spelt.empty() ? std::string() : "renamed from " + waiting.Spelt;
-            if (waiting.Bytes == waiting.Text && !renamed.empty()) {
+            // The file's text, once it is known to be the run's, decrypted where it stands.
+            std::string& found = waiting.Bytes;
+            std::string why;
+            const TFileVerdict verdict =
+                JudgeFile(waiting.Why, found, waiting.Text, key, false, why);
+            if (verdict == TFileVerdict::Same && !renamed.empty()) {
                 ++result.Changed;
                 out << "changed " << mac << ": " << renamed << '\n';
                 continue;
             }
-            if (waiting.Bytes == waiting.Text) {
+            if (verdict == TFileVerdict::Same) {
                 ++result.Same;
                 out << "same " << mac << '\n';
                 continue;
             }
-            // The file's text, decrypted where it stands.
-            std::string& found = waiting.Bytes;
-            if (!IsRunPhoneFileInPlace(found, key)) {
+            if (verdict == TFileVerdict::Leave) {
                 ++result.Unreadable;
                 out << "unreadable " << mac << '\n';
                 continue;
@@ -379,13 +384,17 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
                     TFileKind kind;
                     const std::string file = deployment.FileName(waiting.Said);
                     waiting.Spelt = files.OtherSpelling(code, file);
-                    std::string why = ReadPhoneFile(waiting.Spelt.empty() ? file : waiting.Spelt,
-                                                    waiting.Bytes, kind);
-                    if (why.empty()) {
+                    waiting.Why = ReadPhoneFile(waiting.Spelt.empty() ? file : waiting.Spelt,
+                                                waiting.Bytes, kind);
+                    switch (JudgeName(kind)) {
+                    case TNameVerdict::Free:
+                        waiting.Kind = TPlanLine::New;
+                        break;
+                    case TNameVerdict::Compare:
                         waiting.Kind = TPlanLine::Compared;
-                    } else {
-                        waiting.Kind =
-                            kind == TFileKind::Missing ? TPlanLine::New : TPlanLine::Unreadable;
+                        break;
+                    default:
+                        waiting.Kind = TPlanLine::Unreadable;
                     }
                 }
                 if (lines->Full() && !handOn(false))
