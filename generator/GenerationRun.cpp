@@ -1,5 +1,5 @@
 #include "generator/GenerationRun.h"
-#include "generator/FileGroups.h"
+#include "generator/FileWriter.h"
 
 #include "generator/ListHints.h"
 #include "generator/MacList.h"
@@ -53,26 +53,21 @@ struct TWaitingPhone {
     std::string Text;
 };
 
-// The phones' files of a run that wait to be flushed together, and what the log is to hear
-// meanwhile, in order. A file takes its name only after the flush; each message and progress
-// report reaches the log after the files of the lines before it have taken their names, so the log
-// reads as if every file had been written when its line was read. One group of files is flushed in
-// the background while the next is written, so that the run waits for the disk only at its end.
-class TBatch {
+// The phones' files of a run, written through a TFileWriter: each message and progress report
+// reaches the log after the files of the lines before it have taken their names, so the log reads
+// as if every file had been written when its line was read.
+class TBatch : public TFileWriter {
 public:
     // `deployment` must outlive the batch.
     TBatch(RunLog& log, TRunResult& result, const TRunOptions& options,
            const TDeployment& deployment)
-        : FLog(log), FResult(result), FReplace(options.Replace),
+        : TFileWriter(true), FLog(log), FResult(result), FReplace(options.Replace),
           FReplaceOtherKeys(options.ReplaceOtherKeys),
-          FKey(deployment.Encrypted() ? &deployment.Key() : nullptr),
-          FGroups([this](auto& files, auto& events) { Settle(files, events); },
-                  [&log] { return log.Cancelled(); }) {}
+          FKey(deployment.Encrypted() ? &deployment.Key() : nullptr) {}
 
     // A phone's file made from its text, written to wait for its flush. A file it would replace is
     // left as it is when it already holds the run's bytes (its time stamp too), and when it cannot
-    // be read or is not this run's phone's file: under another key, say, whose phone could not
-    // read the new one.
+    // be read or is not this run's phone's file (JudgeFile).
     void Write(const TWaitingPhone& phone) {
         if (phone.Replacing) {
             const std::string& old = phone.RenameFrom.empty() ? phone.Name : phone.RenameFrom;
@@ -81,7 +76,7 @@ public:
                 JudgeFile(ReadPhoneFile(old, FOld), FOld, phone.Text, FKey, FReplaceOtherKeys, why);
             if (verdict == TFileVerdict::Same) {
                 if (Renamed(phone))
-                    FGroups.Event({TEvent::Unchanged, phone.Name});
+                    Event({Unchanged, phone.Name});
                 Progress(phone.Position, phone.Size);
                 return;
             }
@@ -92,7 +87,7 @@ public:
             }
             if (verdict == TFileVerdict::Leave || !Renamed(phone)) {
                 if (verdict == TFileVerdict::Leave)
-                    FGroups.Event({TEvent::Left, old, 0, 0, std::move(why)});
+                    Event({Left, old, 0, std::move(why)});
                 Progress(phone.Position, phone.Size);
                 return;
             }
@@ -103,20 +98,13 @@ public:
                                                               ? TNewFileMode::ReplaceRegular
                                                               : TNewFileMode::CreateOnly);
         } catch (const ECreateError& e) {
-            if (TakenSince(phone.Name, phone.Replacing, FReplace)) {
-                ++FResult.Existing;
-                Message(LineParseError(phone.N, ExistsDetail) + "\r\n");
-            } else {
-                ++FResult.Rejected;
-                FGroups.Note({TEvent::Refused, phone.Name, phone.N, 0, e.Reason()});
-            }
+            Event(NotMade(phone.Name, phone.N, phone.Replacing, e.Reason()));
         }
         if (file) {
             file->WriteBuffer(phone.Text.data(), static_cast<std::int64_t>(phone.Text.size()));
             // Starts the group's flush when it is full.
-            FGroups.Add(std::move(file),
-                        {TEvent::File, phone.Name, phone.N, 0, {}, phone.Replacing},
-                        phone.Text.size());
+            Add(std::move(file), {File, phone.Name, phone.N, {}, phone.Replacing},
+                phone.Text.size());
         }
         Progress(phone.Position, phone.Size);
     }
@@ -130,86 +118,75 @@ public:
         try {
             RenameToFreeName(phone.RenameFrom, phone.Name);
         } catch (const EFileError& e) {
-            FGroups.Event({TEvent::Left, phone.RenameFrom, 0, 0,
-                           "cannot be renamed to " + phone.Name + ": " + e.Reason()});
+            Event({Left, phone.RenameFrom, 0,
+                   "cannot be renamed to " + phone.Name + ": " + e.Reason()});
             return false;
         }
-        FGroups.Event({TEvent::Renamed, phone.Name, 0, 0, phone.RenameFrom});
+        Event({RenamedFrom, phone.Name, 0, phone.RenameFrom});
         return true;
     }
 
-    // Messages and progress wait with the files.
-    void Message(std::string text) { FGroups.Event({TEvent::Message, std::move(text)}); }
-
-    void Progress(std::uint64_t done, std::uint64_t total) {
-        FGroups.Event({TEvent::ProgressMade, {}, done, total});
-    }
-
-    // Every waiting file flushed and named, and the log told all, in order.
-    void Publish() { FGroups.Publish(); }
-
-    // A stopped run: the files not yet named are dropped, and the log hears no more.
-    void Drop() { FGroups.Drop(); }
+    // Messages wait with the files.
+    void Message(std::string text) { Event({Said, std::move(text)}); }
 
 private:
-    struct TEvent {
-        enum TKind { Message, ProgressMade, Refused, File, Unchanged, Left, Renamed } Kind;
-        std::string Text;    // the message, or the file's name
-        std::uint64_t N = 0; // the line, or the progress made
-        std::uint64_t Total = 0;
-        std::string Reason = {};
-        bool Replacing = false; // the file is renamed over an older one
-    };
+    // The events' kinds: a message (Name), a file that could not be made (Name, Line, Text: why),
+    // one left unchanged (Name), one left as it is (Name, Text: why), one renamed (Name, from
+    // Text), and a file written (Name, Line, Replacing).
+    enum TKind { Said, Refused, Unchanged, Left, RenamedFrom, File };
 
-    // Names a flushed group's files and tells the log, in order; a run stopped meanwhile names
-    // no more of them.
-    void Settle(std::vector<std::unique_ptr<TNewFile>>& files, std::vector<TEvent>& events) {
-        std::size_t next = 0;
-        for (TEvent& event : events) {
-            if (event.Kind == TEvent::File && FLog.Cancelled())
-                return;
-            switch (event.Kind) {
-            case TEvent::Message:
-                FLog.AppendText(event.Text);
-                break;
-            case TEvent::ProgressMade:
-                FLog.Progress(event.N, event.Total);
-                break;
-            case TEvent::Refused:
-                ReportCannotCreate(event.N, event.Text, event.Reason);
-                break;
-            case TEvent::Unchanged:
-                ++FResult.Unchanged;
-                FLog.FileUnchanged(event.Text);
-                break;
-            case TEvent::Left:
-                ++FResult.Left;
-                FLog.FileLeft(event.Text, event.Reason);
-                break;
-            case TEvent::Renamed:
-                FLog.FileRenamed(event.Reason, event.Text);
-                break;
-            case TEvent::File:
-                try {
-                    files[next++]->Publish();
-                    ++FResult.Written;
-                    FResult.Replaced += event.Replacing ? 1 : 0;
-                    FLog.FileWritten(event.Text, event.Replacing);
-                } catch (const ECreateError& e) {
-                    // The name was taken since the line was read (by another program): reported
-                    // as the existence test would have.
-                    if (TakenSince(event.Text, event.Replacing, FReplace)) {
-                        ++FResult.Existing;
-                        FLog.AppendText(LineParseError(event.N, ExistsDetail) + "\r\n");
-                    } else {
-                        ++FResult.Rejected;
-                        ReportCannotCreate(event.N, event.Text, e.Reason());
-                    }
-                }
-                break;
-            }
+    void Heard(TFileEvent& event) override {
+        switch (event.Kind) {
+        case Said:
+            FLog.AppendText(event.Name);
+            break;
+        case Refused:
+            ReportCannotCreate(event.Line, event.Name, event.Text);
+            break;
+        case Unchanged:
+            ++FResult.Unchanged;
+            FLog.FileUnchanged(event.Name);
+            break;
+        case Left:
+            ++FResult.Left;
+            FLog.FileLeft(event.Name, event.Text);
+            break;
+        case RenamedFrom:
+            FLog.FileRenamed(event.Text, event.Name);
+            break;
         }
     }
+
+    void Named(TFileEvent& event) override {
+        ++FResult.Written;
+        FResult.Replaced += event.Replacing ? 1 : 0;
+        FLog.FileWritten(event.Name, event.Replacing);
+    }
+
+    // The name was taken since the line was read (by another program): reported as the existence
+    // test would have.
+    void Failed(TFileEvent& event, const ECreateError& e) override {
+        TFileEvent told = NotMade(event.Name, event.Line, event.Replacing, e.Reason());
+        Heard(told);
+    }
+
+    // What a phone's file that could not be made or named is told as, counted: its line's
+    // duplicate when its name was taken since it was looked at, else the failure.
+    TFileEvent NotMade(const std::string& name, std::uint64_t n, bool replacing,
+                       std::string reason) {
+        if (TakenSince(name, replacing, FReplace)) {
+            ++FResult.Existing;
+            return {Said, LineParseError(n, ExistsDetail) + "\r\n"};
+        }
+        ++FResult.Rejected;
+        return {Refused, name, n, std::move(reason)};
+    }
+
+    void Progressed(std::uint64_t done, std::uint64_t total) override {
+        FLog.Progress(done, total);
+    }
+
+    bool Cancelled() override { return FLog.Cancelled(); }
 
     void ReportCannotCreate(std::uint64_t n, const std::string& name, const std::string& reason) {
         FLog.AppendText(
@@ -223,7 +200,6 @@ private:
     const TRunKey* FKey; // none for plain files
     std::string FOld;    // a replaced file's bytes, then its text, wiped
     TWipeGuard FWipeOld{FOld};
-    TFileGroups<TEvent> FGroups;
 };
 
 // The phones waiting, in the list's order. Their places and texts are kept from one turn to the

@@ -1,7 +1,7 @@
 #include "generator/Rekey.h"
 
 #include "cipher/LbProc.h"
-#include "generator/FileGroups.h"
+#include "generator/FileWriter.h"
 #include "generator/PhoneNames.h"
 #include "generator/PhoneText.h"
 #include "platform/Exception.h"
@@ -23,85 +23,58 @@ namespace cadrelo {
 
 namespace {
 
-// Files written and waiting to be flushed together, then named; the log hears of every file in
-// the order of the files, each rekeyed one once it has its name. One group is flushed in the
-// background while the next is written, in groups as large as a run's.
-class TRekeyBatch {
+// The files of a rekey, written through a TFileWriter: the log hears of every file in the order
+// of the files, each rekeyed one once it has its name.
+class TRekeyBatch : public TFileWriter {
 public:
     // `onNewKey` tells whether the file at a name decrypts under the new key.
     TRekeyBatch(RekeyLog& log, TRekeyResult& result,
                 std::function<bool(const std::string&)> onNewKey)
-        : FLog(log), FResult(result), FOnNewKey(std::move(onNewKey)),
-          FGroups([this](auto& files, auto& events) { Settle(files, events); }) {}
+        : TFileWriter(false), FLog(log), FResult(result), FOnNewKey(std::move(onNewKey)) {}
 
     void Add(std::unique_ptr<TNewFile> file, std::size_t bytes) {
-        TEvent event{file->FileName(), {}, FGroups.Files()};
-        FGroups.Add(std::move(file), std::move(event), bytes);
+        std::string name = file->FileName();
+        TFileWriter::Add(std::move(file), {Rekeyed, std::move(name)}, bytes);
     }
 
-    void Already(const std::string& file) { FGroups.Event({file, {}, Alone}); }
+    void Already(const std::string& file) { Event({AlreadyDone, file}); }
 
-    void LeftAlone(const std::string& file, const std::string& why) {
-        FGroups.Event({file, why, Alone});
+    void LeftAlone(const std::string& file, const std::string& why) { Event({Left, file, 0, why}); }
+
+private:
+    enum TKind { Rekeyed, AlreadyDone, Left };
+
+    void Heard(TFileEvent& event) override {
+        if (event.Kind == AlreadyDone) {
+            ++FResult.Already;
+            FLog.Already(event.Name);
+        } else {
+            ++FResult.LeftAlone;
+            FLog.LeftAlone(event.Name, event.Text);
+        }
+    }
+
+    void Named(TFileEvent& event) override {
+        ++FResult.Rekeyed;
+        FLog.Rekeyed(event.Name);
+    }
+
+    // Something other than the old file took the name meanwhile: a rekey beside this one may have
+    // done the work.
+    void Failed(TFileEvent& event, const ECreateError& e) override {
+        event.Kind = FOnNewKey(event.Name) ? AlreadyDone : Left;
+        event.Text = e.Reason();
+        Heard(event);
     }
 
     // Heard in order with the files: a file counts as done once the log has heard of it.
-    void Progress(std::uint64_t done, std::uint64_t total) {
-        FGroups.Note({{}, {}, ProgressMade, done, total});
-    }
-
-    // Every waiting file flushed and named, and the log told all, in order.
-    void Publish() { FGroups.Publish(); }
-
-private:
-    static constexpr std::size_t Alone = static_cast<std::size_t>(-1);
-    static constexpr std::size_t ProgressMade = static_cast<std::size_t>(-2);
-    struct TEvent {
-        std::string Name;
-        std::string Why;  // for a file left alone; empty for one already on the new key
-        std::size_t File; // into the group's files, or Alone, or ProgressMade
-        std::uint64_t Done = 0, Total = 0;
-    };
-
-    // Names a flushed group's files and tells the log, in order.
-    void Settle(std::vector<std::unique_ptr<TNewFile>>& files, std::vector<TEvent>& events) {
-        for (const TEvent& event : events) {
-            if (event.File == ProgressMade) {
-                FLog.Progress(event.Done, event.Total);
-                continue;
-            }
-            if (event.File == Alone) {
-                if (event.Why.empty()) {
-                    ++FResult.Already;
-                    FLog.Already(event.Name);
-                } else {
-                    ++FResult.LeftAlone;
-                    FLog.LeftAlone(event.Name, event.Why);
-                }
-                continue;
-            }
-            try {
-                files[event.File]->Publish();
-                ++FResult.Rekeyed;
-                FLog.Rekeyed(event.Name);
-            } catch (const ECreateError& e) {
-                // Something other than the old file took the name meanwhile: a rekey beside
-                // this one may have done the work.
-                if (FOnNewKey(event.Name)) {
-                    ++FResult.Already;
-                    FLog.Already(event.Name);
-                } else {
-                    ++FResult.LeftAlone;
-                    FLog.LeftAlone(event.Name, e.Reason());
-                }
-            }
-        }
+    void Progressed(std::uint64_t done, std::uint64_t total) override {
+        FLog.Progress(done, total);
     }
 
     RekeyLog& FLog;
     TRekeyResult& FResult;
     std::function<bool(const std::string&)> FOnNewKey;
-    TFileGroups<TEvent> FGroups;
 };
 
 bool ConcernsTheRun(const std::error_code& code) {
