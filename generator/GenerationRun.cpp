@@ -256,6 +256,202 @@ void Prune(const TDeployment& deployment, std::vector<TMacCode> macs, RunLog& lo
     }
 }
 
+// Under Prune, each warning on the list is a doubt that holds it back: counted, the first kept.
+void Doubt(const std::vector<TListWarning>& warnings, TRunResult& result) {
+    if (!warnings.empty() && result.Warnings == 0)
+        result.FirstWarning = warnings.front().Text;
+    result.Warnings += warnings.size();
+}
+
+// The phones' files found at the start: a phone's file in another letter case is its file. A
+// folder whose names cannot be read (one the run may enter but not list) has none known, and each
+// file that cannot be made there says why.
+TPhoneFileList FilesFound(const TDeployment& deployment) {
+    try {
+        return TPhoneFileList(deployment.Folder(), deployment.FilePrefix());
+    } catch (const EFileError&) {
+        return {};
+    }
+}
+
+// One run over a deployment whose standard file and list are open: each line read, its phone's
+// text made, and the texts encrypted and written together, in the list's order.
+class TGeneration {
+public:
+    // Every argument must outlive the run.
+    TGeneration(const TDeployment& deployment, const TRunOptions& options, RunLog& log,
+                TRunResult& result, const TTemplate& tpl, TMacListReader& list)
+        : FDeployment(deployment), FOptions(options), FLog(log), FResult(result), FTemplate(tpl),
+          FList(list), FFiles(FilesFound(deployment)), FBatch(log, result, options, deployment) {
+        if (deployment.Encrypted())
+            FCipher.emplace(tpl, deployment.Key().Encryption());
+    }
+
+    // Reads the list to its end, or until the run is stopped. Abandoned by a failure, the files
+    // written whole before it keep their place, and the log hears what came before it.
+    void Run() {
+        try {
+            while (!FLog.Cancelled() && ReadLine())
+                Take();
+            if (!FLog.Cancelled())
+                WriteWaiting();
+        } catch (...) {
+            try {
+                WriteWaiting();
+            } catch (...) {
+            }
+            try {
+                FBatch.Publish();
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+
+    // A stopped run returns at once: what it has not named is dropped, never half written.
+    // Else every file is named, and under Prune the orphans are removed unless a doubt holds it
+    // back.
+    void Finish() {
+        if (FLog.Cancelled()) {
+            FBatch.Drop();
+            return;
+        }
+        FBatch.Publish();
+        if (FLog.Cancelled())
+            return;
+        if (FOptions.Replace && FOptions.Prune) {
+            Doubt(FListWarnings.End(FList), FResult);
+            HoldOrPrune();
+        }
+        FLog.AddLine("# Done ! ");
+    }
+
+private:
+    using TClock = std::chrono::steady_clock;
+
+    // The next line of the list into FLine. A list from a slow pipe is written as it comes: when
+    // its next line is not there, the files of the lines read are named once a fifth of a second
+    // has passed without one, or at once when the oldest of them has waited most of a second. A
+    // list that keeps up keeps its groups.
+    bool ReadLine() {
+        using std::chrono::milliseconds;
+        if (FUnnamed) {
+            const auto left = std::chrono::duration_cast<milliseconds>(
+                FUnnamedSince + milliseconds(800) - TClock::now());
+            if (!FList.LineWithin(std::clamp(left, milliseconds(0), milliseconds(200)))) {
+                WriteWaiting();
+                FBatch.Publish();
+                FUnnamed = false;
+            }
+        }
+        return FList.Next(FLine, FN);
+    }
+
+    // The line read: its phone waits to be written, or the log hears of it once the files of the
+    // lines before are written.
+    void Take() {
+        if (FDeployment.ListIsStream() && !FUnnamed) {
+            FUnnamed = true;
+            FUnnamedSince = TClock::now();
+        }
+        TParseOutcome outcome = FList.Parse(FLine);
+        if (FOptions.Replace && FOptions.Prune && outcome.Kind == TParseOutcome::Record)
+            Doubt(FListWarnings.Next(FList, FN, FLine, outcome.Rec.Mac), FResult);
+        // A long line is let go once parsed: the outcome holds what the run needs of it.
+        if (FLine.capacity() > LongLine)
+            std::string().swap(FLine);
+        if (outcome.Kind == TParseOutcome::Record && Waits(outcome.Rec))
+            return;
+        WriteWaiting();
+        if (outcome.Kind == TParseOutcome::Comment) {
+            ++FResult.Comments;
+        } else if (outcome.Kind == TParseOutcome::Error) {
+            ++FResult.Rejected;
+            FBatch.Message(RejectedLine(FN, outcome.Detail));
+        } else {
+            ++FResult.Existing;
+            FBatch.Message(LineParseError(FN, ExistsDetail) + "\r\n");
+        }
+        FBatch.Progress(FList.Position(), FList.Size());
+    }
+
+    // Whether the phone of `rec` is to be written (JudgeName): its text is then made and waits,
+    // and the record is let go. False when its file exists (an earlier line's, or what stands at
+    // its name).
+    bool Waits(TMacRecord& rec) {
+        const std::string name = FDeployment.FileName(rec.Mac);
+        TMacCode code = 0;
+        const bool coded = EncodeMac(rec.Mac, code);
+        const bool twice = coded && !FPhones.Add(code);
+        std::string spelt; // the phone's file under another spelling of its MAC
+        if (!twice && coded)
+            spelt = FFiles.OtherSpelling(code, name);
+        const TNameVerdict verdict = twice ? TNameVerdict::Taken
+                                           : JudgeName(PhoneNameStatus(name, FOptions.Replace),
+                                                       FOptions.Replace, !spelt.empty());
+        if (verdict == TNameVerdict::Taken)
+            return false;
+        TWaitingPhone& waiter = FWaiting.Add();
+        waiter.N = FN;
+        waiter.Name = name;
+        waiter.Replacing = verdict == TNameVerdict::Compare;
+        waiter.RenameFrom = std::move(spelt);
+        waiter.Position = FList.Position();
+        waiter.Size = FList.Size();
+        ExpandPhoneText(FTemplate, rec, waiter.Text);
+        // Let go before the text is encrypted: a very long value is held once. Moved out to be
+        // dropped: a string given an empty one keeps its buffer.
+        { const TMacRecord dropped = std::move(rec); }
+        if (FWaiting.Full())
+            WriteWaiting();
+        return true;
+    }
+
+    // The waiting phones' texts encrypted together, and their files written in the list's order.
+    // A failure drops the phones after the one it befell.
+    void WriteWaiting() {
+        const std::span<TWaitingPhone> phones = FWaiting.Take();
+        if (FCipher && !phones.empty())
+            FCipher->StageAndEncrypt(FWaiting.Texts(phones));
+        for (TWaitingPhone& phone : phones)
+            FBatch.Write(phone);
+    }
+
+    // A line the run rejected may be a phone's MAC that a spreadsheet damaged: its file is not an
+    // orphan, and is kept; so may a line it warns of, or one a list cut short never gave. A list
+    // without a phone is a doubt, not an order to remove every file.
+    void HoldOrPrune() {
+        if (FResult.Rejected > 0)
+            FResult.PruneHeld = TRunResult::TPruneHeld::RejectedLine;
+        else if (FResult.Warnings > 0)
+            FResult.PruneHeld = TRunResult::TPruneHeld::Warning;
+        else if (FPhones.Size() == 0)
+            FResult.PruneHeld = TRunResult::TPruneHeld::NoPhone;
+        else
+            Prune(FDeployment, FPhones.TakeSpellings(), FLog, FResult);
+    }
+
+    const TDeployment& FDeployment;
+    const TRunOptions& FOptions;
+    RunLog& FLog;
+    TRunResult& FResult;
+    const TTemplate& FTemplate;
+    TMacListReader& FList;
+    // The phones of the list so far: a phone's second line, in any letter case, finds its file
+    // existing, on every host; and under Prune, a file whose phone is not among them once the run
+    // is done is an orphan.
+    TPhoneSet FPhones;
+    const TPhoneFileList FFiles;
+    TBatch FBatch;
+    std::optional<TTemplateCipher> FCipher;
+    TWaitingPhones FWaiting;
+    TListWarnings FListWarnings;
+    std::uint64_t FN = 0;  // the line read last
+    bool FUnnamed = false; // lines read whose files are not named yet
+    TClock::time_point FUnnamedSince;
+    std::string FLine;
+};
+
 } // namespace
 
 void FinishStoppedRuns() {
@@ -294,157 +490,9 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
     for (const TLeftOver& settled :
          RemoveStaleTemporaries(JoinPath(deployment.Folder(), deployment.FilePrefix())))
         log.LeftOverSettled(settled);
-    // The phones of the list so far: a phone's second line, in any letter case, finds its file
-    // existing, on every host; and under Prune, a file whose phone is not among them once the run
-    // is done is an orphan.
-    TPhoneSet phones;
-    // The phones' files found at the start: a phone's file in another letter case is its file.
-    // A folder whose names cannot be read (one the run may enter but not list) has none known,
-    // and each file that cannot be made there says why.
-    TPhoneFileList files;
-    try {
-        files = TPhoneFileList(deployment.Folder(), deployment.FilePrefix());
-    } catch (const EFileError&) {
-    }
-
-    TBatch batch(log, result, options, deployment);
-    std::optional<TTemplateCipher> cipher;
-    if (deployment.Encrypted())
-        cipher.emplace(tpl, deployment.Key().Encryption());
-    TWaitingPhones waiting;
-
-    // The waiting phones' texts encrypted together, and their files written in the list's order.
-    // A failure drops the phones after the one it befell.
-    auto writeWaiting = [&] {
-        const std::span<TWaitingPhone> phones = waiting.Take();
-        if (cipher && !phones.empty())
-            cipher->StageAndEncrypt(waiting.Texts(phones));
-        for (TWaitingPhone& phone : phones)
-            batch.Write(phone);
-    };
-
-    // Under Prune, each warning on the list is a doubt that holds it back.
-    TListWarnings listWarnings;
-    const auto doubt = [&result](const std::vector<TListWarning>& warnings) {
-        if (!warnings.empty() && result.Warnings == 0)
-            result.FirstWarning = warnings.front().Text;
-        result.Warnings += warnings.size();
-    };
-
-    std::uint64_t n = 0;
-    // A list from a slow pipe is written as it comes: when its next line is not there, the files
-    // of the lines read are named once a fifth of a second has passed without one, or at once
-    // when the oldest of them has waited most of a second. A list that keeps up keeps its groups.
-    using TClock = std::chrono::steady_clock;
-    bool unnamed = false; // lines read whose files are not named yet
-    TClock::time_point unnamedSince;
-    std::string line;
-    auto readLine = [&] {
-        using std::chrono::milliseconds;
-        if (unnamed) {
-            const auto left = std::chrono::duration_cast<milliseconds>(
-                unnamedSince + milliseconds(800) - TClock::now());
-            if (!list.LineWithin(std::clamp(left, milliseconds(0), milliseconds(200)))) {
-                writeWaiting();
-                batch.Publish();
-                unnamed = false;
-            }
-        }
-        return list.Next(line, n);
-    };
-    try {
-        while (!log.Cancelled() && readLine()) {
-            if (deployment.ListIsStream() && !unnamed) {
-                unnamed = true;
-                unnamedSince = TClock::now();
-            }
-            TParseOutcome outcome = list.Parse(line);
-            if (options.Replace && options.Prune && outcome.Kind == TParseOutcome::Record)
-                doubt(listWarnings.Next(list, n, line, outcome.Rec.Mac));
-            // A long line is let go once parsed: the outcome holds what the run needs of it.
-            if (line.capacity() > LongLine)
-                std::string().swap(line);
-            if (outcome.Kind == TParseOutcome::Record) {
-                const std::string name = deployment.FileName(outcome.Rec.Mac);
-                TMacCode code = 0;
-                const bool coded = EncodeMac(outcome.Rec.Mac, code);
-                const bool twice = coded && !phones.Add(code);
-                std::string spelt; // the phone's file under another spelling of its MAC
-                if (!twice && coded)
-                    spelt = files.OtherSpelling(code, name);
-                const TNameVerdict verdict = twice
-                                                 ? TNameVerdict::Taken
-                                                 : JudgeName(PhoneNameStatus(name, options.Replace),
-                                                             options.Replace, !spelt.empty());
-                if (verdict != TNameVerdict::Taken) {
-                    TWaitingPhone& waiter = waiting.Add();
-                    waiter.N = n;
-                    waiter.Name = name;
-                    waiter.Replacing = verdict == TNameVerdict::Compare;
-                    waiter.RenameFrom = std::move(spelt);
-                    waiter.Position = list.Position();
-                    waiter.Size = list.Size();
-                    ExpandPhoneText(tpl, outcome.Rec, waiter.Text);
-                    // Let go before the text is encrypted: a very long value is held once.
-                    // Moved out to be dropped: a string given an empty one keeps its buffer.
-                    { const TMacRecord dropped = std::move(outcome.Rec); }
-                    if (waiting.Full())
-                        writeWaiting();
-                    continue;
-                }
-            }
-            // Whatever else the log hears comes after the files of the lines before.
-            writeWaiting();
-            if (outcome.Kind == TParseOutcome::Comment) {
-                ++result.Comments;
-            } else if (outcome.Kind == TParseOutcome::Error) {
-                ++result.Rejected;
-                batch.Message(RejectedLine(n, outcome.Detail));
-            } else {
-                ++result.Existing;
-                batch.Message(LineParseError(n, ExistsDetail) + "\r\n");
-            }
-            batch.Progress(list.Position(), list.Size());
-        }
-        if (!log.Cancelled())
-            writeWaiting();
-    } catch (...) {
-        // Abandoned: the files written whole before the failure keep their place, and the log
-        // hears what came before it.
-        try {
-            writeWaiting();
-        } catch (...) {
-        }
-        try {
-            batch.Publish();
-        } catch (...) {
-        }
-        throw;
-    }
-    // A stopped run returns at once: what it has not named is dropped, never half written.
-    if (log.Cancelled()) {
-        batch.Drop();
-        return result;
-    }
-    batch.Publish();
-    if (log.Cancelled())
-        return result;
-    if (options.Replace && options.Prune)
-        doubt(listWarnings.End(list));
-    // A line the run rejected may be a phone's MAC that a spreadsheet damaged: its file is not an
-    // orphan, and is kept; so may a line it warns of, or one a list cut short never gave. A list
-    // without a phone is a doubt, not an order to remove every file.
-    if (options.Replace && options.Prune) {
-        if (result.Rejected > 0)
-            result.PruneHeld = TRunResult::TPruneHeld::RejectedLine;
-        else if (result.Warnings > 0)
-            result.PruneHeld = TRunResult::TPruneHeld::Warning;
-        else if (phones.Size() == 0)
-            result.PruneHeld = TRunResult::TPruneHeld::NoPhone;
-        else
-            Prune(deployment, phones.TakeSpellings(), log, result);
-    }
-    log.AddLine("# Done ! ");
+    TGeneration run(deployment, options, log, result, tpl, list);
+    run.Run();
+    run.Finish();
     return result;
 }
 
