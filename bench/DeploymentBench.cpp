@@ -1,6 +1,6 @@
 // The later runs over a deployment beside the run that wrote it: plan, rekey and export of 10,000
-// and 100,000 phones (4 KB standard file, encrypted), each against generate's first run of the
-// same list. plan and export may take at most half of generate's time: plan finds every file the
+// and 100,000 phones (4 KB standard file, encrypted), and rekey and replace of 200,000 too, each
+// against generate's first run of the same list. plan and export may take at most half of generate's time: plan finds every file the
 // same, and once more with a changed standard file every phone changed (the most it has to do:
 // decrypt each file and name the settings that differ). rekey moves the folder from one key to
 // the other and back in turns, so that every iteration rekeys every file; beside it, generate
@@ -138,6 +138,7 @@ void BM_Deployment(benchmark::State& state) {
 BENCHMARK(BM_Deployment)
     ->ArgNames({"phones", "generate0_plan1_rekey2_export3_replace4_planchanged5"})
     ->ArgsProduct({{10000, 100000}, {Generate, Plan, Rekey, Export, Replace, PlanChanged}})
+    ->ArgsProduct({{200000}, {Generate, Rekey, Replace}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
