@@ -1,11 +1,10 @@
 #include "generator/Replace.h"
 
-#include "cipher/LbProc.h"
 #include "generator/Deployment.h"
 #include "generator/GenerationRun.h"
 #include "generator/Plan.h"
+#include "generator/Staging.h"
 #include "platform/Paths.h"
-#include "platform/Stream.h"
 
 #include "tests/TestSupport.h"
 
@@ -60,10 +59,9 @@ namespace {
 const std::string TextA = "[line1]\r\nph1Realm1Active=1\r\nph1Realm1RegisterPass=a\r\n";
 const std::string TextB = "[line1]\r\nph1Realm1Active=1\r\nph1Realm1RegisterPass=b\r\n";
 
+// A phone's file of `text` under `key`, as the run writes it.
 std::string Encrypted(const std::string& text, const TRunKey& key) {
-    TMemoryStream plain(text), encrypted;
-    DESEncryptStream(plain, encrypted, key.Encryption());
-    return encrypted.TakeBytes();
+    return StageAndEncrypt(text, key);
 }
 
 } // namespace
