@@ -1,14 +1,14 @@
 // The later runs over a deployment beside the run that wrote it: plan, rekey and export of 10,000
-// and 100,000 phones (4 KB standard file, encrypted), each against generate's first run of the
-// same list. plan and export may take at most half of generate's time: plan finds every file the
-// same, and once more with a changed standard file every phone changed (the most it has to do:
-// decrypt each file and name the settings that differ). rekey moves the folder from one key to
-// the other and back in turns, so that every iteration rekeys every file; beside it, generate
-// --replace with a standard file that changes at every iteration, so that every file is replaced
-// as rekey replaces it. The durable floor of writing the same files is BM_Floor (RunBench.cpp).
-// The folder is under the system's temporary folder, on a real disk's file system; measure on a
-// quiet machine (a flush writes other programs' data too). Memory is measured on the program
-// itself: bench/deployment-memory.sh.
+// and 100,000 phones (4 KB standard file, encrypted), and rekey and replace of 200,000 too, each
+// against generate's first run of the same list. plan and export may take at most half of
+// generate's time: plan finds every file the same, and once more with a changed standard file
+// every phone changed (the most it has to do: decrypt each file and name the settings that
+// differ). rekey moves the folder from one key to the other and back in turns, so that every
+// iteration rekeys every file; beside it, generate --replace with a standard file that changes at
+// every iteration, so that every file is replaced as rekey replaces it. The durable floor of
+// writing the same files is BM_Floor (RunBench.cpp). The folder is under the system's temporary
+// folder, on a real disk's file system; measure on a quiet machine (a flush writes other programs'
+// data too). Memory is measured on the program itself: bench/deployment-memory.sh.
 
 #include "bench/BenchFolder.h"
 #include "generator/Export.h"
@@ -138,6 +138,7 @@ void BM_Deployment(benchmark::State& state) {
 BENCHMARK(BM_Deployment)
     ->ArgNames({"phones", "generate0_plan1_rekey2_export3_replace4_planchanged5"})
     ->ArgsProduct({{10000, 100000}, {Generate, Plan, Rekey, Export, Replace, PlanChanged}})
+    ->ArgsProduct({{200000}, {Generate, Rekey, Replace}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -4,13 +4,13 @@
 #include "generator/ListHints.h"
 #include "generator/MacList.h"
 #include "generator/PhoneNames.h"
+#include "generator/PhoneSet.h"
 #include "generator/StandardFile.h"
 #include "platform/TextFile.h"
 
 #include <optional>
 #include <ostream>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace cadrelo {
@@ -97,7 +97,7 @@ int TCheckCommand::Run(const TDeployment& deployment, TCliIO& io) {
 
     // A MAC's first line, letter case ignored: a second one finds the phone's file existing, as
     // generate does on every host.
-    std::unordered_map<TMacCode, std::uint64_t> firstLine;
+    TPhoneSet phones(true);
     TListWarnings listWarnings;
     std::string line;
     // An output that has failed takes no more: the check stops there.
@@ -109,14 +109,12 @@ int TCheckCommand::Run(const TDeployment& deployment, TCliIO& io) {
             break;
         case TParseOutcome::Record: {
             ++records;
-            TMacCode phone = 0;
-            auto [first, added] = PhoneOfMac(outcome.Rec.Mac, phone)
-                                      ? firstLine.try_emplace(phone, n)
-                                      : std::pair{firstLine.end(), true};
-            if (!added) {
+            TMacCode mac = 0;
+            std::size_t phone = 0;
+            if (EncodeMac(outcome.Rec.Mac, mac) && !phones.Add(mac, n, phone)) {
                 ++errors;
                 out << "Duplicate MAC address " << outcome.Rec.Mac << " on line:" << n
-                    << ", first on line:" << first->second << '\n';
+                    << ", first on line:" << phones.FirstLine(phone) << '\n';
             }
             // Taken, but perhaps not as the spreadsheet held it.
             for (const TListWarning& warning : listWarnings.Next(list, n, line, outcome.Rec.Mac)) {

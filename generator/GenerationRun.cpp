@@ -1,10 +1,12 @@
 #include "generator/GenerationRun.h"
-#include "generator/FileGroups.h"
+#include "generator/FileWriter.h"
 
 #include "generator/ListHints.h"
 #include "generator/MacList.h"
 #include "generator/PhoneNames.h"
+#include "generator/PhoneSet.h"
 #include "generator/PhoneText.h"
+#include "generator/Replace.h"
 #include "generator/TemplateCipher.h"
 #include "platform/Exception.h"
 #include "platform/FileStatus.h"
@@ -19,7 +21,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -42,34 +43,6 @@ std::string RejectedLine(std::uint64_t n, const std::string& detail) {
 const std::string ExistsDetail =
     " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!";
 
-// What a run looks at, once, at a phone's name: under Replace the name itself, a link unfollowed.
-TFileStatus PhoneNameStatus(const std::string& name, bool replace) {
-    return FileStatus(name, replace ? TLinks::Keep : TLinks::Follow);
-}
-
-// Whether the phone's file may be written at a name so found, and whether it replaces the regular
-// file there. Looked at, never opened: a pipe at the name would hold the run for ever. Under
-// Replace, any link at the name is existing, a dangling one too.
-bool MayWrite(const TFileStatus& status, bool replace, bool& replacing) {
-    replacing = replace && status.Kind == TFileKind::Regular;
-    return replacing || (replace ? !status.Exists() : !status.NameIsTaken());
-}
-
-// Whether a phone's file that could not be made failed because its name was taken since it was
-// looked at. Under Replace anything at the name but the regular file being replaced counts, a
-// dangling link too; the regular file itself still there means the system refused the
-// replacement (a sticky folder, say), which is no duplicate.
-bool TakenSince(const std::string& name, bool replacing, bool replace) {
-    const TFileStatus status = PhoneNameStatus(name, replace);
-    if (!replace)
-        return status.NameIsTaken();
-    return status.Exists() && !(replacing && status.Kind == TFileKind::Regular);
-}
-
-// Why Replace leaves a phone's file that is not this run's.
-const std::string NotUnderKey = "not under this key; rekey moves a deployment to a new key";
-const std::string NotPlain = "not a plain phone's file; decrypt makes an encrypted one plain";
-
 // A phone whose text is made, waiting to be encrypted with others and written.
 struct TWaitingPhone {
     std::uint64_t N = 0; // its line
@@ -80,47 +53,41 @@ struct TWaitingPhone {
     std::string Text;
 };
 
-// The phones' files of a run that wait to be flushed together, and what the log is to hear
-// meanwhile, in order. A file takes its name only after the flush; each message and progress
-// report reaches the log after the files of the lines before it have taken their names, so the log
-// reads as if every file had been written when its line was read. One group of files is flushed in
-// the background while the next is written, so that the run waits for the disk only at its end.
-class TBatch {
+// The phones' files of a run, written through a TFileWriter: each message and progress report
+// reaches the log after the files of the lines before it have taken their names, so the log reads
+// as if every file had been written when its line was read.
+class TBatch : public TFileWriter {
 public:
     // `deployment` must outlive the batch.
     TBatch(RunLog& log, TRunResult& result, const TRunOptions& options,
            const TDeployment& deployment)
-        : FLog(log), FResult(result), FReplace(options.Replace),
+        : TFileWriter(true), FLog(log), FResult(result), FReplace(options.Replace),
           FReplaceOtherKeys(options.ReplaceOtherKeys),
-          FKey(deployment.Encrypted() ? &deployment.Key() : nullptr),
-          FGroups([this](auto& files, auto& events) { Settle(files, events); },
-                  [&log] { return log.Cancelled(); }) {}
+          FKey(deployment.Encrypted() ? &deployment.Key() : nullptr) {}
 
     // A phone's file made from its text, written to wait for its flush. A file it would replace is
     // left as it is when it already holds the run's bytes (its time stamp too), and when it cannot
-    // be read or is not this run's phone's file: under another key, say, whose phone could not
-    // read the new one.
+    // be read or is not this run's phone's file (JudgeFile).
     void Write(const TWaitingPhone& phone) {
         if (phone.Replacing) {
             const std::string& old = phone.RenameFrom.empty() ? phone.Name : phone.RenameFrom;
-            std::string why = ReadPhoneFile(old, FOld);
-            if (why.empty() && FOld == phone.Text) {
+            std::string why;
+            const TFileVerdict verdict =
+                JudgeFile(ReadPhoneFile(old, FOld), FOld, phone.Text, FKey, FReplaceOtherKeys, why);
+            if (verdict == TFileVerdict::Same) {
                 if (Renamed(phone))
-                    FGroups.Event({TEvent::Unchanged, phone.Name});
+                    Event({Unchanged, phone.Name});
                 Progress(phone.Position, phone.Size);
                 return;
             }
-            // Decrypted where it stands: a long file is held once beside the new text.
-            if (why.empty() && !FReplaceOtherKeys && !IsRunPhoneFileInPlace(FOld, FKey))
-                why = FKey ? NotUnderKey : NotPlain;
             // The old file is not held beside the next phone's: a long one is let go.
             if (FOld.capacity() > LongLine) {
                 WipeText(FOld);
                 std::string().swap(FOld);
             }
-            if (!why.empty() || !Renamed(phone)) {
-                if (!why.empty())
-                    FGroups.Event({TEvent::Left, old, 0, 0, std::move(why)});
+            if (verdict == TFileVerdict::Leave || !Renamed(phone)) {
+                if (verdict == TFileVerdict::Leave)
+                    Event({Left, old, 0, std::move(why)});
                 Progress(phone.Position, phone.Size);
                 return;
             }
@@ -131,20 +98,13 @@ public:
                                                               ? TNewFileMode::ReplaceRegular
                                                               : TNewFileMode::CreateOnly);
         } catch (const ECreateError& e) {
-            if (TakenSince(phone.Name, phone.Replacing, FReplace)) {
-                ++FResult.Existing;
-                Message(LineParseError(phone.N, ExistsDetail) + "\r\n");
-            } else {
-                ++FResult.Rejected;
-                FGroups.Note({TEvent::Refused, phone.Name, phone.N, 0, e.Reason()});
-            }
+            Event(NotMade(phone.Name, phone.N, phone.Replacing, e.Reason()));
         }
         if (file) {
             file->WriteBuffer(phone.Text.data(), static_cast<std::int64_t>(phone.Text.size()));
             // Starts the group's flush when it is full.
-            FGroups.Add(std::move(file),
-                        {TEvent::File, phone.Name, phone.N, 0, {}, phone.Replacing},
-                        phone.Text.size());
+            Add(std::move(file), {File, phone.Name, phone.N, {}, phone.Replacing},
+                phone.Text.size());
         }
         Progress(phone.Position, phone.Size);
     }
@@ -158,86 +118,75 @@ public:
         try {
             RenameToFreeName(phone.RenameFrom, phone.Name);
         } catch (const EFileError& e) {
-            FGroups.Event({TEvent::Left, phone.RenameFrom, 0, 0,
-                           "cannot be renamed to " + phone.Name + ": " + e.Reason()});
+            Event({Left, phone.RenameFrom, 0,
+                   "cannot be renamed to " + phone.Name + ": " + e.Reason()});
             return false;
         }
-        FGroups.Event({TEvent::Renamed, phone.Name, 0, 0, phone.RenameFrom});
+        Event({RenamedFrom, phone.Name, 0, phone.RenameFrom});
         return true;
     }
 
-    // Messages and progress wait with the files.
-    void Message(std::string text) { FGroups.Event({TEvent::Message, std::move(text)}); }
-
-    void Progress(std::uint64_t done, std::uint64_t total) {
-        FGroups.Event({TEvent::ProgressMade, {}, done, total});
-    }
-
-    // Every waiting file flushed and named, and the log told all, in order.
-    void Publish() { FGroups.Publish(); }
-
-    // A stopped run: the files not yet named are dropped, and the log hears no more.
-    void Drop() { FGroups.Drop(); }
+    // Messages wait with the files.
+    void Message(std::string text) { Event({Said, std::move(text)}); }
 
 private:
-    struct TEvent {
-        enum TKind { Message, ProgressMade, Refused, File, Unchanged, Left, Renamed } Kind;
-        std::string Text;    // the message, or the file's name
-        std::uint64_t N = 0; // the line, or the progress made
-        std::uint64_t Total = 0;
-        std::string Reason = {};
-        bool Replacing = false; // the file is renamed over an older one
-    };
+    // The events' kinds: a message (Name), a file that could not be made (Name, Line, Text: why),
+    // one left unchanged (Name), one left as it is (Name, Text: why), one renamed (Name, from
+    // Text), and a file written (Name, Line, Replacing).
+    enum TKind { Said, Refused, Unchanged, Left, RenamedFrom, File };
 
-    // Names a flushed group's files and tells the log, in order; a run stopped meanwhile names
-    // no more of them.
-    void Settle(std::vector<std::unique_ptr<TNewFile>>& files, std::vector<TEvent>& events) {
-        std::size_t next = 0;
-        for (TEvent& event : events) {
-            if (event.Kind == TEvent::File && FLog.Cancelled())
-                return;
-            switch (event.Kind) {
-            case TEvent::Message:
-                FLog.AppendText(event.Text);
-                break;
-            case TEvent::ProgressMade:
-                FLog.Progress(event.N, event.Total);
-                break;
-            case TEvent::Refused:
-                ReportCannotCreate(event.N, event.Text, event.Reason);
-                break;
-            case TEvent::Unchanged:
-                ++FResult.Unchanged;
-                FLog.FileUnchanged(event.Text);
-                break;
-            case TEvent::Left:
-                ++FResult.Left;
-                FLog.FileLeft(event.Text, event.Reason);
-                break;
-            case TEvent::Renamed:
-                FLog.FileRenamed(event.Reason, event.Text);
-                break;
-            case TEvent::File:
-                try {
-                    files[next++]->Publish();
-                    ++FResult.Written;
-                    FResult.Replaced += event.Replacing ? 1 : 0;
-                    FLog.FileWritten(event.Text, event.Replacing);
-                } catch (const ECreateError& e) {
-                    // The name was taken since the line was read (by another program): reported
-                    // as the existence test would have.
-                    if (TakenSince(event.Text, event.Replacing, FReplace)) {
-                        ++FResult.Existing;
-                        FLog.AppendText(LineParseError(event.N, ExistsDetail) + "\r\n");
-                    } else {
-                        ++FResult.Rejected;
-                        ReportCannotCreate(event.N, event.Text, e.Reason());
-                    }
-                }
-                break;
-            }
+    void Heard(TFileEvent& event) override {
+        switch (event.Kind) {
+        case Said:
+            FLog.AppendText(event.Name);
+            break;
+        case Refused:
+            ReportCannotCreate(event.Line, event.Name, event.Text);
+            break;
+        case Unchanged:
+            ++FResult.Unchanged;
+            FLog.FileUnchanged(event.Name);
+            break;
+        case Left:
+            ++FResult.Left;
+            FLog.FileLeft(event.Name, event.Text);
+            break;
+        case RenamedFrom:
+            FLog.FileRenamed(event.Text, event.Name);
+            break;
         }
     }
+
+    void Named(TFileEvent& event) override {
+        ++FResult.Written;
+        FResult.Replaced += event.Replacing ? 1 : 0;
+        FLog.FileWritten(event.Name, event.Replacing);
+    }
+
+    // The name was taken since the line was read (by another program): reported as the existence
+    // test would have.
+    void Failed(TFileEvent& event, const ECreateError& e) override {
+        TFileEvent told = NotMade(event.Name, event.Line, event.Replacing, e.Reason());
+        Heard(told);
+    }
+
+    // What a phone's file that could not be made or named is told as, counted: its line's
+    // duplicate when its name was taken since it was looked at, else the failure.
+    TFileEvent NotMade(const std::string& name, std::uint64_t n, bool replacing,
+                       std::string reason) {
+        if (TakenSince(name, replacing, FReplace)) {
+            ++FResult.Existing;
+            return {Said, LineParseError(n, ExistsDetail) + "\r\n"};
+        }
+        ++FResult.Rejected;
+        return {Refused, name, n, std::move(reason)};
+    }
+
+    void Progressed(std::uint64_t done, std::uint64_t total) override {
+        FLog.Progress(done, total);
+    }
+
+    bool Cancelled() override { return FLog.Cancelled(); }
 
     void ReportCannotCreate(std::uint64_t n, const std::string& name, const std::string& reason) {
         FLog.AppendText(
@@ -251,7 +200,6 @@ private:
     const TRunKey* FKey; // none for plain files
     std::string FOld;    // a replaced file's bytes, then its text, wiped
     TWipeGuard FWipeOld{FOld};
-    TFileGroups<TEvent> FGroups;
 };
 
 // The phones waiting, in the list's order. Their places and texts are kept from one turn to the
@@ -308,6 +256,202 @@ void Prune(const TDeployment& deployment, std::vector<TMacCode> macs, RunLog& lo
     }
 }
 
+// Under Prune, each warning on the list is a doubt that holds it back: counted, the first kept.
+void Doubt(const std::vector<TListWarning>& warnings, TRunResult& result) {
+    if (!warnings.empty() && result.Warnings == 0)
+        result.FirstWarning = warnings.front().Text;
+    result.Warnings += warnings.size();
+}
+
+// The phones' files found at the start: a phone's file in another letter case is its file. A
+// folder whose names cannot be read (one the run may enter but not list) has none known, and each
+// file that cannot be made there says why.
+TPhoneFileList FilesFound(const TDeployment& deployment) {
+    try {
+        return TPhoneFileList(deployment.Folder(), deployment.FilePrefix());
+    } catch (const EFileError&) {
+        return {};
+    }
+}
+
+// One run over a deployment whose standard file and list are open: each line read, its phone's
+// text made, and the texts encrypted and written together, in the list's order.
+class TGeneration {
+public:
+    // Every argument must outlive the run.
+    TGeneration(const TDeployment& deployment, const TRunOptions& options, RunLog& log,
+                TRunResult& result, const TTemplate& tpl, TMacListReader& list)
+        : FDeployment(deployment), FOptions(options), FLog(log), FResult(result), FTemplate(tpl),
+          FList(list), FFiles(FilesFound(deployment)), FBatch(log, result, options, deployment) {
+        if (deployment.Encrypted())
+            FCipher.emplace(tpl, deployment.Key().Encryption());
+    }
+
+    // Reads the list to its end, or until the run is stopped. Abandoned by a failure, the files
+    // written whole before it keep their place, and the log hears what came before it.
+    void Run() {
+        try {
+            while (!FLog.Cancelled() && ReadLine())
+                Take();
+            if (!FLog.Cancelled())
+                WriteWaiting();
+        } catch (...) {
+            try {
+                WriteWaiting();
+            } catch (...) {
+            }
+            try {
+                FBatch.Publish();
+            } catch (...) {
+            }
+            throw;
+        }
+    }
+
+    // A stopped run returns at once: what it has not named is dropped, never half written.
+    // Else every file is named, and under Prune the orphans are removed unless a doubt holds it
+    // back.
+    void Finish() {
+        if (FLog.Cancelled()) {
+            FBatch.Drop();
+            return;
+        }
+        FBatch.Publish();
+        if (FLog.Cancelled())
+            return;
+        if (FOptions.Replace && FOptions.Prune) {
+            Doubt(FListWarnings.End(FList), FResult);
+            HoldOrPrune();
+        }
+        FLog.AddLine("# Done ! ");
+    }
+
+private:
+    using TClock = std::chrono::steady_clock;
+
+    // The next line of the list into FLine. A list from a slow pipe is written as it comes: when
+    // its next line is not there, the files of the lines read are named once a fifth of a second
+    // has passed without one, or at once when the oldest of them has waited most of a second. A
+    // list that keeps up keeps its groups.
+    bool ReadLine() {
+        using std::chrono::milliseconds;
+        if (FUnnamed) {
+            const auto left = std::chrono::duration_cast<milliseconds>(
+                FUnnamedSince + milliseconds(800) - TClock::now());
+            if (!FList.LineWithin(std::clamp(left, milliseconds(0), milliseconds(200)))) {
+                WriteWaiting();
+                FBatch.Publish();
+                FUnnamed = false;
+            }
+        }
+        return FList.Next(FLine, FN);
+    }
+
+    // The line read: its phone waits to be written, or the log hears of it once the files of the
+    // lines before are written.
+    void Take() {
+        if (FDeployment.ListIsStream() && !FUnnamed) {
+            FUnnamed = true;
+            FUnnamedSince = TClock::now();
+        }
+        TParseOutcome outcome = FList.Parse(FLine);
+        if (FOptions.Replace && FOptions.Prune && outcome.Kind == TParseOutcome::Record)
+            Doubt(FListWarnings.Next(FList, FN, FLine, outcome.Rec.Mac), FResult);
+        // A long line is let go once parsed: the outcome holds what the run needs of it.
+        if (FLine.capacity() > LongLine)
+            std::string().swap(FLine);
+        if (outcome.Kind == TParseOutcome::Record && Waits(outcome.Rec))
+            return;
+        WriteWaiting();
+        if (outcome.Kind == TParseOutcome::Comment) {
+            ++FResult.Comments;
+        } else if (outcome.Kind == TParseOutcome::Error) {
+            ++FResult.Rejected;
+            FBatch.Message(RejectedLine(FN, outcome.Detail));
+        } else {
+            ++FResult.Existing;
+            FBatch.Message(LineParseError(FN, ExistsDetail) + "\r\n");
+        }
+        FBatch.Progress(FList.Position(), FList.Size());
+    }
+
+    // Whether the phone of `rec` is to be written (JudgeName): its text is then made and waits,
+    // and the record is let go. False when its file exists (an earlier line's, or what stands at
+    // its name).
+    bool Waits(TMacRecord& rec) {
+        const std::string name = FDeployment.FileName(rec.Mac);
+        TMacCode code = 0;
+        const bool coded = EncodeMac(rec.Mac, code);
+        const bool twice = coded && !FPhones.Add(code);
+        std::string spelt; // the phone's file under another spelling of its MAC
+        if (!twice && coded)
+            spelt = FFiles.OtherSpelling(code, name);
+        const TNameVerdict verdict = twice ? TNameVerdict::Taken
+                                           : JudgeName(PhoneNameStatus(name, FOptions.Replace),
+                                                       FOptions.Replace, !spelt.empty());
+        if (verdict == TNameVerdict::Taken)
+            return false;
+        TWaitingPhone& waiter = FWaiting.Add();
+        waiter.N = FN;
+        waiter.Name = name;
+        waiter.Replacing = verdict == TNameVerdict::Compare;
+        waiter.RenameFrom = std::move(spelt);
+        waiter.Position = FList.Position();
+        waiter.Size = FList.Size();
+        ExpandPhoneText(FTemplate, rec, waiter.Text);
+        // Let go before the text is encrypted: a very long value is held once. Moved out to be
+        // dropped: a string given an empty one keeps its buffer.
+        { const TMacRecord dropped = std::move(rec); }
+        if (FWaiting.Full())
+            WriteWaiting();
+        return true;
+    }
+
+    // The waiting phones' texts encrypted together, and their files written in the list's order.
+    // A failure drops the phones after the one it befell.
+    void WriteWaiting() {
+        const std::span<TWaitingPhone> phones = FWaiting.Take();
+        if (FCipher && !phones.empty())
+            FCipher->StageAndEncrypt(FWaiting.Texts(phones));
+        for (TWaitingPhone& phone : phones)
+            FBatch.Write(phone);
+    }
+
+    // A line the run rejected may be a phone's MAC that a spreadsheet damaged: its file is not an
+    // orphan, and is kept; so may a line it warns of, or one a list cut short never gave. A list
+    // without a phone is a doubt, not an order to remove every file.
+    void HoldOrPrune() {
+        if (FResult.Rejected > 0)
+            FResult.PruneHeld = TRunResult::TPruneHeld::RejectedLine;
+        else if (FResult.Warnings > 0)
+            FResult.PruneHeld = TRunResult::TPruneHeld::Warning;
+        else if (FPhones.Size() == 0)
+            FResult.PruneHeld = TRunResult::TPruneHeld::NoPhone;
+        else
+            Prune(FDeployment, FPhones.TakeSpellings(), FLog, FResult);
+    }
+
+    const TDeployment& FDeployment;
+    const TRunOptions& FOptions;
+    RunLog& FLog;
+    TRunResult& FResult;
+    const TTemplate& FTemplate;
+    TMacListReader& FList;
+    // The phones of the list so far: a phone's second line, in any letter case, finds its file
+    // existing, on every host; and under Prune, a file whose phone is not among them once the run
+    // is done is an orphan.
+    TPhoneSet FPhones;
+    const TPhoneFileList FFiles;
+    TBatch FBatch;
+    std::optional<TTemplateCipher> FCipher;
+    TWaitingPhones FWaiting;
+    TListWarnings FListWarnings;
+    std::uint64_t FN = 0;  // the line read last
+    bool FUnnamed = false; // lines read whose files are not named yet
+    TClock::time_point FUnnamedSince;
+    std::string FLine;
+};
+
 } // namespace
 
 void FinishStoppedRuns() {
@@ -346,159 +490,9 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
     for (const TLeftOver& settled :
          RemoveStaleTemporaries(JoinPath(deployment.Folder(), deployment.FilePrefix())))
         log.LeftOverSettled(settled);
-    // The phones of the list so far (PhoneOfMac): a phone's second line, in any letter case, finds
-    // its file existing, on every host; and under Prune, a file whose phone is not among them
-    // once the run is done is an orphan.
-    std::unordered_set<TMacCode> phones;
-    std::vector<TMacCode> spellings; // the MAC of each phone as its line spells it
-    // The phones' files found at the start: a phone's file in another letter case is its file.
-    // A folder whose names cannot be read (one the run may enter but not list) has none known,
-    // and each file that cannot be made there says why.
-    TPhoneFileList files;
-    try {
-        files = TPhoneFileList(deployment.Folder(), deployment.FilePrefix());
-    } catch (const EFileError&) {
-    }
-
-    TBatch batch(log, result, options, deployment);
-    std::optional<TTemplateCipher> cipher;
-    if (deployment.Encrypted())
-        cipher.emplace(tpl, deployment.Key().Encryption());
-    TWaitingPhones waiting;
-
-    // The waiting phones' texts encrypted together, and their files written in the list's order.
-    // A failure drops the phones after the one it befell.
-    auto writeWaiting = [&] {
-        const std::span<TWaitingPhone> phones = waiting.Take();
-        if (cipher && !phones.empty())
-            cipher->StageAndEncrypt(waiting.Texts(phones));
-        for (TWaitingPhone& phone : phones)
-            batch.Write(phone);
-    };
-
-    // Under Prune, each warning on the list is a doubt that holds it back.
-    TListWarnings listWarnings;
-    const auto doubt = [&result](const std::vector<TListWarning>& warnings) {
-        if (!warnings.empty() && result.Warnings == 0)
-            result.FirstWarning = warnings.front().Text;
-        result.Warnings += warnings.size();
-    };
-
-    std::uint64_t n = 0;
-    // A list from a slow pipe is written as it comes: when its next line is not there, the files
-    // of the lines read are named once a fifth of a second has passed without one, or at once
-    // when the oldest of them has waited most of a second. A list that keeps up keeps its groups.
-    using TClock = std::chrono::steady_clock;
-    bool unnamed = false; // lines read whose files are not named yet
-    TClock::time_point unnamedSince;
-    std::string line;
-    auto readLine = [&] {
-        using std::chrono::milliseconds;
-        if (unnamed) {
-            const auto left = std::chrono::duration_cast<milliseconds>(
-                unnamedSince + milliseconds(800) - TClock::now());
-            if (!list.LineWithin(std::clamp(left, milliseconds(0), milliseconds(200)))) {
-                writeWaiting();
-                batch.Publish();
-                unnamed = false;
-            }
-        }
-        return list.Next(line, n);
-    };
-    try {
-        while (!log.Cancelled() && readLine()) {
-            if (deployment.ListIsStream() && !unnamed) {
-                unnamed = true;
-                unnamedSince = TClock::now();
-            }
-            TParseOutcome outcome = list.Parse(line);
-            if (options.Replace && options.Prune && outcome.Kind == TParseOutcome::Record)
-                doubt(listWarnings.Next(list, n, line, outcome.Rec.Mac));
-            // A long line is let go once parsed: the outcome holds what the run needs of it.
-            if (line.capacity() > LongLine)
-                std::string().swap(line);
-            if (outcome.Kind == TParseOutcome::Record) {
-                const std::string name = deployment.FileName(outcome.Rec.Mac);
-                TMacCode code = 0;
-                const bool coded = EncodeMac(outcome.Rec.Mac, code);
-                const bool twice = coded && !phones.insert(FoldCase(code)).second;
-                if (coded && !twice)
-                    spellings.push_back(code);
-                bool replacing = false;
-                std::string spelt; // the phone's file under another spelling of its MAC
-                const TFileStatus status = PhoneNameStatus(name, options.Replace);
-                if (!twice && coded)
-                    spelt = files.OtherSpelling(code, name);
-                if (!twice && (spelt.empty() ? MayWrite(status, options.Replace, replacing)
-                                             : options.Replace)) {
-                    TWaitingPhone& waiter = waiting.Add();
-                    waiter.N = n;
-                    waiter.Name = name;
-                    waiter.Replacing = replacing || !spelt.empty();
-                    waiter.RenameFrom = std::move(spelt);
-                    waiter.Position = list.Position();
-                    waiter.Size = list.Size();
-                    ExpandPhoneText(tpl, outcome.Rec, waiter.Text);
-                    // Let go before the text is encrypted: a very long value is held once.
-                    // Moved out to be dropped: a string given an empty one keeps its buffer.
-                    { const TMacRecord dropped = std::move(outcome.Rec); }
-                    if (waiting.Full())
-                        writeWaiting();
-                    continue;
-                }
-            }
-            // Whatever else the log hears comes after the files of the lines before.
-            writeWaiting();
-            if (outcome.Kind == TParseOutcome::Comment) {
-                ++result.Comments;
-            } else if (outcome.Kind == TParseOutcome::Error) {
-                ++result.Rejected;
-                batch.Message(RejectedLine(n, outcome.Detail));
-            } else {
-                ++result.Existing;
-                batch.Message(LineParseError(n, ExistsDetail) + "\r\n");
-            }
-            batch.Progress(list.Position(), list.Size());
-        }
-        if (!log.Cancelled())
-            writeWaiting();
-    } catch (...) {
-        // Abandoned: the files written whole before the failure keep their place, and the log
-        // hears what came before it.
-        try {
-            writeWaiting();
-        } catch (...) {
-        }
-        try {
-            batch.Publish();
-        } catch (...) {
-        }
-        throw;
-    }
-    // A stopped run returns at once: what it has not named is dropped, never half written.
-    if (log.Cancelled()) {
-        batch.Drop();
-        return result;
-    }
-    batch.Publish();
-    if (log.Cancelled())
-        return result;
-    if (options.Replace && options.Prune)
-        doubt(listWarnings.End(list));
-    // A line the run rejected may be a phone's MAC that a spreadsheet damaged: its file is not an
-    // orphan, and is kept; so may a line it warns of, or one a list cut short never gave. A list
-    // without a phone is a doubt, not an order to remove every file.
-    if (options.Replace && options.Prune) {
-        if (result.Rejected > 0)
-            result.PruneHeld = TRunResult::TPruneHeld::RejectedLine;
-        else if (result.Warnings > 0)
-            result.PruneHeld = TRunResult::TPruneHeld::Warning;
-        else if (phones.empty())
-            result.PruneHeld = TRunResult::TPruneHeld::NoPhone;
-        else
-            Prune(deployment, std::move(spellings), log, result);
-    }
-    log.AddLine("# Done ! ");
+    TGeneration run(deployment, options, log, result, tpl, list);
+    run.Run();
+    run.Finish();
     return result;
 }
 

@@ -5,7 +5,9 @@
 #include "generator/ListHints.h"
 #include "generator/MacList.h"
 #include "generator/PhoneNames.h"
+#include "generator/PhoneSet.h"
 #include "generator/PhoneText.h"
+#include "generator/Replace.h"
 #include "generator/Staging.h"
 #include "generator/TemplateCipher.h"
 #include "platform/FileStatus.h"
@@ -83,69 +85,6 @@ bool IsBlank(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-// The phones of a MAC list seen so far, as a run tells them apart (the same MAC in any letter
-// case is one phone), and the MACs of all the list's phones, for finding the orphans. The list is
-// read once, so that standard input serves as a file does: a line is known to repeat a phone as
-// soon as it is read.
-class TListNames {
-public:
-    // Notes the phone of a line's MAC `code` (EncodeMac); false when an earlier line had it
-    // already, in any letter case.
-    bool Add(TMacCode code) {
-        if (!FSeen.Insert(FoldCase(code)))
-            return false;
-        FPhones.push_back(code);
-        return true;
-    }
-    // The MACs of the phones as the list first spells them, sorted, once the list is read.
-    const std::vector<TMacCode>& Sorted() {
-        std::sort(FPhones.begin(), FPhones.end());
-        return FPhones;
-    }
-
-private:
-    // A set of codes in one table, open addressing, at most half full: 16 to 32 bytes a phone.
-    class TCodeSet {
-    public:
-        bool Insert(TMacCode code) {
-            if ((FCount + 1) * 2 > FSlots.size())
-                Grow();
-            for (std::size_t i = Slot(code);; i = (i + 1) & (FSlots.size() - 1)) {
-                if (FSlots[i] == code)
-                    return false;
-                if (FSlots[i] == Empty) {
-                    FSlots[i] = code;
-                    ++FCount;
-                    return true;
-                }
-            }
-        }
-
-    private:
-        // A code holds 60 bits: all 64 set is none.
-        static constexpr TMacCode Empty = ~TMacCode{0};
-
-        std::size_t Slot(TMacCode code) const {
-            return static_cast<std::size_t>((code * 0x9E3779B97F4A7C15ull) >> 32) &
-                   (FSlots.size() - 1);
-        }
-        void Grow() {
-            std::vector<TMacCode> old(FSlots.empty() ? 1024 : FSlots.size() * 2, Empty);
-            old.swap(FSlots);
-            FCount = 0;
-            for (TMacCode code : old)
-                if (code != Empty)
-                    Insert(code);
-        }
-
-        std::vector<TMacCode> FSlots;
-        std::size_t FCount = 0;
-    };
-
-    std::vector<TMacCode> FPhones;
-    TCodeSet FSeen;
-};
-
 // A line of the list read and not yet said: its phone's expected file is made with those of the
 // lines around it, through the same many-phones-at-a-time cipher the run uses.
 struct TPlanLine {
@@ -155,6 +94,7 @@ struct TPlanLine {
     TKind Kind = Error;
     std::string Said;  // what is said of the line; the MAC when compared
     std::string Spelt; // when compared, the phone's file under another spelling of its MAC
+    std::string Why;   // when compared, why the phone's file could not be read
     std::string Bytes; // the phone's file
     std::string Text;  // the expected text, then the expected file
     std::string Plain; // the expected text, kept when the file is encrypted and the text short
@@ -282,6 +222,253 @@ std::vector<std::string> ChangedSettings(std::string_view expected, std::string_
     return names;
 }
 
+namespace {
+
+// One plan over a deployment whose standard file and list are open: the list read, and each
+// phone's file with it, on a thread of its own, while the lines read before are said on the
+// caller's: the system's work of reading goes on beside the cipher's.
+class TPlanRun {
+public:
+    // Every argument must outlive the plan. Raises a file error when the folder cannot be read.
+    TPlanRun(const TDeployment& deployment, std::ostream& out, std::ostream* warnings,
+             const TPlanProgress& progress, TPlanResult& result, const TTemplate& tpl,
+             TMacListReader& list)
+        : FDeployment(deployment), FOut(out), FWarnings(warnings), FProgress(progress),
+          FResult(result), FTemplate(tpl), FList(list),
+          FKey(deployment.Encrypted() ? &deployment.Key() : nullptr),
+          FFiles(deployment.Folder(), deployment.FilePrefix()) {
+        if (FKey)
+            FCipher.emplace(tpl, FKey->Encryption());
+    }
+
+    // Every line said, unless the output fails: an output that has failed takes no more.
+    void Run() {
+        THandOver<TPlanLines> hand([this](THandOver<TPlanLines>& to) { Read(to); });
+        while (TPlanLines* lines = hand.Take()) {
+            Say(*lines);
+            if (lines->Flush)
+                FOut.flush();
+            hand.GiveBack();
+            if (!FOut) {
+                hand.Stop();
+                break;
+            }
+        }
+    }
+
+    // The list's end warnings (a list cut short leaves phones unread, whose files would look
+    // like orphans), then the orphans.
+    void Finish() {
+        if (FWarnings)
+            for (const TListWarning& warning : FListWarnings.End(FList)) {
+                FOut.flush();
+                *FWarnings << warning.Text << '\n';
+                for (const std::string& hint : warning.Hints)
+                    *FWarnings << hint << '\n';
+            }
+        const std::vector<TMacCode> orphans =
+            OrphanFiles(FDeployment.Folder(), FDeployment.FilePrefix(), FPhones.TakeSpellings());
+        for (TMacCode code : orphans)
+            FOut << "orphan " << FDeployment.FileName(DecodeMac(code)) << '\n';
+        FResult.Orphans = orphans.size();
+    }
+
+private:
+    // What the lines waiting say, in order, on the caller's thread: their phones' expected files
+    // made together, as the run makes them, then compared with what is there. The expected texts
+    // are kept to name what changed; a long one is decrypted again.
+    void Say(TPlanLines& lines) {
+        if (FCipher) {
+            lines.KeepPlainTexts();
+            FCipher->StageAndEncrypt(lines.Texts());
+        }
+        for (TPlanLine& waiting : lines.Take()) {
+            if (!FOut)
+                return;
+            if (FProgress)
+                FProgress(waiting.Position, waiting.Size);
+            if (!waiting.Warnings.empty()) {
+                FOut.flush();
+                for (const std::string& warning : waiting.Warnings)
+                    *FWarnings << warning << '\n';
+            }
+            switch (waiting.Kind) {
+            case TPlanLine::Error:
+                ++FResult.Errors;
+                FOut << waiting.Said << '\n';
+                break;
+            case TPlanLine::New:
+                ++FResult.New;
+                FOut << "new " << waiting.Said << '\n';
+                break;
+            case TPlanLine::Unreadable:
+                ++FResult.Unreadable;
+                FOut << "unreadable " << waiting.Said << '\n';
+                break;
+            case TPlanLine::Compared:
+                SayCompared(waiting);
+                break;
+            }
+        }
+    }
+
+    // A phone whose file was read: what --replace would do with it (JudgeFile).
+    void SayCompared(TPlanLine& waiting) {
+        const std::string& mac = waiting.Said;
+        // Replace renames it to the list's spelling first.
+        const std::string renamed =
+            waiting.Spelt.empty() ? std::string() : "renamed from " + waiting.Spelt;
+        // The file's text, once it is known to be the run's, decrypted where it stands.
+        std::string& found = waiting.Bytes;
+        std::string why;
+        const TFileVerdict verdict = JudgeFile(waiting.Why, found, waiting.Text, FKey, false, why);
+        if (verdict == TFileVerdict::Same && !renamed.empty()) {
+            ++FResult.Changed;
+            FOut << "changed " << mac << ": " << renamed << '\n';
+            return;
+        }
+        if (verdict == TFileVerdict::Same) {
+            ++FResult.Same;
+            FOut << "same " << mac << '\n';
+            return;
+        }
+        if (verdict == TFileVerdict::Leave) {
+            ++FResult.Unreadable;
+            FOut << "unreadable " << mac << '\n';
+            return;
+        }
+        ++FResult.Changed;
+        FOut << "changed " << mac << ':';
+        const char* separator = " ";
+        if (!renamed.empty()) {
+            FOut << separator << renamed;
+            separator = ", ";
+        }
+        for (const std::string& name : ChangedSettings(PlainExpected(waiting), found)) {
+            FOut << separator << name;
+            separator = ", ";
+        }
+        FOut << '\n';
+    }
+
+    // The padded expected text: kept, or for a long one, the expected file decrypted in place,
+    // its length block (no bytes) left out.
+    std::string& PlainExpected(TPlanLine& waiting) {
+        std::string& plain = FKey && !waiting.Plain.empty() ? waiting.Plain : waiting.Text;
+        if (FKey && waiting.Plain.empty()) {
+            auto* bytes = reinterpret_cast<std::uint8_t*>(plain.data());
+            EncryptDESBlocks(FKey->Decryption(), bytes, bytes, plain.size() / 8);
+            plain.resize(plain.size() - 8);
+        } else if (FKey) {
+            PadStagedText(plain);
+        }
+        return plain;
+    }
+
+    // On the reading thread: the lines gathered, handed on to be said as a batch fills. A list
+    // from a slow pipe is said as it comes: the lines read are said, and the output flushed, once
+    // a fifth of a second has passed without another. What was read before a failing read is
+    // said before the failure is.
+    void Read(THandOver<TPlanLines>& hand) {
+        TPlanLines* lines = hand.Fill();
+        // The lines read so far go to be said, and the next are gathered.
+        const auto handOn = [&](bool flush) {
+            lines->Flush = flush;
+            hand.HandOn();
+            lines = hand.Fill();
+            return lines != nullptr;
+        };
+        std::string line;
+        std::uint64_t n = 0;
+        try {
+            while (lines) {
+                if (FDeployment.ListIsStream() &&
+                    !FList.LineWithin(std::chrono::milliseconds(200)) && !handOn(true))
+                    return;
+                if (!FList.Next(line, n))
+                    break;
+                TParseOutcome outcome = FList.Parse(line);
+                if (outcome.Kind == TParseOutcome::Comment)
+                    continue;
+                Gather(lines->Add(), outcome, line, n);
+                if (lines->Full() && !handOn(false))
+                    return;
+            }
+        } catch (...) {
+            if (lines) {
+                lines->Flush = false;
+                hand.HandOn();
+            }
+            throw;
+        }
+        if (lines) {
+            lines->Flush = false;
+            hand.HandOn();
+        }
+    }
+
+    // A line read, `waiting` to be said: its warnings, then its phone's expected text and file.
+    // The line is let go once its warnings are made.
+    void Gather(TPlanLine& waiting, TParseOutcome& outcome, std::string& line, std::uint64_t n) {
+        waiting.Position = FList.Position();
+        waiting.Size = FList.Size();
+        if (FWarnings && outcome.Kind == TParseOutcome::Record)
+            for (const TListWarning& warning :
+                 FListWarnings.Next(FList, n, line, outcome.Rec.Mac)) {
+                waiting.Warnings.push_back(warning.Text);
+                waiting.Warnings.insert(waiting.Warnings.end(), warning.Hints.begin(),
+                                        warning.Hints.end());
+            }
+        if (line.capacity() > LongLine)
+            std::string().swap(line);
+        TMacCode code = 0;
+        const bool repeated = outcome.Kind == TParseOutcome::Record &&
+                              EncodeMac(outcome.Rec.Mac, code) && !FPhones.Add(code);
+        if (outcome.Kind == TParseOutcome::Error || repeated) {
+            waiting.Said = LineParseError(n, outcome.Kind == TParseOutcome::Error ? outcome.Detail
+                                                                                  : ExistsDetail);
+            return;
+        }
+        // The text is made, and the record let go, before the file is read: a very long value is
+        // held as the text and the file's bytes only, never three times.
+        ExpandPhoneText(FTemplate, outcome.Rec, waiting.Text);
+        waiting.Said = outcome.Rec.Mac;
+        // Moved out to be dropped: a string given an empty one keeps its buffer.
+        { const TMacRecord dropped = std::move(outcome.Rec); }
+        TFileKind kind;
+        const std::string file = FDeployment.FileName(waiting.Said);
+        waiting.Spelt = FFiles.OtherSpelling(code, file);
+        waiting.Why =
+            ReadPhoneFile(waiting.Spelt.empty() ? file : waiting.Spelt, waiting.Bytes, kind);
+        switch (JudgeName(kind)) {
+        case TNameVerdict::Free:
+            waiting.Kind = TPlanLine::New;
+            break;
+        case TNameVerdict::Compare:
+            waiting.Kind = TPlanLine::Compared;
+            break;
+        default:
+            waiting.Kind = TPlanLine::Unreadable;
+        }
+    }
+
+    const TDeployment& FDeployment;
+    std::ostream& FOut;
+    std::ostream* FWarnings;
+    const TPlanProgress& FProgress;
+    TPlanResult& FResult;
+    const TTemplate& FTemplate;
+    TMacListReader& FList;
+    const TRunKey* FKey;
+    std::optional<TTemplateCipher> FCipher;
+    TPhoneSet FPhones;
+    TListWarnings FListWarnings;
+    // The phones' files found at the start: a phone's file in another letter case is its file.
+    const TPhoneFileList FFiles;
+};
+
+} // namespace
+
 TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std::ostream* warnings,
                            const TPlanProgress& progress) {
     TPlanResult result;
@@ -298,204 +485,10 @@ TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std
         result.Failure = e.Message();
         return result;
     }
-
-    const TRunKey* key = deployment.Encrypted() ? &deployment.Key() : nullptr;
-    std::optional<TTemplateCipher> cipher;
-    if (key)
-        cipher.emplace(tpl, key->Encryption());
-    TListNames names;
-    TListWarnings listWarnings;
-    // The phones' files found at the start: a phone's file in another letter case is its file.
-    const TPhoneFileList files(deployment.Folder(), deployment.FilePrefix());
-
-    // What the lines waiting say, in order, on the caller's thread: their phones' expected files
-    // made together, as the run makes them, then compared with what is there.
-    const auto say = [&](TPlanLines& lines) {
-        // The expected texts are kept to name what changed; a long one is decrypted again.
-        if (cipher) {
-            lines.KeepPlainTexts();
-            cipher->StageAndEncrypt(lines.Texts());
-        }
-        for (TPlanLine& waiting : lines.Take()) {
-            if (!out)
-                return;
-            if (progress)
-                progress(waiting.Position, waiting.Size);
-            if (!waiting.Warnings.empty()) {
-                out.flush();
-                for (const std::string& warning : waiting.Warnings)
-                    *warnings << warning << '\n';
-            }
-            switch (waiting.Kind) {
-            case TPlanLine::Error:
-                ++result.Errors;
-                out << waiting.Said << '\n';
-                continue;
-            case TPlanLine::New:
-                ++result.New;
-                out << "new " << waiting.Said << '\n';
-                continue;
-            case TPlanLine::Unreadable:
-                ++result.Unreadable;
-                out << "unreadable " << waiting.Said << '\n';
-                continue;
-            case TPlanLine::Compared:
-                break;
-            }
-            const std::string& mac = waiting.Said;
-            // Replace renames it to the list's spelling first.
-            const std::string renamed =
-                waiting.Spelt.empty() ? std::string() : "renamed from " + waiting.Spelt;
-            if (waiting.Bytes == waiting.Text && !renamed.empty()) {
-                ++result.Changed;
-                out << "changed " << mac << ": " << renamed << '\n';
-                continue;
-            }
-            if (waiting.Bytes == waiting.Text) {
-                ++result.Same;
-                out << "same " << mac << '\n';
-                continue;
-            }
-            // The file's text, decrypted where it stands.
-            std::string& found = waiting.Bytes;
-            if (!IsRunPhoneFileInPlace(found, key)) {
-                ++result.Unreadable;
-                out << "unreadable " << mac << '\n';
-                continue;
-            }
-            // The padded expected text: kept, or for a long one, the expected file decrypted in
-            // place, its length block (no bytes) left out.
-            std::string& plain = key && !waiting.Plain.empty() ? waiting.Plain : waiting.Text;
-            if (key && waiting.Plain.empty()) {
-                auto* bytes = reinterpret_cast<std::uint8_t*>(plain.data());
-                EncryptDESBlocks(key->Decryption(), bytes, bytes, plain.size() / 8);
-                plain.resize(plain.size() - 8);
-            } else if (key) {
-                PadStagedText(plain);
-            }
-            ++result.Changed;
-            out << "changed " << mac << ':';
-            const char* separator = " ";
-            if (!renamed.empty()) {
-                out << separator << renamed;
-                separator = ", ";
-            }
-            for (const std::string& name : ChangedSettings(plain, found)) {
-                out << separator << name;
-                separator = ", ";
-            }
-            out << '\n';
-        }
-    };
-
-    // The list is read, and each phone's file with it, on a thread of its own, while the lines
-    // read before are said: the system's work of reading goes on beside the cipher's.
-    const auto read = [&](THandOver<TPlanLines>& hand) {
-        TPlanLines* lines = hand.Fill();
-        // The lines read so far go to be said, and the next are gathered.
-        const auto handOn = [&](bool flush) {
-            lines->Flush = flush;
-            hand.HandOn();
-            lines = hand.Fill();
-            return lines != nullptr;
-        };
-        std::string line;
-        std::uint64_t n = 0;
-        try {
-            // A list from a slow pipe is said as it comes: the lines read are said, and the
-            // output flushed, once a fifth of a second has passed without another.
-            while (lines) {
-                if (deployment.ListIsStream() && !list.LineWithin(std::chrono::milliseconds(200)) &&
-                    !handOn(true))
-                    return;
-                if (!list.Next(line, n))
-                    break;
-                TParseOutcome outcome = list.Parse(line);
-                if (outcome.Kind == TParseOutcome::Comment)
-                    continue;
-                TPlanLine& waiting = lines->Add();
-                waiting.Position = list.Position();
-                waiting.Size = list.Size();
-                if (warnings && outcome.Kind == TParseOutcome::Record)
-                    for (const TListWarning& warning :
-                         listWarnings.Next(list, n, line, outcome.Rec.Mac)) {
-                        waiting.Warnings.push_back(warning.Text);
-                        waiting.Warnings.insert(waiting.Warnings.end(), warning.Hints.begin(),
-                                                warning.Hints.end());
-                    }
-                if (line.capacity() > LongLine)
-                    std::string().swap(line);
-                TMacCode code = 0;
-                const bool repeated = outcome.Kind == TParseOutcome::Record &&
-                                      EncodeMac(outcome.Rec.Mac, code) && !names.Add(code);
-                if (outcome.Kind == TParseOutcome::Error || repeated) {
-                    waiting.Said = LineParseError(
-                        n, outcome.Kind == TParseOutcome::Error ? outcome.Detail : ExistsDetail);
-                } else {
-                    // The text is made, and the record let go, before the file is read: a very
-                    // long value is held as the text and the file's bytes only, never three times.
-                    ExpandPhoneText(tpl, outcome.Rec, waiting.Text);
-                    waiting.Said = outcome.Rec.Mac;
-                    // Moved out to be dropped: a string given an empty one keeps its buffer.
-                    { const TMacRecord dropped = std::move(outcome.Rec); }
-                    TFileKind kind;
-                    const std::string file = deployment.FileName(waiting.Said);
-                    waiting.Spelt = files.OtherSpelling(code, file);
-                    std::string why = ReadPhoneFile(waiting.Spelt.empty() ? file : waiting.Spelt,
-                                                    waiting.Bytes, kind);
-                    if (why.empty()) {
-                        waiting.Kind = TPlanLine::Compared;
-                    } else {
-                        waiting.Kind =
-                            kind == TFileKind::Missing ? TPlanLine::New : TPlanLine::Unreadable;
-                    }
-                }
-                if (lines->Full() && !handOn(false))
-                    return;
-            }
-            if (lines) {
-                lines->Flush = false;
-                hand.HandOn();
-            }
-        } catch (...) {
-            // What was read before a failing read is said before the failure is.
-            if (lines) {
-                lines->Flush = false;
-                hand.HandOn();
-            }
-            throw;
-        }
-    };
-    {
-        THandOver<TPlanLines> hand(read);
-        // An output that has failed takes no more: the plan stops there.
-        while (TPlanLines* lines = hand.Take()) {
-            say(*lines);
-            if (lines->Flush)
-                out.flush();
-            hand.GiveBack();
-            if (!out) {
-                hand.Stop();
-                break;
-            }
-        }
-    }
-
-    if (!out)
-        return result;
-    // A list cut short leaves phones unread, whose files would look like orphans.
-    if (warnings)
-        for (const TListWarning& warning : listWarnings.End(list)) {
-            out.flush();
-            *warnings << warning.Text << '\n';
-            for (const std::string& hint : warning.Hints)
-                *warnings << hint << '\n';
-        }
-    const std::vector<TMacCode> orphans =
-        OrphanFiles(deployment.Folder(), deployment.FilePrefix(), names.Sorted());
-    for (TMacCode code : orphans)
-        out << "orphan " << deployment.FileName(DecodeMac(code)) << '\n';
-    result.Orphans = orphans.size();
+    TPlanRun plan(deployment, out, warnings, progress, result, tpl, list);
+    plan.Run();
+    if (out)
+        plan.Finish();
     return result;
 }
 

@@ -1,9 +1,11 @@
 #include "generator/Rekey.h"
 
+#include "cipher/LbDesBulk.h"
 #include "cipher/LbProc.h"
-#include "generator/FileGroups.h"
+#include "generator/FileWriter.h"
 #include "generator/PhoneNames.h"
 #include "generator/PhoneText.h"
+#include "generator/ReadAhead.h"
 #include "platform/Exception.h"
 #include "platform/FileStatus.h"
 #include "platform/Folder.h"
@@ -15,93 +17,66 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace cadrelo {
 
 namespace {
 
-// Files written and waiting to be flushed together, then named; the log hears of every file in
-// the order of the files, each rekeyed one once it has its name. One group is flushed in the
-// background while the next is written, in groups as large as a run's.
-class TRekeyBatch {
+// The files of a rekey, written through a TFileWriter: the log hears of every file in the order
+// of the files, each rekeyed one once it has its name.
+class TRekeyBatch : public TFileWriter {
 public:
     // `onNewKey` tells whether the file at a name decrypts under the new key.
     TRekeyBatch(RekeyLog& log, TRekeyResult& result,
                 std::function<bool(const std::string&)> onNewKey)
-        : FLog(log), FResult(result), FOnNewKey(std::move(onNewKey)),
-          FGroups([this](auto& files, auto& events) { Settle(files, events); }) {}
+        : TFileWriter(false), FLog(log), FResult(result), FOnNewKey(std::move(onNewKey)) {}
 
     void Add(std::unique_ptr<TNewFile> file, std::size_t bytes) {
-        TEvent event{file->FileName(), {}, FGroups.Files()};
-        FGroups.Add(std::move(file), std::move(event), bytes);
+        std::string name = file->FileName();
+        TFileWriter::Add(std::move(file), {Rekeyed, std::move(name)}, bytes);
     }
 
-    void Already(const std::string& file) { FGroups.Event({file, {}, Alone}); }
+    void Already(const std::string& file) { Event({AlreadyDone, file}); }
 
-    void LeftAlone(const std::string& file, const std::string& why) {
-        FGroups.Event({file, why, Alone});
+    void LeftAlone(const std::string& file, const std::string& why) { Event({Left, file, 0, why}); }
+
+private:
+    enum TKind { Rekeyed, AlreadyDone, Left };
+
+    void Heard(TFileEvent& event) override {
+        if (event.Kind == AlreadyDone) {
+            ++FResult.Already;
+            FLog.Already(event.Name);
+        } else {
+            ++FResult.LeftAlone;
+            FLog.LeftAlone(event.Name, event.Text);
+        }
+    }
+
+    void Named(TFileEvent& event) override {
+        ++FResult.Rekeyed;
+        FLog.Rekeyed(event.Name);
+    }
+
+    // Something other than the old file took the name meanwhile: a rekey beside this one may have
+    // done the work.
+    void Failed(TFileEvent& event, const ECreateError& e) override {
+        event.Kind = FOnNewKey(event.Name) ? AlreadyDone : Left;
+        event.Text = e.Reason();
+        Heard(event);
     }
 
     // Heard in order with the files: a file counts as done once the log has heard of it.
-    void Progress(std::uint64_t done, std::uint64_t total) {
-        FGroups.Note({{}, {}, ProgressMade, done, total});
-    }
-
-    // Every waiting file flushed and named, and the log told all, in order.
-    void Publish() { FGroups.Publish(); }
-
-private:
-    static constexpr std::size_t Alone = static_cast<std::size_t>(-1);
-    static constexpr std::size_t ProgressMade = static_cast<std::size_t>(-2);
-    struct TEvent {
-        std::string Name;
-        std::string Why;  // for a file left alone; empty for one already on the new key
-        std::size_t File; // into the group's files, or Alone, or ProgressMade
-        std::uint64_t Done = 0, Total = 0;
-    };
-
-    // Names a flushed group's files and tells the log, in order.
-    void Settle(std::vector<std::unique_ptr<TNewFile>>& files, std::vector<TEvent>& events) {
-        for (const TEvent& event : events) {
-            if (event.File == ProgressMade) {
-                FLog.Progress(event.Done, event.Total);
-                continue;
-            }
-            if (event.File == Alone) {
-                if (event.Why.empty()) {
-                    ++FResult.Already;
-                    FLog.Already(event.Name);
-                } else {
-                    ++FResult.LeftAlone;
-                    FLog.LeftAlone(event.Name, event.Why);
-                }
-                continue;
-            }
-            try {
-                files[event.File]->Publish();
-                ++FResult.Rekeyed;
-                FLog.Rekeyed(event.Name);
-            } catch (const ECreateError& e) {
-                // Something other than the old file took the name meanwhile: a rekey beside
-                // this one may have done the work.
-                if (FOnNewKey(event.Name)) {
-                    ++FResult.Already;
-                    FLog.Already(event.Name);
-                } else {
-                    ++FResult.LeftAlone;
-                    FLog.LeftAlone(event.Name, e.Reason());
-                }
-            }
-        }
+    void Progressed(std::uint64_t done, std::uint64_t total) override {
+        FLog.Progress(done, total);
     }
 
     RekeyLog& FLog;
     TRekeyResult& FResult;
     std::function<bool(const std::string&)> FOnNewKey;
-    TFileGroups<TEvent> FGroups;
 };
 
 bool ConcernsTheRun(const std::error_code& code) {
@@ -120,10 +95,28 @@ void SettleLeftOvers(const std::string& path, RekeyLog& log) {
         log.LeftOverSettled(settled);
 }
 
-// `cleared`: the folder settled already, if any.
+// The file of the text `text` (decrypted, its length block left out) under `key`, made where the
+// text stands when it is whole blocks, as every file this tool writes is: its length block, eight
+// zeros, appended and every block encrypted in one bulk call. Any other through DESEncryptStream.
+void Reencrypt(std::string& text, const TRunKey& key) {
+    if (text.size() % 8 != 0) {
+        TMemoryStream plain(std::move(text)), encrypted;
+        DESEncryptStream(plain, encrypted, key.Encryption());
+        text = plain.TakeBytes();
+        WipeText(text);
+        text = encrypted.TakeBytes();
+        return;
+    }
+    text.append(8, '\0');
+    auto* blocks = reinterpret_cast<std::uint8_t*>(text.data());
+    EncryptDESBlocks(key.Encryption(), blocks, blocks, text.size() / 8);
+}
+
+// Rekeys the files `fileName(0)` to `fileName(count - 1)`, their folders settled first: each read
+// ahead of its turn (TReadAhead), decrypted, encrypted under the new key and written, then named a
+// group at a time.
 TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_t)>& fileName,
-                   const TRunKey& oldKey, const TRunKey& newKey, RekeyLog& log,
-                   std::optional<std::string> cleared = std::nullopt) {
+                   const TRunKey& oldKey, const TRunKey& newKey, RekeyLog& log) {
     TRekeyResult result;
     std::string found, foundText;
     TWipeGuard wipeFound(foundText);
@@ -133,34 +126,25 @@ TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_
         WipeText(foundText);
         return onNewKey;
     });
-    const auto leave = [&](const std::string& file, const std::string& why) {
-        batch.LeftAlone(file, why);
-    };
     std::string bytes, text;
     TWipeGuard wipeText(text);
+    TReadAhead files(fileName, count);
     for (std::size_t i = 0; i < count; ++i) {
         batch.Progress(i, count);
-        const std::string file = fileName(i);
-        // What a killed rekey left behind in this folder goes first.
-        if (const std::string folder = FolderOf(file); folder != cleared) {
-            SettleLeftOvers(file, log);
-            cleared = folder;
-        }
-        if (const std::string why = ReadPhoneFile(file, bytes); !why.empty()) {
-            leave(file, why);
+        const TReadAhead::TFile read = files.Next(bytes);
+        const std::string& file = read.Path;
+        if (!read.Why.empty()) {
+            batch.LeftAlone(file, read.Why);
             continue;
         }
         if (!DecryptsUnder(bytes, oldKey.Decryption(), text)) {
             if (DecryptsUnder(bytes, newKey.Decryption(), text))
                 batch.Already(file);
             else
-                leave(file, "decrypts under neither the old key nor the new one");
+                batch.LeftAlone(file, "decrypts under neither the old key nor the new one");
             continue;
         }
-        TMemoryStream plain(std::move(text));
-        TMemoryStream encrypted;
-        DESEncryptStream(plain, encrypted, newKey.Encryption());
-        text = plain.TakeBytes();
+        Reencrypt(text, newKey);
         std::unique_ptr<TNewFile> out;
         try {
             out = std::make_unique<TNewFile>(file, TNewFileMode::ReplaceRegular);
@@ -169,12 +153,11 @@ TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_
             // read-only) is this file's matter; a full disk or no handles left is the run's.
             if (ConcernsTheRun(e.Code()))
                 throw;
-            leave(file, e.Reason());
+            batch.LeftAlone(file, e.Reason());
             continue;
         }
-        out->WriteBuffer(encrypted.Bytes().data(),
-                         static_cast<std::int64_t>(encrypted.Bytes().size()));
-        batch.Add(std::move(out), encrypted.Bytes().size());
+        out->WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
+        batch.Add(std::move(out), text.size());
     }
     batch.Progress(count, count);
     batch.Publish();
@@ -213,6 +196,11 @@ std::vector<std::string> OncePerName(const std::vector<std::string>& files) {
 TRekeyResult RekeyFiles(const std::vector<std::string>& files, const TRunKey& oldKey,
                         const TRunKey& newKey, RekeyLog& log) {
     const std::vector<std::string> once = OncePerName(files);
+    // What a killed rekey left behind in each folder of the files goes first.
+    std::unordered_set<std::string> settled;
+    for (const std::string& file : once)
+        if (settled.insert(FolderOf(file)).second)
+            SettleLeftOvers(file, log);
     return Rekey(
         once.size(), [&](std::size_t i) { return once[i]; }, oldKey, newKey, log);
 }
@@ -226,7 +214,7 @@ TRekeyResult RekeyFolder(const TDeployment& deployment, const TRunKey& oldKey, R
     const TPhoneFileList names(folder, deployment.FilePrefix());
     return Rekey(
         names.Size(), [&](std::size_t i) { return JoinPath(folder, names.Name(i)); }, oldKey,
-        deployment.Key(), log, FolderOf(anyFile));
+        deployment.Key(), log);
 }
 
 } // namespace cadrelo
