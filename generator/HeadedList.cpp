@@ -1,5 +1,6 @@
 #include "generator/HeadedList.h"
 
+#include "generator/Blanks.h"
 #include "generator/StandardFile.h"
 #include "workbook/Workbook.h"
 
@@ -10,19 +11,6 @@
 namespace cadrelo {
 
 namespace {
-
-// The blanks trimmed from the ends of an unquoted value.
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 std::string_view WithoutLf(std::string_view line) {
     if (line.ends_with('\n'))
@@ -108,7 +96,7 @@ bool IsSettingKey(std::string_view title) {
 std::string Squeezed(std::string_view title) {
     std::string squeezed;
     for (char c : title)
-        if (!IsBlank(c) && c != '_' && c != '.' && c != '-')
+        if (!IsBlankOrTab(c) && c != '_' && c != '.' && c != '-')
             squeezed += Lower(c);
     return squeezed;
 }
@@ -432,7 +420,7 @@ bool SplitCsvLine(std::string_view line, const TListHeader* header, std::vector<
         std::string& cell = cells.emplace_back();
         const auto at = [&] { return " >>> " + ColumnLabel(header, cells.size() - 1); };
         std::size_t i = from;
-        while (i < line.size() && IsBlank(line[i]))
+        while (i < line.size() && IsBlankOrTab(line[i]))
             ++i;
         if (i < line.size() && line[i] == '"') {
             // Quoted: kept exactly, a doubled quote standing for one.
@@ -453,7 +441,7 @@ bool SplitCsvLine(std::string_view line, const TListHeader* header, std::vector<
                     break;
                 }
             }
-            while (i < line.size() && IsBlank(line[i]))
+            while (i < line.size() && IsBlankOrTab(line[i]))
                 ++i;
             if (i < line.size() && line[i] != ',') {
                 detail = at() + " has text after its closing quote: in a quoted value, write each "

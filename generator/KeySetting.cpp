@@ -1,5 +1,6 @@
 #include "generator/KeySetting.h"
 
+#include "generator/Blanks.h"
 #include "generator/KeyText.h"
 #include "platform/Exception.h"
 #include "platform/FileStatus.h"
@@ -22,18 +23,6 @@ const char ShippedDefaultKey[] = "Marsh507";
 const std::string_view KeyName = "DefaultKey";
 
 constexpr std::size_t LargestSettingsFile = 64 * 1024;
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -59,7 +48,7 @@ void ParseSettings(std::string_view text, const std::string& path, TKeySetting& 
         from = end + 1;
         ++n;
         std::size_t start = 0;
-        while (start < line.size() && IsBlank(line[start]))
+        while (start < line.size() && IsBlankOrTab(line[start]))
             ++start;
         if (start == line.size() || line[start] == '#')
             continue;
@@ -84,7 +73,7 @@ void ParseSettings(std::string_view text, const std::string& path, TKeySetting& 
                             ")");
         keyLine = n;
         std::string_view value = line.substr(equals + 1);
-        while (!value.empty() && IsBlank(value.front()))
+        while (!value.empty() && IsBlankOrTab(value.front()))
             value.remove_prefix(1);
         RequireKey(value, "The default key setting in " + path + " is empty");
         setting.Key = KeyCodesFromText(std::string(value), "settings file " + path + ", line " +
