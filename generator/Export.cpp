@@ -218,6 +218,38 @@ bool ListLine(const TMacRecord& rec, std::string& line, std::string& why) {
     return false;
 }
 
+namespace {
+
+// The record a phone's text holds: the text as it is, else without the padding an encrypted text
+// ends with. When neither holds one, `why` is the first one's fault.
+bool RecordOfText(const TTemplate& tpl, std::string_view text, bool encrypted, TMacRecord& rec,
+                  std::string& why) {
+    std::string firstWhy;
+    for (std::size_t pad = 0; pad <= 9 && pad <= text.size(); ++pad) {
+        if (pad > 0 && (!encrypted || !EndsPadded(text, pad)))
+            continue;
+        if (RecordFromText(tpl, text.substr(0, text.size() - pad), rec, why))
+            return true;
+        if (firstWhy.empty())
+            firstWhy = why;
+    }
+    why = std::move(firstWhy);
+    return false;
+}
+
+// Whether the run makes the phone's `text` again from `rec`. Under the key, its padded text must
+// be the one decrypted, with a length block of no bytes: the same as its encrypted bytes being
+// the file's, as each block decrypts to one text.
+bool MadeAgain(const TTemplate& tpl, const TMacRecord& rec, bool encrypted, std::string_view text,
+               std::string& again) {
+    ExpandPhoneText(tpl, rec, again);
+    if (encrypted)
+        PadStagedText(again);
+    return again == text;
+}
+
+} // namespace
+
 TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, std::ostream& out,
                          ExportLog& log, std::optional<TWorkbookKind> workbook) {
     const std::string& folder = deployment.Folder();
@@ -267,33 +299,14 @@ TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, st
             continue;
         }
         const std::string_view text = encrypted ? decrypted : bytes;
-        // The text as it is, else without the padding an encrypted text ends with; the first
-        // one's fault is the one said.
-        std::string firstWhy;
-        bool found = false;
-        for (std::size_t pad = 0; pad <= 9 && pad <= text.size() && !found; ++pad) {
-            if (pad > 0 && (!encrypted || !EndsPadded(text, pad)))
-                continue;
-            found = RecordFromText(tpl, text.substr(0, text.size() - pad), rec, why);
-            if (firstWhy.empty())
-                firstWhy = why;
-        }
+        const bool found = RecordOfText(tpl, text, encrypted, rec, why);
         rec.Mac = DecodeMac(names.Mac(i));
-        if (!found) {
-            leave(file, firstWhy);
-            continue;
-        }
-        if (!ListLine(rec, line, why)) {
+        if (!found || !ListLine(rec, line, why)) {
             leave(file, why);
             continue;
         }
-        // The judge is the run itself: the line's file, made again, must be this one. Under the
-        // key, its padded text must be the one decrypted, with a length block of no bytes: the
-        // same as its encrypted bytes being the file's, as each block decrypts to one text.
-        ExpandPhoneText(tpl, rec, again);
-        if (encrypted)
-            PadStagedText(again);
-        if (again != (encrypted ? std::string_view(decrypted) : std::string_view(bytes))) {
+        // The judge is the run itself: the line's file, made again, must be this one.
+        if (!MadeAgain(tpl, rec, encrypted, text, again)) {
             leave(file, "the run would not write it again byte for byte");
             continue;
         }
