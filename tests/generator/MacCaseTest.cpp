@@ -126,6 +126,17 @@ const TMacCaseCase MacCaseCases[] = {
 #endif
 };
 
+// A name as the folder's listing is compared: as it is, but on Windows in small letters. Wine,
+// which runs the Windows tests, renames a file to another letter case of its name without an
+// error and keeps the old spelling, where Windows takes the new one; the run's events say the
+// case.
+std::string Spelt(std::string name) {
+#ifdef _WIN32
+    PutInCase(name, TMacCase::Lower);
+#endif
+    return name;
+}
+
 class MacCaseNames : public testing::TestWithParam<TMacCaseCase> {};
 
 TEST_P(MacCaseNames, NameEveryPhonesFileInTheCase) {
@@ -146,10 +157,12 @@ TEST_P(MacCaseNames, NameEveryPhonesFileInTheCase) {
     TEventLog log(f.Folder());
     GenerateConfigurations(deployment, options, log);
     EXPECT_EQ(log.Text(), c.Told);
-    std::set<std::string> after;
+    std::set<std::string> after, expected;
     for (const auto& entry : std::filesystem::directory_iterator(f.Dir.Path("phones")))
-        after.insert(entry.path().filename().string());
-    EXPECT_EQ(after, c.After);
+        after.insert(Spelt(entry.path().filename().string()));
+    for (const std::string& name : c.After)
+        expected.insert(Spelt(name));
+    EXPECT_EQ(after, expected);
     // Whatever its name, the phone's file holds what the run writes for its line.
     if (c.After.size() == 1 && !c.Told.starts_with("log:")) {
         EXPECT_EQ(f.Phone(*c.After.begin()), PhoneFile(Mixed, "pw", KeyA));
