@@ -1,6 +1,7 @@
 #include "cli/DeploymentCommand.h"
 
 #include "cli/KeySource.h"
+#include "generator/KeySetting.h"
 #include "platform/Exception.h"
 #include "platform/FileStatus.h"
 #include "platform/Paths.h"
@@ -13,6 +14,11 @@ namespace cadrelo {
 const char* const KeyFileHelp =
     "A file whose first line is the encryption key (its first 8 bytes are used), or - for "
     "standard input, read up to its first line end";
+
+const char* const MacCaseHelp =
+    "The letter case of the MAC in each phone's file name, lower or upper, whatever the list "
+    "writes: the case the phones ask for their files in (default: the settings file's MacCase, "
+    "else the MAC as the list writes it)";
 
 std::string NoPhoneFile(const std::string& folder, const std::string& prefix) {
     const std::string where = folder.empty() ? std::string("the current folder") : folder;
@@ -105,6 +111,21 @@ CLI::Option* TDeploymentCommand::AddOutputDir(CLI::App& command, const std::stri
         });
 }
 
+CLI::Option* TDeploymentCommand::AddMacCase(CLI::App& command, const std::string& help) {
+    FTakesMacCase = true;
+    return command.add_option("--mac-case", MacCase, help)
+        ->type_name("CASE")
+        ->check(CLI::Validator(
+            [](const std::string& given) -> std::string {
+                TMacCase macCase;
+                if (MacCaseNamed(given, macCase))
+                    return {};
+                return "unknown letter case " + given + ": give " + MacCaseLower + " or " +
+                       MacCaseUpper;
+            },
+            ""));
+}
+
 void TDeploymentCommand::AddDeploymentOptions(CLI::App& command, const std::string& plainHelp,
                                               const std::string& outputDirHelp) {
     AddMacList(command);
@@ -113,6 +134,7 @@ void TDeploymentCommand::AddDeploymentOptions(CLI::App& command, const std::stri
     AddKeyFile(command, KeyFileHelp);
     AddPrefix(command, "Text put before the MAC in each file name");
     AddOutputDir(command, outputDirHelp);
+    AddMacCase(command, MacCaseHelp);
 }
 
 CLI::Option* TDeploymentCommand::AddQuiet(CLI::App& command, const std::string& help) {
@@ -136,6 +158,16 @@ void TDeploymentCommand::ReadKey(std::string& key, TCliIO& io) const {
     key.swap(*given);
 }
 
+TMacCase TDeploymentCommand::ChosenMacCase() const {
+    TMacCase macCase = TMacCase::AsWritten;
+    if (!FTakesMacCase)
+        return macCase;
+    if (MacCase.empty())
+        return ReadMacCaseSetting();
+    MacCaseNamed(MacCase, macCase);
+    return macCase;
+}
+
 TDeployment TDeploymentCommand::Open(TCliIO& io) {
     std::vector<const std::string*> standardInputs = OwnStandardInputs();
     if (FNeeds.List)
@@ -154,11 +186,12 @@ TDeployment TDeploymentCommand::Open(TCliIO& io) {
         if (const TTemplateLoad load = LoadTemplate(Template, FStandardFile);
             load.Outcome != TTemplateOutcome::Loaded)
             throw Exception(load.Reason.empty() ? load.Message : load.Reason);
+    const TMacCase macCase = ChosenMacCase();
     std::string key;
     TWipeGuard wipeKey(key);
     if (FNeeds.Phones && !Plain)
         ReadKey(key, io);
-    TPhoneFolder phones(folder, Prefix, FNeeds.Phones && !Plain, key);
+    TPhoneFolder phones(folder, Prefix, FNeeds.Phones && !Plain, key, macCase);
     if (!FNeeds.List)
         return TDeployment({{}, nullptr, FNeeds.StandardFile ? Template : std::string()},
                            std::move(phones));

@@ -65,8 +65,11 @@ protected:
     CLI::Option* AddPrefix(CLI::App& command, const std::string& help);
     // A folder, never empty: an empty one would silently mean another.
     CLI::Option* AddOutputDir(CLI::App& command, const std::string& help);
-    // generate's and plan's: --maclist, --template, --plain, --key-file, --prefix and --output-dir,
-    // with the texts of --plain and --output-dir as the command says them.
+    // The letter case of the MACs in the phones' file names, lower or upper; when it is not given,
+    // the settings file's MacCase (ReadMacCaseSetting), read by a command that declares it.
+    CLI::Option* AddMacCase(CLI::App& command, const std::string& help);
+    // generate's and plan's: --maclist, --template, --plain, --key-file, --prefix, --output-dir and
+    // --mac-case, with the texts of --plain and --output-dir as the command says them.
     void AddDeploymentOptions(CLI::App& command, const std::string& plainHelp,
                               const std::string& outputDirHelp);
     CLI::Option* AddQuiet(CLI::App& command, const std::string& help);
@@ -79,6 +82,7 @@ protected:
     std::string KeyFile;
     std::string Prefix;
     std::string OutputDir;
+    std::string MacCase; // empty: not given
     bool Quiet = false;
     bool Verbose = false;
 
@@ -87,21 +91,27 @@ protected:
 
 private:
     // The deployment the options choose: standard input for one input at most, the folder
-    // (RequireOutputFolder), BeforeKey, the standard file when loaded first, the key unless
-    // --plain, then the inputs ("-" as the list is standard input). Raises a usage error or an
-    // Exception.
+    // (RequireOutputFolder), BeforeKey, the standard file when loaded first, the letter case of
+    // the file names (ChosenMacCase), the key unless --plain, then the inputs ("-" as the list is
+    // standard input). Raises a usage error or an Exception.
     TDeployment Open(TCliIO& io);
     // The key's text into `key`, as the needs take it.
     void ReadKey(std::string& key, TCliIO& io) const;
+    // The letter case of the file names: --mac-case, else the setting, for a command that
+    // declares the option; as the list writes the MACs for the others.
+    TMacCase ChosenMacCase() const;
 
     const char* FName;
     const char* FDescription;
     TNeeds FNeeds;
+    bool FTakesMacCase = false; // AddMacCase declared --mac-case
     TTemplate FStandardFile;
 };
 
 // The help of --key-file for a command that reads one key.
 extern const char* const KeyFileHelp;
+// The help of --mac-case for generate and plan.
+extern const char* const MacCaseHelp;
 
 // What a command over a folder says when it holds no phone's file of the prefix.
 std::string NoPhoneFile(const std::string& folder, const std::string& prefix);

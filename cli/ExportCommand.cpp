@@ -179,6 +179,10 @@ void TExportCommand::AddOptions(CLI::App& cmd) {
     AddTemplate(cmd, "The standard configuration file the phones' files were made from");
     AddOutputDir(cmd, "The folder of the phones' files (default: the standard file's)");
     AddPrefix(cmd, "The text before the MAC in the phones' file names, as generate was given it");
+    AddMacCase(cmd, "The letter case generate names the phones' files in, lower or upper "
+                    "(default: the settings file's MacCase): of a phone's files in several "
+                    "letter cases, the one in this case is its file; the list gives each MAC as "
+                    "its file's name writes it");
     CLI::Option* keyFile = AddKeyFile(
         cmd, "A file whose first line is the key of the files (its first 8 bytes are used), or - "
              "for standard input, read up to its first line end");
@@ -202,7 +206,9 @@ void TExportCommand::AddOptions(CLI::App& cmd) {
             ""));
     cmd.footer(
         "One line per phone's file (a name of the prefix, 12 hexadecimal digits and .dat; the "
-        "MAC is taken from it; a second file of a MAC in another letter case is left out), "
+        "MAC is taken from it, as the name writes it; a second file of a MAC in another letter "
+        "case is left out: the phone's file is the one in the --mac-case, else the first by "
+        "name), "
         "sorted by file name, with the values of the account block the run put after each "
         "ph1Realm1Active line of the standard file: five fields, or nine with line 2. What the "
         "standard file holds itself (a line 2 of its own, say) is never taken for the phone's. "

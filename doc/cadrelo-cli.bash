@@ -31,18 +31,24 @@ _cadrelo_cli() {
             COMPREPLY=($(compgen -W "csv xlsx ods" -- "$cur"))
             return
             ;;
+        --mac-case)
+            COMPREPLY=($(compgen -W "lower upper" -- "$cur"))
+            return
+            ;;
     esac
     $split && return
 
     local options
     case $command in
         "") options="--help --version" ;;
-        generate) options="--maclist --template --plain --key-file --prefix --output-dir --replace
-                           --replace-other-keys --prune --quiet --verbose --help" ;;
+        generate) options="--maclist --template --plain --key-file --prefix --output-dir --mac-case
+                           --replace --replace-other-keys --prune --quiet --verbose --help" ;;
         check) options="--maclist --template --help" ;;
-        plan) options="--maclist --template --plain --key-file --prefix --output-dir --quiet --help" ;;
+        plan) options="--maclist --template --plain --key-file --prefix --output-dir --mac-case
+                       --quiet --help" ;;
         rekey) options="--old-key-file --key-file --output-dir --prefix --quiet --verbose --help" ;;
-        export) options="--template --output-dir --prefix --key-file --plain --format --quiet --help" ;;
+        export) options="--template --output-dir --prefix --mac-case --key-file --plain --format
+                         --quiet --help" ;;
         encrypt | decrypt) options="--key-file --help" ;;
     esac
 

@@ -16,8 +16,8 @@ void OpenList(const TDeploymentInputs& inputs, TMacListReader& list) {
 }
 
 TPhoneFolder::TPhoneFolder(std::string folder, std::string prefix, bool encrypt,
-                           const std::string& keyText)
-    : FFolder(std::move(folder)), FPrefix(std::move(prefix)),
+                           const std::string& keyText, TMacCase macCase)
+    : FFolder(std::move(folder)), FPrefix(std::move(prefix)), FMacCase(macCase),
       FKey(encrypt ? std::make_unique<const TRunKey>(keyText) : nullptr) {}
 
 std::string TPhoneFolder::FileName(const std::string& mac) const {
@@ -40,6 +40,11 @@ TDeployment::TDeployment(TPhoneFolder phones)
 TDeployment::TDeployment(const TRunSettings& settings)
     : TDeployment({settings.MacListPath, nullptr, settings.TemplatePath},
                   TPhoneFolder(DeploymentFolder({}, settings.TemplatePath), settings.FilePrefix,
-                               settings.Encrypt, settings.KeyText)) {}
+                               settings.Encrypt, settings.KeyText, settings.MacCase)) {}
+
+void TDeployment::OpenList(TMacListReader& list) const {
+    cadrelo::OpenList(FInputs, list);
+    list.SetMacCase(FPhones.MacCase());
+}
 
 } // namespace cadrelo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cipher/RunKey.h"
+#include "generator/MacCase.h"
 
 #include <iosfwd>
 #include <memory>
@@ -29,26 +30,32 @@ struct TDeploymentInputs {
 // place a list is opened.
 void OpenList(const TDeploymentInputs& inputs, TMacListReader& list);
 
-// The phones' files of a deployment: their folder, the prefix of their names and their key (none:
-// plain files).
+// The phones' files of a deployment: their folder, the prefix of their names, the letter case of
+// the MACs in them, and their key (none: plain files).
 class TPhoneFolder {
 public:
     // `folder` as it is meant, empty for the current one: never resolved further (see
     // DeploymentFolder). `keyText` is read only when `encrypt`; an empty one is refused then
     // (TRunKey).
-    TPhoneFolder(std::string folder, std::string prefix, bool encrypt, const std::string& keyText);
+    TPhoneFolder(std::string folder, std::string prefix, bool encrypt, const std::string& keyText,
+                 TMacCase macCase = TMacCase::AsWritten);
 
     const std::string& Folder() const { return FFolder; }
     const std::string& FilePrefix() const { return FPrefix; }
+    // The letter case of the MACs the deployment's list gives (OpenList): the case of its phones'
+    // file names. The names found in the folder are never put in it.
+    TMacCase MacCase() const { return FMacCase; }
     bool Encrypted() const { return FKey != nullptr; }
     // The files' key; only for encrypted ones.
     const TRunKey& Key() const { return *FKey; }
-    // The path of one phone's file: in the folder, the prefix, the MAC as written, ".dat".
+    // The path of one phone's file: in the folder, the prefix, the MAC as given, ".dat". A list's
+    // MAC comes in the deployment's letter case already; a MAC found in a name is that name's.
     std::string FileName(const std::string& mac) const;
 
 private:
     std::string FFolder;
     std::string FPrefix;
+    TMacCase FMacCase;
     std::unique_ptr<const TRunKey> FKey;
 };
 
@@ -83,12 +90,13 @@ public:
     bool ListIsStream() const { return FInputs.MacListStream != nullptr; }
     const std::string& Folder() const { return FPhones.Folder(); }
     const std::string& FilePrefix() const { return FPhones.FilePrefix(); }
+    TMacCase MacCase() const { return FPhones.MacCase(); }
     bool Encrypted() const { return FPhones.Encrypted(); }
     const TRunKey& Key() const { return FPhones.Key(); }
     std::string FileName(const std::string& mac) const { return FPhones.FileName(mac); }
 
-    // Opens the MAC list for reading (OpenList).
-    void OpenList(TMacListReader& list) const { cadrelo::OpenList(FInputs, list); }
+    // Opens the MAC list for reading (OpenList), its MACs in the phones' letter case (MacCase).
+    void OpenList(TMacListReader& list) const;
 
 private:
     TDeploymentInputs FInputs;

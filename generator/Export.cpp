@@ -11,6 +11,7 @@
 #include "workbook/WorkbookWriter.h"
 
 #include <iterator>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -30,6 +31,29 @@ bool TakeSetting(std::string_view text, std::size_t& at, std::string_view name,
     value = line.substr(name.size() + 1);
     at = end + 2;
     return true;
+}
+
+// The phone's file that the one of `mac` in `names` stands beside, when it is not that file: of a
+// phone's files in several letter cases, the one whose MAC is in `macCase`, else the first by
+// name.
+std::optional<TMacCode> FileBeside(const TPhoneFileList& names, TMacCode mac, TMacCase macCase) {
+    const std::vector<TMacCode> others = names.OtherSpellings(mac);
+    if (others.empty())
+        return std::nullopt;
+    const auto inCase = [macCase](TMacCode code) {
+        std::string spelt = DecodeMac(code);
+        const std::string asWritten = spelt;
+        PutInCase(spelt, macCase);
+        return macCase != TMacCase::AsWritten && spelt == asWritten;
+    };
+    if (inCase(mac))
+        return std::nullopt;
+    for (TMacCode other : others)
+        if (inCase(other))
+            return other;
+    if (others.front() < mac)
+        return others.front();
+    return std::nullopt;
 }
 
 bool TakeAccount(std::string_view text, std::size_t& at, const char* line,
@@ -283,11 +307,12 @@ TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, st
         log.Progress(i, names.Size());
         const TReadAhead::TFile read = files.Next(bytes);
         const std::string& file = read.Path;
-        // One phone, one line: the first of its files by name is its file.
-        if (const std::vector<TMacCode> others = names.OtherSpellings(names.Mac(i));
-            !others.empty() && others.front() < names.Mac(i)) {
-            leave(file, "a second file of its phone, beside " +
-                            JoinPath(folder, names.NameOf(others.front())));
+        // One phone, one line: its file in the deployment's letter case, else the first of its
+        // files by name.
+        if (const std::optional<TMacCode> beside =
+                FileBeside(names, names.Mac(i), deployment.MacCase())) {
+            leave(file,
+                  "a second file of its phone, beside " + JoinPath(folder, names.NameOf(*beside)));
             continue;
         }
         if (!read.Why.empty()) {

@@ -45,7 +45,9 @@ bool ListLine(const TMacRecord& rec, std::string& line, std::string& why);
 // Writes to `out` one MAC list line (LF after each) for each phone's file in the deployment's
 // folder (names of the deployment's prefix, 12 hexadecimal digits and ".dat", the MAC taken from
 // the name), sorted by file name; a folder without one gets nothing written, not even a workbook.
-// A phone has one line: a second file of its MAC in another letter case is left out. Files are
+// A phone has one line: of its files in several letter cases, the one whose MAC is in the
+// deployment's letter case (TPhoneFolder::MacCase), else the first by name, is its file, and the
+// others are left out; its line gives the MAC as the name writes it. Files are
 // decrypted under the deployment's key unless it is a plain one, and read against the standard file
 // `tpl`. A line is written only when the run on it with `tpl` writes the file's bytes again, byte
 // for byte. A file that is not a regular file, does not decrypt under the key (its length block

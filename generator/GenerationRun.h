@@ -24,14 +24,16 @@ struct TRunOptions {
         false; // not when the run rejects a line or warns, nor when the list holds no phone
 };
 
-// What one run needs: the window's fields, read once when Start is clicked, from which the run
-// builds its deployment (TDeployment), and the run's options.
+// What one run needs: the window's fields, read once when Start is clicked, and the letter case
+// of the MACs in the file names (the settings file's MacCase, read then too), from which the run
+// builds its deployment (TDeployment); and the run's options.
 struct TRunSettings : TRunOptions {
     std::string MacListPath;
     std::string TemplatePath;
     std::string FilePrefix;
     std::string KeyText;
     bool Encrypt = true;
+    TMacCase MacCase = TMacCase::AsWritten;
 };
 
 // Where a run's messages go. A run calls AppendText only for something it could not use (a line
@@ -69,8 +71,8 @@ public:
     // is; `reason` says why ("not under this key; ..."). Does nothing unless a log wants it.
     virtual void FileLeft(const std::string& /*fileName*/, const std::string& /*reason*/) {}
     // Under Replace: the phone's file `from`, named with its MAC in another letter case than the
-    // list's, was renamed to `to`, the list's spelling, before it is replaced. Does nothing unless
-    // a log wants it.
+    // list's, was renamed to `to`, the list's spelling (in the deployment's letter case, when it
+    // has one), before it is replaced. Does nothing unless a log wants it.
     virtual void FileRenamed(const std::string& /*from*/, const std::string& /*to*/) {}
     // Under Prune: an orphan phone's file was removed. Does nothing unless a log wants it.
     virtual void FileRemoved(const std::string& /*fileName*/) {}

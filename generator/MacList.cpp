@@ -330,7 +330,10 @@ TParseOutcome TMacListReader::Parse(const std::string& line) const {
         outcome.Detail = FCellError;
         return outcome;
     }
-    return ParseMacLine(line);
+    TParseOutcome outcome = ParseMacLine(line);
+    if (outcome.Kind == TParseOutcome::Record)
+        PutInCase(outcome.Rec.Mac, FMacCase);
+    return outcome;
 }
 
 std::uint64_t TMacListReader::Position() const {

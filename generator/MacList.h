@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generator/MacCase.h"
 #include "platform/Exception.h"
 #include "platform/TextFile.h"
 
@@ -39,7 +40,9 @@ struct TPhoneSetting {
 };
 
 struct TMacRecord {
-    std::string Mac; // as written in the list; it names the phone's file
+    // As written in the list, or in the letter case the reader was set to (SetMacCase); it names
+    // the phone's file.
+    std::string Mac;
     TLineCredentials Line1;
     bool HasLine2 = false;
     TLineCredentials Line2; // meaningful only when HasLine2 is set
@@ -93,8 +96,11 @@ public:
     // TTextReader::LineWithin for a text list; a workbook, read from its file, always has its next
     // row.
     bool LineWithin(std::chrono::milliseconds wait);
-    // ParseMacLine's outcome for the line Next gave last, or its row's cell error.
+    // ParseMacLine's outcome for the line Next gave last, or its row's cell error; a record's MAC
+    // in the letter case SetMacCase chose.
     TParseOutcome Parse(const std::string& line) const;
+    // The letter case of the MACs of the records Parse gives from now on (AsWritten until then).
+    void SetMacCase(TMacCase macCase) { FMacCase = macCase; }
     // True when the line Next gave last is a workbook row refused for a cell: the line's own
     // hints do not apply.
     bool CellRefused() const;
@@ -120,6 +126,7 @@ private:
     void TakeRow(const TWorkbookRow& row, std::string& line);
 
     TTextReader FText;
+    TMacCase FMacCase = TMacCase::AsWritten;
     bool FLastLineEnded = true; // the last line of a text list Next gave had its LF
     bool FWorkbook = false;
     std::string FWorkbookBytes;

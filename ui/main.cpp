@@ -260,6 +260,8 @@ void TForm1::Button3Click(TObject* /*Sender*/) {
     settings.Encrypt = CheckBox1->Checked();
     TWipeGuard wipeKey(settings.KeyText);
     settings.KeyText = KeyBytes(*Edit4, settings.Encrypt);
+    // Read at each Start: a settings file that cannot be read or understood starts no run.
+    settings.MacCase = ReadMacCaseSetting();
     Running = std::make_unique<TBackgroundRun>(std::move(settings), [this] { EndRun(*this); });
     ShowRunning(*this, true);
 }

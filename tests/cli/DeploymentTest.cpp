@@ -1391,6 +1391,132 @@ TEST_F(Deployment, APhonesFileInAnotherLetterCaseIsItsFile) {
     EXPECT_EQ(exported.Status, 1);
 }
 
+// --mac-case and the settings file's MacCase name each phone's file with its MAC in that case, for
+// generate and plan; the option wins, and leaves the setting unread; a MacCase the settings file
+// cannot mean stops the run, naming the file and the line, as does a --mac-case of no case.
+// export reads names: its line gives the MAC as the file's name writes it, whatever the case.
+TEST_F(Deployment, MacCaseNamesEachPhonesFileInTheOptionsOrTheSettingsCase) {
+    const std::string mixed = "0004f2A1b2C1,Ann,201,201,pa55word\n";
+    const std::string settings = Dir.Path("config/cadrelo/cadrelo.conf");
+    const std::string badSetting = "cadrelo-cli: Settings file " + settings +
+                                   ", line 2: MacCase is lower or upper, in small letters, not "
+                                   "\"Upper\"\n";
+    const struct {
+        const char* Name;
+        std::vector<std::string> Args; // after the command and --output-dir phones
+        std::optional<std::string> Setting;
+        int Status;
+        std::string Out; // plan's and export's
+        std::string Err;
+        std::set<std::string> Files; // in phones/ after the command
+    } cases[] = {
+        {"Option",
+         {"generate", "--plain", "--mac-case", "upper"},
+         std::nullopt,
+         0,
+         "",
+         "",
+         {"0004F2A1B2C1.dat"}},
+        {"Setting",
+         {"generate", "--key-file", "key"},
+         "# phones\nMacCase=lower\n",
+         0,
+         "",
+         "",
+         {"0004f2a1b2c1.dat"}},
+        {"SettingInAPlainRun",
+         {"generate", "--plain"},
+         "MacCase=upper\n",
+         0,
+         "",
+         "",
+         {"0004F2A1B2C1.dat"}},
+        {"OptionWins",
+         {"generate", "--plain", "--mac-case", "lower"},
+         "MacCase=upper\n",
+         0,
+         "",
+         "",
+         {"0004f2a1b2c1.dat"}},
+        {"OptionLeavesABadSettingUnread",
+         {"generate", "--plain", "--mac-case", "lower"},
+         "DefaultKey=Abcde123\nMacCase=Upper\n",
+         0,
+         "",
+         "",
+         {"0004f2a1b2c1.dat"}},
+        {"NeitherAsWritten",
+         {"generate", "--plain"},
+         "DefaultKey=Abcde123\n",
+         0,
+         "",
+         "",
+         {"0004f2A1b2C1.dat"}},
+        {"BadSetting",
+         {"generate", "--key-file", "key"},
+         "DefaultKey=Abcde123\nMacCase=Upper\n",
+         2,
+         "",
+         badSetting,
+         {}},
+        {"BadSettingStopsPlan",
+         {"plan", "--plain"},
+         "DefaultKey=Abcde123\nMacCase=Upper\n",
+         2,
+         "",
+         badSetting,
+         {}},
+        {"NoSuchCase",
+         {"generate", "--plain", "--mac-case", "title"},
+         std::nullopt,
+         2,
+         "",
+         "cadrelo-cli: --mac-case: unknown letter case title: give lower or upper\nRun with "
+         "--help for more information.\n",
+         {}},
+        {"PlanSaysTheCase",
+         {"plan", "--plain"},
+         "MacCase=upper\n",
+         1,
+         "new 0004F2A1B2C1\n1 new, 0 changed, 0 same, 0 unreadable, 0 orphans\n",
+         "",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(Dir.Path("config"));
+        fs::remove_all(Dir.Path("phones"));
+        fs::create_directory(Dir.Path("phones"));
+        if (c.Setting)
+            Dir.WritePrivate("config/cadrelo/cadrelo.conf", *c.Setting);
+        Dir.Write("MACLIST.TXT", mixed);
+        std::vector<std::string> args = c.Args;
+        args.insert(args.begin() + 1, {"--output-dir", "phones", "--quiet"});
+        const TCliResult r = RunCliWith(args);
+        EXPECT_EQ(r.Status, c.Status);
+        if (c.Args[0] == "plan")
+            EXPECT_EQ(r.Out, c.Out);
+        EXPECT_EQ(r.Err, c.Err);
+        std::set<std::string> files;
+        for (const auto& [name, bytes] : Files("phones"))
+            files.insert(name);
+        EXPECT_EQ(files, c.Files);
+    }
+
+    // export names nothing: the list's MAC is the file's, in any case asked.
+    fs::remove_all(Dir.Path("config"));
+    ASSERT_EQ(RunCliWith({"generate", "--plain", "--output-dir", "phones", "--quiet"}).Status, 0);
+    Dir.WritePrivate("config/cadrelo/cadrelo.conf", "MacCase=lower\n");
+    for (const std::vector<std::string>& more :
+         {std::vector<std::string>{}, std::vector<std::string>{"--mac-case", "upper"}}) {
+        std::vector<std::string> args{"export", "--output-dir", "phones", "--plain"};
+        args.insert(args.end(), more.begin(), more.end());
+        const TCliResult exported = RunCliWith(args);
+        EXPECT_EQ(exported.Out, mixed);
+        EXPECT_EQ(exported.Status, 0);
+    }
+}
+
 // Standard error with the progress bar taken out, when each bar drawn ("\r[###---] 40%") is taken
 // off the line ("\r\033[K") before anything else is written and before the end; else what went
 // wrong.

@@ -305,6 +305,8 @@ TEST_F(Files, ReplaceSaysWhatItCannotReplace) {
         TTempDir dir;
         TCurrentDir inside(dir.Root());
         ::chmod(dir.Root().c_str(), 0777);
+        // A settings folder another user may look in: every run reads the settings file's MacCase.
+        TEnvVar config{testsupport::ConfigFolderVariable, dir.Path("config")};
         dir.Write("MACLIST.TXT", c.List);
         dir.Write("Standardcfg.dat", Tpl);
         c.Prepare();

@@ -68,8 +68,8 @@ std::ostream& operator<<(std::ostream& os, const TTrustCase& c) {
     return os << c.Name;
 }
 
-const std::string Only =
-    ": the file holds only DefaultKey=KEY, comments starting with # and blank lines\n";
+const std::string Only = ": the file holds only DefaultKey=KEY, MacCase=lower or MacCase=upper, "
+                         "comments starting with # and blank lines\n";
 const std::string Mueller = "M\xFCller#1"; // the window's Latin-1 codes for "Müller#1"
 
 // Settings and key files, each with the one outcome it may have. Every key file and settings file

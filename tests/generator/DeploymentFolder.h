@@ -166,11 +166,11 @@ public:
     }
 
     // The deployment of the folder "phones" and the list `list` of the temporary folder, under
-    // `key` (none: plain), its names of `prefix`.
+    // `key` (none: plain), its names of `prefix`, their MACs in `macCase`.
     TDeployment At(const std::string& key, const std::string& list = "MACLIST.TXT",
-                   const std::string& prefix = "") const {
+                   const std::string& prefix = "", TMacCase macCase = TMacCase::AsWritten) const {
         return TDeployment({Dir.Path(list), nullptr, Dir.Path("Standardcfg.dat")},
-                           TPhoneFolder(Dir.Path("phones"), prefix, !key.empty(), key));
+                           TPhoneFolder(Dir.Path("phones"), prefix, !key.empty(), key, macCase));
     }
 
     // The start of every phone's file's path: the folder and its separator.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The bash completion of cadrelo-cli, called as bash calls it: commands first, each command's own
 # options, files after the options that take one and for encrypt's and decrypt's IN and OUT and
-# export's OUT, the formats after export's --format, folders only for --output-dir. Exits 77
-# (skipped) without the bash-completion package.
+# export's OUT, the formats after export's --format, the letter cases after --mac-case, folders
+# only for --output-dir. Exits 77 (skipped) without the bash-completion package.
 #   CompletionTest.sh COMPLETION_FILE
 set -uo pipefail
 completion=$(realpath "$1")
@@ -42,15 +42,17 @@ expect() {
 expect "cadrelo-cli " "check decrypt encrypt export generate plan rekey"
 expect "cadrelo-cli ge" "generate"
 expect "cadrelo-cli --" "--help --version"
-expect "cadrelo-cli generate --" "--help --key-file --maclist --output-dir --plain --prefix --prune --quiet --replace --replace-other-keys --template --verbose"
+expect "cadrelo-cli generate --" "--help --key-file --mac-case --maclist --output-dir --plain --prefix --prune --quiet --replace --replace-other-keys --template --verbose"
 expect "cadrelo-cli generate --re" "--replace --replace-other-keys"
 expect "cadrelo-cli check --" "--help --maclist --template"
 expect "cadrelo-cli decrypt --" "--help --key-file"
-expect "cadrelo-cli plan --" "--help --key-file --maclist --output-dir --plain --prefix --quiet --template"
+expect "cadrelo-cli plan --" "--help --key-file --mac-case --maclist --output-dir --plain --prefix --quiet --template"
 expect "cadrelo-cli rekey --" "--help --key-file --old-key-file --output-dir --prefix --quiet --verbose"
-expect "cadrelo-cli export --" "--format --help --key-file --output-dir --plain --prefix --quiet --template"
+expect "cadrelo-cli export --" "--format --help --key-file --mac-case --output-dir --plain --prefix --quiet --template"
 expect "cadrelo-cli export --format " "csv ods xlsx"
 expect "cadrelo-cli export --format x" "xlsx"
+expect "cadrelo-cli generate --mac-case " "lower upper"
+expect "cadrelo-cli plan --mac-case=u" "upper"
 expect "cadrelo-cli export --plain ph" "phones phones.txt"
 expect "cadrelo-cli rekey --old-key-file k" "key.txt"
 expect "cadrelo-cli rekey --old-key-file key.txt ph" "phones phones.txt"

@@ -502,6 +502,44 @@ private slots:
             return;
     }
 
+    void macCaseSetting_data() {
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QStringList>("files"); // none: the run does not happen
+        QTest::addColumn<QString>("message");   // the box's, when it does not
+        QTest::newRow("lower") << QByteArray("MacCase=lower\n")
+                               << QStringList{"0004f2a1b2c1.dat", "0004f2a1b2c2.dat",
+                                              "0004f2a1b2c3.dat"}
+                               << QString();
+        QTest::newRow("upper") << QByteArray("MacCase=upper\n")
+                               << QStringList{"0004F2A1B2C1.dat", "0004F2A1B2C2.dat",
+                                              "0004F2A1B2C3.dat"}
+                               << QString();
+        QTest::newRow("neither") << QByteArray("MacCase=Upper\n") << QStringList()
+                                 << "Settings file %1, line 1: MacCase is lower or upper";
+    }
+    // Start reads the settings file's MacCase, and names each phone's file with its MAC in that
+    // case; one it cannot mean is shown, and starts no run.
+    void macCaseSetting() {
+        QFETCH(QByteArray, settings);
+        QFETCH(QStringList, files);
+        QFETCH(QString, message);
+        WriteSettings(settings);
+        QTest::mouseClick(Find<QCheckBox>("CheckBox1"), Qt::LeftButton);
+        Start();
+        QStringList written = QDir(FDir->path()).entryList(QDir::Files);
+        written.removeAll("MACLIST.TXT");
+        written.removeAll("Standardcfg.dat");
+        QCOMPARE(written, files);
+        if (files.isEmpty()) {
+            QCOMPARE(FBoxes.size(), 1);
+            QVERIFY2(FBoxes[0].contains(message.arg(SettingsFile())), qPrintable(FBoxes[0]));
+            QCOMPARE(MemoText(), QString());
+        } else {
+            QCOMPARE(FBoxes, QStringList());
+            QCOMPARE(MemoText(), QString("# Done ! \r\n"));
+        }
+    }
+
     // An empty key with encryption on is refused before anything is written; without encryption
     // no key is needed.
     void emptyKeyRefused() {
