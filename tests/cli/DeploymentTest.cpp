@@ -1494,8 +1494,9 @@ TEST_F(Deployment, MacCaseNamesEachPhonesFileInTheOptionsOrTheSettingsCase) {
         args.insert(args.begin() + 1, {"--output-dir", "phones", "--quiet"});
         const TCliResult r = RunCliWith(args);
         EXPECT_EQ(r.Status, c.Status);
-        if (c.Args[0] == "plan")
+        if (c.Args[0] == "plan") {
             EXPECT_EQ(r.Out, c.Out);
+        }
         EXPECT_EQ(r.Err, c.Err);
         std::set<std::string> files;
         for (const auto& [name, bytes] : Files("phones"))
