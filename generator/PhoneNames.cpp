@@ -113,8 +113,12 @@ std::string TPhoneFileList::OtherSpelling(TMacCode code, const std::string& path
 
 std::vector<TMacCode> OrphanFiles(const std::string& folder, std::string_view prefix,
                                   std::vector<TMacCode> macs) {
+    return OrphanFiles(TPhoneFileList(folder, std::string(prefix)), std::move(macs));
+}
+
+std::vector<TMacCode> OrphanFiles(const TPhoneFileList& files, std::vector<TMacCode> macs) {
     std::sort(macs.begin(), macs.end(), ByPhone);
-    const TPhoneFileList files(folder, std::string(prefix));
+    const std::string& folder = files.Folder();
     const auto status = [&](TMacCode code) {
         return FileStatus(JoinPath(folder, files.NameOf(code)), TLinks::Keep);
     };

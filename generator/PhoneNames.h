@@ -34,14 +34,6 @@ bool PhoneOfMac(std::string_view mac, TMacCode& phone);
 // phone's file of a run with that prefix. `code` is its MAC.
 bool IsPhoneFileName(std::string_view name, std::string_view prefix, TMacCode& code);
 
-// The orphans of `folder`: its regular files named like a phone's file (`prefix`, 12 hexadecimal
-// digits, ".dat") whose phone is not among `macs` (the list's MACs as it spells them, each phone
-// once, in any order), and those whose phone the list spells otherwise while the list's spelling
-// names another regular file there (a second file of the phone), sorted by name. A link, a folder
-// or anything else at such a name is no orphan.
-std::vector<TMacCode> OrphanFiles(const std::string& folder, std::string_view prefix,
-                                  std::vector<TMacCode> macs);
-
 // Reads a phone's file into `bytes`, its name looked at as itself (ReadFileAsItself): empty when it
 // is read, else why it is left as it is ("does not exist"; "not a regular file": a link, a folder
 // or a pipe is never followed nor opened; or what reading said). `kind` is what stood at the name:
@@ -72,11 +64,24 @@ public:
     // otherwise; empty for none.
     std::string OtherSpelling(TMacCode code, const std::string& path) const;
 
+    const std::string& Folder() const { return FFolder; }
+
 private:
     std::string FFolder;
     std::string FPrefix;
     std::vector<TMacCode> FCodes;   // sorted: as the names are
     std::vector<TMacCode> FByPhone; // sorted by phone (FoldCase), then as the names are
 };
+
+// The orphans of `folder`: its regular files named like a phone's file (`prefix`, 12 hexadecimal
+// digits, ".dat") whose phone is not among `macs` (the list's MACs as it spells them, each phone
+// once, in any order), and those whose phone the list spells otherwise while the list's spelling
+// names another regular file there (a second file of the phone), sorted by name. A link, a folder
+// or anything else at such a name is no orphan.
+// The second form takes the names as `files` read them: a run that writes nothing reads its folder
+// once.
+std::vector<TMacCode> OrphanFiles(const std::string& folder, std::string_view prefix,
+                                  std::vector<TMacCode> macs);
+std::vector<TMacCode> OrphanFiles(const TPhoneFileList& files, std::vector<TMacCode> macs);
 
 } // namespace cadrelo

@@ -266,8 +266,7 @@ public:
                 for (const std::string& hint : warning.Hints)
                     *FWarnings << hint << '\n';
             }
-        const std::vector<TMacCode> orphans =
-            OrphanFiles(FDeployment.Folder(), FDeployment.FilePrefix(), FPhones.TakeSpellings());
+        const std::vector<TMacCode> orphans = OrphanFiles(FFiles, FPhones.TakeSpellings());
         for (TMacCode code : orphans)
             FOut << "orphan " << FDeployment.FileName(DecodeMac(code)) << '\n';
         FResult.Orphans = orphans.size();
