@@ -40,12 +40,13 @@ std::string DecodeMac(TMacCode code) {
 }
 
 TMacCode FoldCase(TMacCode code) {
-    TMacCode folded = 0;
-    for (int shift = 55; shift >= 0; shift -= 5) {
-        TMacCode rank = code >> shift & 31;
-        folded = folded << 5 | (rank >= 16 ? rank - 6 : rank);
-    }
-    return folded;
+    // A digit of rank 16 or more is a small letter, 6 ranks above its capital: every such digit
+    // of the twelve loses 6 at once. It is asked in every comparison of sorting and searching the
+    // phones' files by phone.
+    constexpr TMacCode Digits12 = (TMacCode{1} << 60) - 1;
+    constexpr TMacCode SmallBits = 0x0842108421084210; // the rank-16 bit of each digit
+    code &= Digits12;
+    return code - ((code & SmallBits) >> 4) * 6;
 }
 
 bool PhoneOfMac(std::string_view mac, TMacCode& phone) {

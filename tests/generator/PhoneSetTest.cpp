@@ -75,3 +75,22 @@ TEST(PhoneSet, GrownStillFindsEveryPhoneOnce) {
 }
 
 } // namespace cadrelo
+
+namespace cadrelo {
+
+// Every digit of a MAC, at every place, folds to its capital, and nothing else moves.
+TEST(FoldCase, TakesEachSmallLetterToItsCapitalAtEveryPlace) {
+    const std::string small = "abcdef", capital = "ABCDEF";
+    for (std::size_t place = 0; place < 12; ++place)
+        for (std::size_t letter = 0; letter < small.size(); ++letter) {
+            std::string mac = "0123456789AB", folded = mac;
+            mac[place] = small[letter];
+            folded[place] = capital[letter];
+            EXPECT_EQ(FoldCase(Code(mac)), Code(folded)) << mac;
+        }
+    EXPECT_EQ(FoldCase(Code("0004f2a1b2c1")), Code("0004F2A1B2C1"));
+    EXPECT_EQ(FoldCase(Code("abcdefabcdef")), Code("ABCDEFABCDEF"));
+    EXPECT_EQ(FoldCase(Code("0123456789AB")), Code("0123456789AB"));
+}
+
+} // namespace cadrelo
