@@ -57,7 +57,7 @@ for word in generate --replace --prune check plan rekey export encrypt decrypt \
     /usr/share/doc/cadrelo-cli/examples; do
     [[ $description == *"$word"* ]] || problem "cadrelo-cli's description does not name $word"
 done
-for example in MACLIST.TXT Standardcfg.dat; do
+for example in MACLIST.TXT Standardcfg.dat Phones.csv Conference.dat; do
     cmp -s "$source/examples/$example" "$work/cadrelo-cli/usr/share/doc/cadrelo-cli/examples/$example" ||
         problem "cadrelo-cli does not ship examples/$example in /usr/share/doc/cadrelo-cli/examples"
 done
