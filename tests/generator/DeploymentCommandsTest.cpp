@@ -137,7 +137,7 @@ TEST_F(DeploymentCommands, OnePhoneHasOneFileInAnyLetterCase) {
 
     TRunOptions options;
     options.Replace = options.Prune = true;
-    TMemoLog log;
+    testsupport::TMemoReport log;
     const TRunResult run = GenerateConfigurations(deployment, options, log);
     EXPECT_EQ(run.Written, 1u);   // the changed password
     EXPECT_EQ(run.Unchanged, 3u); // two renamed, and the phone that has its file

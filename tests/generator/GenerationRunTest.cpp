@@ -352,7 +352,7 @@ TEST(GenerationRunLog, EndMarkerGoesThroughAddLine) {
 }
 
 // A log that asks the run to stop once it has seen `Lines` messages.
-class TStoppingLog : public TMemoLog {
+class TStoppingLog : public testsupport::TMemoReport {
 public:
     explicit TStoppingLog(int lines) : Lines(lines) {}
     bool Cancelled() override { return ++Asked > Lines; }
@@ -377,11 +377,13 @@ TEST(GenerationRunCancel, StopsBetweenLinesWithoutTheEndMarker) {
 }
 
 // A log that stops the run once it has heard of `Files` files written.
-class TStopAfterFiles : public TMemoLog {
+class TStopAfterFiles : public testsupport::TMemoReport {
 public:
     explicit TStopAfterFiles(std::size_t files) : Files(files) {}
-    void FileWritten(const std::string& name, bool /*replaced*/) override {
-        Written.push_back(std::filesystem::path(name).filename().string());
+    void Heard(const TEvent& event) override {
+        if (event.Kind == TEvent::Written)
+            Written.push_back(std::filesystem::path(event.File).filename().string());
+        TMemoReport::Heard(event);
     }
     bool Cancelled() override { return Written.size() >= Files; }
     std::size_t Files;
@@ -538,7 +540,7 @@ TEST(GenerationRunGroups, AListThatFailsKeepsTheFilesOfTheLinesBefore) {
     const TDeployment deployment(
         {settings.MacListPath, &in, settings.TemplatePath},
         TPhoneFolder(DeploymentFolder({}, settings.TemplatePath), "", false, ""));
-    TMemoLog log;
+    testsupport::TMemoReport log;
     EXPECT_THROW(GenerateConfigurations(deployment, settings, log), EFileError);
     for (std::uint64_t n = 1; n <= 100; ++n)
         EXPECT_TRUE(dir.Exists(TOrderLog::Name(n))) << n;
