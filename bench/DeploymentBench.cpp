@@ -30,11 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TNullLog : public TReport, public RekeyLog, public ExportLog {
+class TNullLog : public TReport {
 public:
     void Heard(const TEvent& event) override { Bytes += event.Text.size() + event.File.size(); }
-    void LeftAlone(const std::string& file, const std::string&) override { Bytes += file.size(); }
-    void LeftOut(const std::string& file, const std::string&) override { Bytes += file.size(); }
     std::size_t Bytes = 0;
 };
 

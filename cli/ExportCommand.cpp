@@ -1,8 +1,8 @@
 #include "cli/CliCommon.h"
 
+#include "cli/CliReport.h"
 #include "cli/DeploymentCommand.h"
 #include "cli/OwnInputs.h"
-#include "cli/ProgressBar.h"
 #include "generator/Export.h"
 #include "generator/KeySetting.h"
 #include "generator/PhoneText.h"
@@ -92,23 +92,14 @@ private:
     TBuffer FBuffer;
 };
 
-// Each file left out on the error stream, and a progress bar on a terminal, cleared before each
-// line of either stream.
-class TStreamExportLog : public ExportLog {
-public:
-    TStreamExportLog(TCliIO& io, bool quiet) : FIO(io), FBar(io, !quiet) {}
-    void LeftOut(const std::string& file, const std::string& why) override {
-        FBar.Clear();
-        FIO.Err << "cadrelo-cli: " << file << ": " << why << "; left out\n";
-    }
-    void Progress(std::uint64_t done, std::uint64_t total) override { FBar.Show(done, total); }
-
-    TProgressBar& Bar() { return FBar; }
-
-private:
-    TCliIO& FIO;
-    TProgressBar FBar;
-};
+// export's words: each file left out on the error stream (the bar is taken off the line before
+// each line of either stream).
+void SayExport(const TEvent& event, TCliReport& report) {
+    if (event.Kind == TEvent::LeftOut)
+        report.Err() << "cadrelo-cli: " << event.File << ": " << event.Text << "; left out\n";
+    else
+        report.SayCommon(event);
+}
 
 // export: the list of the phones' files of a folder, the standard file's by default as generate's,
 // read against the standard file: what the run did not put in is not theirs.
@@ -141,24 +132,24 @@ void TExportCommand::BeforeKey(const std::string& folder, TCliIO& /*io*/) {
 
 int TExportCommand::Run(const TDeployment& deployment, TCliIO& io) {
     const TTemplate& tpl = StandardFile();
-    TStreamExportLog log(io, Quiet);
+    TCliReport report(io, Quiet, false, SayExport);
     const std::optional<TWorkbookKind> workbook = ChosenWorkbook(Format, Out);
     TExportResult result;
     if (Out == StandardStream) {
-        TWatchedOut out(io, &log.Bar());
-        result = ExportList(deployment, tpl, out, log, workbook);
+        TWatchedOut out(io, &report.Bar());
+        result = ExportList(deployment, tpl, out, report, workbook);
     } else {
         RemoveStaleTemporaries(Out);
         // The list holds every password in the clear.
         TNewFile file(Out, TNewFileMode::ReplacePrivate);
         TFileOut out(file);
-        result = ExportList(deployment, tpl, out, log, workbook);
+        result = ExportList(deployment, tpl, out, report, workbook);
         out.flush();
         // An OUT there was is kept when there is no list to give.
         if (result.Files > 0)
             file.Publish();
     }
-    log.Bar().Clear();
+    report.Bar().Clear();
     if (result.Files == 0) {
         Fail(io, NoPhoneFile(deployment.Folder(), Prefix));
         return ExitReported;
@@ -166,11 +157,11 @@ int TExportCommand::Run(const TDeployment& deployment, TCliIO& io) {
     // An export cut short has no summary; the failed write is said at the end, with its reason.
     if (!FlushOut(io))
         return ExitFailure;
-    if (!Quiet)
-        io.Err << result.Exported << (result.Exported == 1 ? " line" : " lines") << ", "
-               << result.LeftOut << (result.LeftOut == 1 ? " file" : " files") << " left out\n"
-               << std::flush;
-    return result.LeftOut > 0 ? ExitReported : ExitOk;
+    return report.Finish(std::to_string(result.Exported) +
+                             (result.Exported == 1 ? " line, " : " lines, ") +
+                             std::to_string(result.LeftOut) +
+                             (result.LeftOut == 1 ? " file left out" : " files left out"),
+                         result.LeftOut > 0);
 }
 
 void TExportCommand::AddOptions(CLI::App& cmd) {

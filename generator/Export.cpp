@@ -275,7 +275,7 @@ bool MadeAgain(const TTemplate& tpl, const TMacRecord& rec, bool encrypted, std:
 } // namespace
 
 TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, std::ostream& out,
-                         ExportLog& log, std::optional<TWorkbookKind> workbook) {
+                         TReport& report, std::optional<TWorkbookKind> workbook) {
     const std::string& folder = deployment.Folder();
     const bool encrypted = deployment.Encrypted();
     const TPhoneFileList names(folder, deployment.FilePrefix());
@@ -286,9 +286,9 @@ TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, st
     // deployment's.
     if (names.Size() == 0)
         return result;
-    const auto leave = [&](const std::string& file, const std::string& why) {
+    const auto leave = [&](const std::string& file, std::string why) {
         ++result.LeftOut;
-        log.LeftOut(file, why);
+        report.Heard({.Kind = TEvent::LeftOut, .Text = std::move(why), .File = file});
     };
     std::string bytes, decrypted, again, line, why;
     TWipeGuard wipeBytes(bytes), wipeDecrypted(decrypted), wipeAgain(again), wipeLine(line);
@@ -304,7 +304,7 @@ TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, st
     TReadAhead files([&](std::size_t i) { return JoinPath(folder, names.Name(i)); }, names.Size());
     // An output that has failed takes no more: the export stops there.
     for (std::size_t i = 0; i < names.Size() && out; ++i) {
-        log.Progress(i, names.Size());
+        report.Progress(i, names.Size());
         const TReadAhead::TFile read = files.Next(bytes);
         const std::string& file = read.Path;
         // One phone, one line: its file in the deployment's letter case, else the first of its
@@ -348,7 +348,7 @@ TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, st
     if (workbook && out)
         WriteWorkbook(*workbook, sheet, out);
     if (out)
-        log.Progress(names.Size(), names.Size());
+        report.Progress(names.Size(), names.Size());
     WipeMemory(rec.Line1.RegisterPass.data(), rec.Line1.RegisterPass.size());
     WipeMemory(rec.Line2.RegisterPass.data(), rec.Line2.RegisterPass.size());
     return result;
