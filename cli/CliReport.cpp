@@ -8,8 +8,9 @@
 
 namespace cadrelo {
 
-TCliReport::TCliReport(TCliIO& io, bool quiet, bool verbose, TWords words)
-    : FIO(io), FQuiet(quiet), FVerbose(verbose), FWords(std::move(words)), FBar(io, !quiet) {}
+TCliReport::TCliReport(TCliIO& io, bool quiet, bool verbose, TWords words, bool stopOnFailedOut)
+    : FIO(io), FQuiet(quiet), FVerbose(verbose), FStopOnFailedOut(stopOnFailedOut),
+      FWords(std::move(words)), FBar(io, !quiet), FOut(io, &FBar) {}
 
 void TCliReport::Heard(const TEvent& event) {
     ++FCounts[event.Kind];

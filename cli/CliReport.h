@@ -22,19 +22,24 @@ class TCliReport : public TReport {
 public:
     // The command's words for an event, ending in SayCommon for what it does not word itself.
     using TWords = std::function<void(const TEvent& event, TCliReport& report)>;
-    // `io` must outlive the report.
-    TCliReport(TCliIO& io, bool quiet, bool verbose, TWords words);
+    // `io` must outlive the report. `stopOnFailedOut`: the command stops at the first line
+    // standard output does not take (check); generate never does (its files matter more than its
+    // log).
+    TCliReport(TCliIO& io, bool quiet, bool verbose, TWords words, bool stopOnFailedOut = false);
     // A command cut short by an exception leaves no bar before its message.
     ~TCliReport() override { FBar.Clear(); }
 
     void Heard(const TEvent& event) override;
     void Progress(std::uint64_t done, std::uint64_t total) override { FBar.Show(done, total); }
+    bool Cancelled() override { return FStopOnFailedOut && !FIO.Out; }
 
     // How many events of `kind` were heard so far.
     std::uint64_t Count(TEvent::TKind kind) const { return FCounts[kind]; }
     bool Verbose() const { return FVerbose; }
+    TCliIO& IO() { return FIO; }
     TProgressBar& Bar() { return FBar; }
-    // The error stream with the bar off its line.
+    // Standard output with the bar off its line, watched (TWatchedOut); and the error stream.
+    std::ostream& Out() { return FOut; }
     std::ostream& Err();
 
     // What the commands say alike, on standard error: a file a killed run left settled, a file
@@ -57,9 +62,10 @@ private:
     void WriteOut(std::string_view text);
 
     TCliIO& FIO;
-    bool FQuiet, FVerbose;
+    bool FQuiet, FVerbose, FStopOnFailedOut;
     TWords FWords;
     TProgressBar FBar;
+    TWatchedOut FOut;
     std::array<std::uint64_t, TEvent::Done + 1> FCounts{};
     std::set<std::string> FReasons; // the reasons said of files that could not be created
 };

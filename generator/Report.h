@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace cadrelo {
 
@@ -13,9 +14,17 @@ namespace cadrelo {
 struct TEvent {
     enum TKind {
         InputRefused, // the standard file or the list cannot be used: Text (the run's message),
-                      // Reason (the system's words naming the file, or empty)
-        Rejected,     // a line the run cannot use: Line, Text (what follows its number)
-        Exists, // a phone's file name is taken (an earlier line's, or what stands there): Line
+                      // Reason (the system's words naming the file, or empty), Utf16 (the list
+                      // is UTF-16 text)
+        StandardFile, // check's standard file: File, Count (its ph1Realm1Active lines), or Text
+                      // (the run's message) when the run could read it but not use it
+        Rejected,     // a line the run cannot use: Line, Text (what follows its number); check
+                      // adds Hints (what a spreadsheet did to it) and, when Text is " >>> ",
+                      // Shown (the line without its line end)
+        Exists,       // a phone's file name is taken (an earlier line's, or what stands there):
+                      // Line; check: by an earlier line, Mac (as spelt), FirstLine
+        Warning,      // check: a line the run takes, perhaps not as the spreadsheet held it, or a
+                      // list cut short: Text (the warning), Hints
         CannotCreate, // a phone's file could not be made: Line, File, Reason (the system's words)
         Written,      // a phone's file has its name: File, Replaced (over an older one)
         Unchanged,    // under replace, a phone's file already held the run's bytes: File
@@ -32,6 +41,10 @@ struct TEvent {
     std::uint64_t Line = 0; // the MAC list line concerned
     std::string Text = {}, Reason = {}, File = {}, From = {};
     bool Replaced = false;
+    std::uint64_t FirstLine = 0, Count = 0;
+    std::string Mac = {}, Shown = {};
+    std::vector<std::string> Hints = {};
+    bool Utf16 = false;
     TLeftOver LeftOver{};
 };
 
