@@ -35,7 +35,6 @@ public:
 
     // How many events of `kind` were heard so far.
     std::uint64_t Count(TEvent::TKind kind) const { return FCounts[kind]; }
-    bool Verbose() const { return FVerbose; }
     TCliIO& IO() { return FIO; }
     TProgressBar& Bar() { return FBar; }
     // Standard output with the bar off its line, watched (TWatchedOut); and the error stream.
