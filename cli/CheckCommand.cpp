@@ -41,6 +41,9 @@ void SayCheck(const TEvent& event, TCliReport& report) {
             out << "Standard configuration file " << event.File << " holds " << event.Count
                 << (event.Count == 1 ? " ph1Realm1Active line" : " ph1Realm1Active lines") << '\n';
         break;
+    case TEvent::Header:
+        out << "Header row on line:" << event.Line << " >>> columns " << event.Text << '\n';
+        break;
     case TEvent::Exists:
         out << "Duplicate MAC address " << event.Mac << " on line:" << event.Line
             << ", first on line:" << event.FirstLine << '\n';
@@ -72,7 +75,14 @@ public:
               "Check the MAC list, writing no file.\n"
               "Prints each line the run would reject, in the run log's words, and each MAC "
               "address that occurs twice (letter case ignored), "
-              "then counts records, comments and errors. A line a spreadsheet program damaged "
+              "then counts records, comments and errors. A list whose first line that is "
+              "neither empty nor a comment starts with the title MAC (in a workbook, its first "
+              "such row's cell A) has a header row: it is read by its column titles (MAC, "
+              "Display name 1, User name 1, Register name 1, Password 1, the same four with 2, "
+              "Standard file, and any other title a per-phone setting's key), its lines as CSV "
+              "in UTF-8 (quotes, empty fields and a workbook cell's comma are no damage "
+              "there); a title it cannot use refuses the list, naming it. A line a spreadsheet "
+              "program damaged "
               "(a MAC in exponent form, with separators or without its leading zeros, fields "
               "separated by semicolons or tabs, UTF-16 text, a value in quotes because it "
               "holds a comma, a comment line in quotes, a line ending in empty fields) gets a "

@@ -1,5 +1,6 @@
 #include "generator/Check.h"
 
+#include "generator/HeadedList.h"
 #include "generator/ListHints.h"
 #include "generator/MacList.h"
 #include "generator/PhoneNames.h"
@@ -57,7 +58,7 @@ public:
         while (!FReport.Cancelled() && FList.Next(FLine, FN)) {
             TParseOutcome outcome = FList.Parse(FLine);
             if (outcome.Kind == TParseOutcome::Comment)
-                ++FResult.Comments;
+                Comment();
             else if (outcome.Kind == TParseOutcome::Record)
                 Record(outcome.Rec);
             else
@@ -71,6 +72,25 @@ public:
     }
 
 private:
+    // The header row counts as a comment.
+    void Comment() {
+        ++FResult.Comments;
+        if (FN == FList.HeaderLine() && FList.Header() != nullptr)
+            FReport.Heard({.Kind = TEvent::Header, .Line = FN, .Text = HeaderColumns()});
+    }
+
+    // How the header row reads its columns: "MAC, Password 1, Language (a setting)".
+    std::string HeaderColumns() const {
+        std::string said;
+        for (const THeadedColumn& column : FList.Header()->Columns) {
+            if (column.Field == THeadedField::Unused)
+                continue;
+            said += (said.empty() ? "" : ", ") + column.Title +
+                    (column.Field == THeadedField::Setting ? " (a setting)" : "");
+        }
+        return said;
+    }
+
     void Record(const TMacRecord& rec) {
         ++FResult.Records;
         TMacCode mac = 0;
@@ -91,7 +111,8 @@ private:
         TEvent event{.Kind = TEvent::Rejected, .Line = FN};
         // What a spreadsheet did to the line, after the run's own words for it.
         if (!FList.CellRefused())
-            event.Hints = SpreadsheetHints(FLine, outcome.Kind);
+            event.Hints = FList.Header() != nullptr ? HeadedListHints(FLine, outcome.Kind)
+                                                    : SpreadsheetHints(FLine, outcome.Kind);
         else if (!FList.RowHint().empty())
             event.Hints = {FList.RowHint()};
         // The run's words tell nothing of the line then: it is shown.

@@ -21,6 +21,7 @@ struct TEvent {
         Rejected,     // a line the run cannot use: Line, Text (what follows its number); check
                       // adds Hints (what a spreadsheet did to it) and, when Text is " >>> ",
                       // Shown (the line without its line end)
+        Header,       // check: the list's header row: Line, Text (its columns' titles, as read)
         Exists,       // a phone's file name is taken (an earlier line's, or what stands there):
                       // Line; check: by an earlier line, Mac (as spelt), FirstLine
         Warning,      // check: a line the run takes, perhaps not as the spreadsheet held it, or a

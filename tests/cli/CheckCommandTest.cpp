@@ -126,6 +126,33 @@ const TCheckCase CheckCases[] = {
      "Line parse error on line:7 >>> sheet List, cell A7 holds the number 805000000000, not a "
      "MAC: format "
      "column A as Text and type the MAC again\n1 record, 1 comment, 1 error\n"},
+    // A list with a header row: how its titles read, CSV rows (quotes and padding no damage),
+    // only the MAC's hints, and a line that is not UTF-8 refused.
+    {"HeadedList",
+     "# Phones\nMAC,Display name 1,User name 1,Register name 1,Password 1,Language\n"
+     "8.05E+11,a,b,c,d\n\"00:04:F2:A1:B2:C1\",\"a, b\",x,y,z,de\n0004f2a1b2c1,a,b,c,d,,,,\n"
+     "0004F2A1B2C2,\xE9,b,c,d\n",
+     {"check"},
+     1,
+     "Header row on line:2 >>> columns MAC, Display name 1, User name 1, Register name 1, "
+     "Password 1, Language (a setting)\n"
+     "Line parse error on line:3 >>> column 1 (\"MAC\") holds \"8.05E+11\", which is not a MAC "
+     "address: 12 hexadecimal digits, with \":\", \"-\" or \".\" between them or nothing\n"
+     "Hint: the MAC address was turned into a number in exponent form (8.05E+11) and its digits "
+     "are lost; in the spreadsheet, format the MAC column as Text before typing or pasting the "
+     "MACs, enter them again, and save the list again.\n"
+     "Duplicate MAC address 0004f2a1b2c1 on line:5, first on line:4\n"
+     "Line parse error on line:6 >>> the line is not UTF-8 text: a list with a header row is read "
+     "as UTF-8, so save it with the character set UTF-8\n"
+     "2 records, 2 comments, 3 errors\n"},
+    {"HeadedListTitleRefused",
+     "MAC,Password 1,Time zone\n0004F2A1B2C1,pw,x\n",
+     {"check"},
+     2,
+     "",
+     "cadrelo-cli: MAC list header row on line:1 cannot be used, so no file is written >>> the "
+     "title \"Time zone\" of column 3 is neither a column of the list nor a setting's key: a key "
+     "has letters, digits, \"_\", \".\" and \"-\", and starts with a letter\n"},
     {"NotAWorkbook",
      testsupport::ZipEntries({{"readme.txt", "hello"}}),
      {"check"},
@@ -453,24 +480,30 @@ TEST(CheckHints, ListsTheSpreadsheetToolsWrote) {
         {"pandas-index.xlsx",
          1,
          {"Line parse error on line:1 >>> ,MAC,Display name,User name,Register name,Password",
-          "Line parse error on line:2 >>> sheet Sheet1, cell A2 holds the number 0, not a MAC: format column A "
+          "Line parse error on line:2 >>> sheet Sheet1, cell A2 holds the number 0, not a MAC: "
+          "format column A "
           "as Text and type the MAC again",
           "Hint: ...column A holds the row numbers 0, 1, 2, ... and column B the MACs, as pandas",
-          "Line parse error on line:3 >>> sheet Sheet1, cell A3 holds the number 1, not a MAC: format column A "
+          "Line parse error on line:3 >>> sheet Sheet1, cell A3 holds the number 1, not a MAC: "
+          "format column A "
           "as Text and type the MAC again",
           "Hint: ...index=False",
-          "Line parse error on line:4 >>> sheet Sheet1, cell A4 holds the number 2, not a MAC: format column A "
+          "Line parse error on line:4 >>> sheet Sheet1, cell A4 holds the number 2, not a MAC: "
+          "format column A "
           "as Text and type the MAC again",
           "Hint: ...delete column A", "0 records, 0 comments, 4 errors"}},
         {"xlsxwriter-cells.xlsx",
          1,
-         {"Warning on line:1 >>> the run drops the blanks, in sheet Phones, at the start of cell B1 "
+         {"Warning on line:1 >>> the run drops the blanks, in sheet Phones, at the start of cell "
+          "B1 "
           "and at the end of cell E1, the row's last value, and the phone gets the values without "
           "them",
           "Hint: ...take those blanks out of the cells",
-          "Line parse error on line:2 >>> sheet Phones, cell E2 holds the control character U+001A, which a "
+          "Line parse error on line:2 >>> sheet Phones, cell E2 holds the control character "
+          "U+001A, which a "
           "phone's file cannot hold: remove it from the cell",
-          "Line parse error on line:3 >>> sheet Phones, cell D3 holds the control character U+0000, which a "
+          "Line parse error on line:3 >>> sheet Phones, cell D3 holds the control character "
+          "U+0000, which a "
           "phone's file cannot hold: remove it from the cell",
           "2 records, 0 comments, 2 errors, 1 warning"}},
     };

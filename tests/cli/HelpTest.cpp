@@ -221,7 +221,7 @@ TEST_F(CliHelp, HelpGoesToStandardOutput) {
         {{"generate", "--help"},
          {"--maclist", "MACLIST.TXT", "--template", "Standardcfg.dat", "--plain", "--key-file",
           "--prefix", "--replace-other-keys"}},
-        {{"check", "--help"}, {"--maclist", "MACLIST.TXT"}},
+        {{"check", "--help"}, {"--maclist", "MACLIST.TXT", "has a header row", "Standard file"}},
         {{"export", "--help"}, {"--plain", "not with --key-file"}},
         {{"rekey", "--help"}, {"FILES", "not with --output-dir"}},
     };
