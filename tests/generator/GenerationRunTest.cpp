@@ -156,6 +156,15 @@ const TRunCase RunCases[] = {
      "Standard configuration file is UTF-16 text, please save it as ANSI or UTF-8 !!!\r\n" + Done,
      {}},
 
+    // A header row that cannot be used refuses the list: no phone is written.
+    {"HeaderRowRefused",
+     {{"MACLIST.TXT", "# c\nMAC,Password 1,password 1\n0004F2A1B2C1,a,b\n"},
+      {"Standardcfg.dat", Tpl}},
+     "MAC list header row on line:2 cannot be used, so no file is written >>> the title "
+     "\"password 1\" stands in columns 2 and 3: give each title once\r\n" +
+         Done,
+     {}},
+
     {"KeyOnTwoLines",
      {{"MACLIST.TXT", "0004F2A1B2C1,a,b,c,d,e,f,g,h\n"},
       {"Standardcfg.dat", "ph1Realm1Active=1\n# ph1Realm1Active is set above\nend\n"}},
