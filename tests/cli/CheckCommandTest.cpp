@@ -480,30 +480,24 @@ TEST(CheckHints, ListsTheSpreadsheetToolsWrote) {
         {"pandas-index.xlsx",
          1,
          {"Line parse error on line:1 >>> ,MAC,Display name,User name,Register name,Password",
-          "Line parse error on line:2 >>> sheet Sheet1, cell A2 holds the number 0, not a MAC: "
-          "format column A "
+          "Line parse error on line:2 >>> sheet Sheet1, cell A2 holds the number 0, not a MAC: format column A "
           "as Text and type the MAC again",
           "Hint: ...column A holds the row numbers 0, 1, 2, ... and column B the MACs, as pandas",
-          "Line parse error on line:3 >>> sheet Sheet1, cell A3 holds the number 1, not a MAC: "
-          "format column A "
+          "Line parse error on line:3 >>> sheet Sheet1, cell A3 holds the number 1, not a MAC: format column A "
           "as Text and type the MAC again",
           "Hint: ...index=False",
-          "Line parse error on line:4 >>> sheet Sheet1, cell A4 holds the number 2, not a MAC: "
-          "format column A "
+          "Line parse error on line:4 >>> sheet Sheet1, cell A4 holds the number 2, not a MAC: format column A "
           "as Text and type the MAC again",
           "Hint: ...delete column A", "0 records, 0 comments, 4 errors"}},
         {"xlsxwriter-cells.xlsx",
          1,
-         {"Warning on line:1 >>> the run drops the blanks, in sheet Phones, at the start of cell "
-          "B1 "
+         {"Warning on line:1 >>> the run drops the blanks, in sheet Phones, at the start of cell B1 "
           "and at the end of cell E1, the row's last value, and the phone gets the values without "
           "them",
           "Hint: ...take those blanks out of the cells",
-          "Line parse error on line:2 >>> sheet Phones, cell E2 holds the control character "
-          "U+001A, which a "
+          "Line parse error on line:2 >>> sheet Phones, cell E2 holds the control character U+001A, which a "
           "phone's file cannot hold: remove it from the cell",
-          "Line parse error on line:3 >>> sheet Phones, cell D3 holds the control character "
-          "U+0000, which a "
+          "Line parse error on line:3 >>> sheet Phones, cell D3 holds the control character U+0000, which a "
           "phone's file cannot hold: remove it from the cell",
           "2 records, 0 comments, 2 errors, 1 warning"}},
     };
