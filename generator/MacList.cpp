@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <utility>
 
 namespace cadrelo {
 
@@ -235,7 +237,15 @@ THeaderLook LookAtRow(const TWorkbookRow& row) {
 void TMacListReader::ReadHead() {
     std::string line;
     std::size_t held = 0;
-    while (held <= LongestHead && FText.ReadLine(line)) {
+    while (held <= LongestHead) {
+        // A failing read is raised where the list's reading meets it, after the lines before it.
+        try {
+            if (!FText.ReadLine(line))
+                return;
+        } catch (const EFileError&) {
+            FReadFault = std::current_exception();
+            return;
+        }
         FLastLineEnded = line.ends_with('\n');
         ++FLines;
         held += line.size();
@@ -394,6 +404,8 @@ bool TMacListReader::Next(std::string& line, std::uint64_t& number) {
         if (!FAhead.empty()) {
             line = std::move(FAhead.front());
             FAhead.pop_front();
+        } else if (FReadFault) {
+            std::rethrow_exception(std::exchange(FReadFault, nullptr));
         } else if (FText.ReadLine(line)) {
             FLastLineEnded = line.ends_with('\n');
             ++FLines;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -163,6 +164,7 @@ private:
     std::uint64_t FLines = 0;             // lines of a text list read so far
     std::uint64_t FGiven = 0;             // and given
     std::deque<std::string> FAhead;       // lines read when the list was opened, not given yet
+    std::exception_ptr FReadFault;        // a read that failed then, raised after them
     std::unique_ptr<TListHeader> FHeader; // a list with a header row
     std::uint64_t FHeaderLine = 0;
     bool FAtHeader = false;          // the line Next gave last is the header row
