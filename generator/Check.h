@@ -20,12 +20,13 @@ struct TCheckResult {
 
 // The MAC list of `deployment` read as the run reads it, writing no file and reading no folder:
 // first, when `standardFile` is given, what the run would say of it (StandardFile, or
-// InputRefused when it cannot be read); then a list's header row (Header, when it has one), each
-// line the run rejects (Rejected, with its hints and, when the run's words tell nothing of it, the
-// line itself), each MAC given again in any letter case (Exists, with its first line), each
-// warning (Warning, TListWarnings) after its line's other events, and the list's own warnings at
-// its end. A list that cannot be opened is InputRefused. The report is asked before each line
-// whether to go on (Cancelled). The window could call it as the command line does.
+// InputRefused when it cannot be read); then each line the run rejects (Rejected, with its hints
+// and, when the run's words tell nothing of it, the line itself), each MAC given again in any
+// letter case (Exists, with its first line), each warning (Warning, TListWarnings) after its
+// line's other events, and the list's own warnings at its end. A list that cannot be opened is
+// InputRefused. The report is asked before each line whether to go on (Cancelled). The window
+// could call it as the command line does. A list's header row is told as Header, before its
+// later lines.
 TCheckResult CheckList(const TDeployment& deployment, const std::string* standardFile,
                        TReport& report);
 

@@ -36,6 +36,8 @@ public:
             Said.push_back("warning " + event.Text.substr(0, event.Text.find(" >>>")) + hints);
         else if (event.Kind == TEvent::StandardFile)
             Said.push_back("standard file " + std::to_string(event.Count) + event.Text);
+        else if (event.Kind == TEvent::Header)
+            Said.push_back("header " + std::to_string(event.Line) + ": " + event.Text);
         else if (event.Kind == TEvent::InputRefused)
             Said.push_back("refused " + event.Text + (event.Utf16 ? " (UTF-16)" : ""));
         else
@@ -71,6 +73,25 @@ TEST(CheckList, TellsEachLineTheRunCannotUseOrMayTakeWrongly) {
     EXPECT_EQ(result.Warnings, 2u);
     EXPECT_FALSE(result.Failed);
     EXPECT_FALSE(result.Stopped);
+}
+
+// A list with a header row: the header told after the comments above it, a value in quotes no
+// warning there, and of a refused row's hints only the MAC's.
+TEST(CheckList, TellsAHeaderRowAndOnlyTheHintsThatHoldBelowIt) {
+    TDeploymentFolder f;
+    f.List({"# a comment", "MAC,Password 1,,Language", "\"00:04:F2:00:00:01\",\"p, w\",,de",
+            "8.05E+11,pw", "0004F2000002,pw,,,,"});
+    TCheckEvents events;
+    const TCheckResult result = CheckList(f.At(""), nullptr, events);
+    EXPECT_EQ(events.Said, (std::vector<std::string>{
+                               "header 2: MAC, Password 1, Language (a setting)",
+                               "rejected 4: >>> column 1 (\"MAC\") holds \"8.05E+11\", which is "
+                               "not a MAC address: 12 hexadecimal digits, with \":\", \"-\" or "
+                               "\".\" between them or nothing (1 hints)",
+                           }));
+    EXPECT_EQ(result.Records, 2u);
+    EXPECT_EQ(result.Comments, 2u);
+    EXPECT_EQ(result.Warnings, 0u);
 }
 
 // A report that stops the check hears nothing more, not even the list's end; an input that
