@@ -559,7 +559,8 @@ void THeadedFolder::Examine(const std::string& file, TMacCode mac, std::string_v
     FColumns.LineTwo = FColumns.LineTwo || rec.HasLine2;
     FColumns.Standard = FColumns.Standard || !rec.StandardFile.empty();
     FRows.push_back(std::move(rec));
-    rec = {};
+    // What a move leaves of short values is wiped.
+    WipeRecord(rec);
 }
 
 bool THeadedFolder::Choose(std::string_view text, std::string& why) {

@@ -26,11 +26,11 @@ struct TExportStandard {
 };
 
 // Writes to `out` the list of the phones' files in the deployment's folder, read against
-// `standards` (the first is the run's own). A folder whose every file the first standard file
-// makes again without settings gets ExportList's list with it, byte for byte, and so does one
-// whose files need nothing more than its nine fields. Otherwise each file is matched to the
-// standard file that makes it again with the fewest settings (the first given of those that
-// need as few): its record from its account block, its settings from the lines whose value
+// `standards` (one at least; the first is the run's own). A folder whose every file the first
+// standard file makes again without settings gets ExportList's list with it, byte for byte, and
+// so does one whose files need nothing more than its nine fields. Otherwise each file is matched
+// to the standard file that makes it again with the fewest settings (the first given of those
+// that need as few): its record from its account block, its settings from the lines whose value
 // differs from that standard file's and the lines added after each account block; and the list
 // gets a header row with exactly the columns its phones need ("MAC", line 1's four, line 2's
 // four when a phone has line 2, "Standard file" when a phone has another than the first, then
