@@ -222,11 +222,12 @@ TEST_F(CliHelp, HelpGoesToStandardOutput) {
          {"--maclist", "MACLIST.TXT", "--template", "Standardcfg.dat", "--plain", "--key-file",
           "--prefix", "--replace-other-keys"}},
         {{"check", "--help"}, {"--maclist", "MACLIST.TXT"}},
+        {{"export", "--help"}, {"--plain", "not with --key-file"}},
+        {{"rekey", "--help"}, {"FILES", "not with --output-dir"}},
         {{"export", "--help"},
-         {"--plain", "not with --key-file", "--template FILE ...", "given again",
+         {"--template FILE ...", "given again",
           "the fewest settings (the first given of those that need as few)",
           "--template std.dat --template desk.dat"}},
-        {{"rekey", "--help"}, {"FILES", "not with --output-dir"}},
     };
     for (const auto& c : cases) {
         const TCliResult r = RunCliWith(c.Args);
