@@ -373,6 +373,21 @@ std::string ValueFault(std::string_view value) {
     return {};
 }
 
+// Why a list with a header row cannot hold one of a row's cells (each under its title), or
+// empty: its reader takes UTF-8 text without a control character, and a workbook's cell exactly,
+// a comma too, up to the size a cell holds.
+std::string CellsFault(const std::vector<std::string>& titles,
+                       const std::vector<std::string>& cells, bool workbook) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (const std::string problem = ValueFault(cells[i]); !problem.empty())
+            return "its \"" + titles[i] + "\" " + problem +
+                   ", which a list with a header row cannot hold";
+        if (const std::string problem = workbook ? CellTextProblem(cells[i]) : ""; !problem.empty())
+            return "its \"" + titles[i] + "\" cannot be a workbook's cell: " + problem;
+    }
+    return {};
+}
+
 // A field of a CSV line as spreadsheets write it: in quotes, each quote doubled, when it holds a
 // comma or a quote or starts or ends with a blank, which the reader would trim.
 void AppendCsvField(std::string& line, std::string_view value) {
@@ -666,18 +681,7 @@ std::string THeadedFolder::RowFault(const TMacRecord& rec, const TColumns& given
     columns.Standard = true;
     const std::vector<std::string> titles = columns.Titles();
     std::vector<std::string> cells = columns.Cells(rec);
-    std::string fault;
-    for (std::size_t i = 0; i < cells.size() && fault.empty(); ++i) {
-        std::string problem = ValueFault(cells[i]);
-        if (FWorkbook && problem.empty() && cells[i].find(',') != std::string::npos)
-            problem = "holds a comma, which a workbook's cell may not";
-        if (FWorkbook && problem.empty())
-            if (const std::string cell = CellTextProblem(cells[i]); !cell.empty())
-                problem = "cannot be a workbook's cell: " + cell;
-        if (!problem.empty())
-            fault = "its \"" + titles[i] + "\" " + problem +
-                    (FWorkbook ? "" : ", which a list with a header row cannot hold");
-    }
+    std::string fault = CellsFault(titles, cells, FWorkbook.has_value());
     if (fault.empty()) {
         TListHeader header;
         std::string detail;

@@ -368,23 +368,23 @@ TEST(HeadedExportFolder, GivesOneListThatMakesEveryFileAgain) {
     }
 }
 
-// A workbook holds the same header row and rows as text cells, which its reader gives back into
-// the same files.
+// A workbook holds the same header row and rows as text cells, taken exactly (a comma too), which
+// its reader gives back into the same files.
 TEST(HeadedExportFolder, GivesAWorkbookThatMakesEveryFileAgain) {
     for (const TWorkbookKind kind : WorkbookKinds) {
         SCOPED_TRACE(WorkbookKindName(kind));
         THeadedFolder f({{"Standardcfg.dat", Own}, {"desk.dat", Desk}});
         f.Phone("0004F2000001", OwnText(Block("Ann", "0101", "=1+1"), "fr"));
         f.Phone("0004F2000002", DeskText(Block("Bob", "102", "pw2"), "CET", "ring=3\r\n"));
-        f.Phone("0004F2000003", OwnText(Block("Cy, C", "103", "pw3"), "fr"));
+        f.Phone("0004F2000003", OwnText(Block("Cy, C", " 103", "pw3"), "fr"));
+        f.Phone("0004F2000004", OwnText(Block("Dee", "104", std::string(40000, 'p')), "fr"));
         TLeftOutLog log(f.Folder());
         TExportResult r;
         const std::string workbook = f.Export(log, kind, &r);
-        EXPECT_EQ(log.Said,
-                  "0004F2000003.dat: its \"Display name 1\" holds a comma, which a workbook's "
-                  "cell may not\n");
-        EXPECT_EQ(r.Exported, 2u);
-        EXPECT_EQ(f.ExpectWorkbookMakesTheFiles(workbook), 2u);
+        EXPECT_EQ(log.Said, "0004F2000004.dat: its \"Password 1\" cannot be a workbook's cell: it "
+                            "is longer than the 32767 characters a spreadsheet's cell holds\n");
+        EXPECT_EQ(r.Exported, 3u);
+        EXPECT_EQ(f.ExpectWorkbookMakesTheFiles(workbook), 3u);
     }
 }
 
