@@ -33,29 +33,6 @@ bool TakeSetting(std::string_view text, std::size_t& at, std::string_view name,
     return true;
 }
 
-// The phone's file that the one of `mac` in `names` stands beside, when it is not that file: of a
-// phone's files in several letter cases, the one whose MAC is in `macCase`, else the first by
-// name.
-std::optional<TMacCode> FileBeside(const TPhoneFileList& names, TMacCode mac, TMacCase macCase) {
-    const std::vector<TMacCode> others = names.OtherSpellings(mac);
-    if (others.empty())
-        return std::nullopt;
-    const auto inCase = [macCase](TMacCode code) {
-        std::string spelt = DecodeMac(code);
-        const std::string asWritten = spelt;
-        PutInCase(spelt, macCase);
-        return macCase != TMacCase::AsWritten && spelt == asWritten;
-    };
-    if (inCase(mac))
-        return std::nullopt;
-    for (TMacCode other : others)
-        if (inCase(other))
-            return other;
-    if (others.front() < mac)
-        return others.front();
-    return std::nullopt;
-}
-
 bool TakeAccount(std::string_view text, std::size_t& at, const char* line,
                  TLineCredentials& account) {
     const std::string prefix = line;
@@ -122,14 +99,6 @@ bool InsertedBlock(const TTemplate& tpl, std::string_view text, std::string_view
     }
     why.clear();
     return true;
-}
-
-// Whether the last `pad` bytes of `text` are what PadStagedText puts after the rest.
-bool EndsPadded(std::string_view text, std::size_t pad) {
-    const std::size_t size = text.size() - pad;
-    std::string tail(size % 8, '\0');
-    PadStagedText(tail);
-    return text.substr(size) == std::string_view(tail).substr(size % 8);
 }
 
 bool Same(const TLineCredentials& a, const TLineCredentials& b) {

@@ -224,6 +224,10 @@ TEST_F(CliHelp, HelpGoesToStandardOutput) {
         {{"check", "--help"}, {"--maclist", "MACLIST.TXT", "has a header row", "Standard file"}},
         {{"export", "--help"}, {"--plain", "not with --key-file"}},
         {{"rekey", "--help"}, {"FILES", "not with --output-dir"}},
+        {{"export", "--help"},
+         {"--template FILE ...", "given again",
+          "the fewest settings (the first given of those that need as few)",
+          "--template std.dat --template desk.dat"}},
     };
     for (const auto& c : cases) {
         const TCliResult r = RunCliWith(c.Args);
