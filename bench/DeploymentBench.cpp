@@ -30,12 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TNullLog : public RunLog, public RekeyLog, public ExportLog {
+class TNullLog : public TReport {
 public:
-    void AppendText(const std::string& text) override { Bytes += text.size(); }
-    void AddLine(const std::string& text) override { Bytes += text.size(); }
-    void LeftAlone(const std::string& file, const std::string&) override { Bytes += file.size(); }
-    void LeftOut(const std::string& file, const std::string&) override { Bytes += file.size(); }
+    void Heard(const TEvent& event) override { Bytes += event.Text.size() + event.File.size(); }
     std::size_t Bytes = 0;
 };
 

@@ -1,45 +1,68 @@
 #include "cli/CliCommon.h"
 
+#include "cli/CliReport.h"
 #include "cli/DeploymentCommand.h"
+#include "generator/Check.h"
 #include "generator/ListHints.h"
 #include "generator/MacList.h"
-#include "generator/PhoneNames.h"
-#include "generator/PhoneSet.h"
-#include "generator/StandardFile.h"
-#include "platform/TextFile.h"
 
 #include <optional>
 #include <ostream>
-#include <string_view>
+#include <string>
 #include <vector>
 
 namespace cadrelo {
 
 namespace {
 
-// What a run would say of the standard file: the run's message when it cannot use it.
-bool CheckTemplate(const std::string& path, TCliIO& io, std::ostream& out, std::uint64_t& errors) {
-    const TTemplateCheck check = InspectTemplate(path);
-    if (check.Load.Outcome == TTemplateOutcome::Unreadable) {
-        Fail(io, check.Load.Message);
-        if (!check.Load.Reason.empty())
-            Fail(io, check.Load.Reason);
-        return false;
-    }
-    if (check.Load.Outcome != TTemplateOutcome::Loaded) {
-        out << check.Load.Message << '\n';
-        ++errors;
-    } else {
-        out << "Standard configuration file " << path << " holds " << check.KeyLines
-            << (check.KeyLines == 1 ? " ph1Realm1Active line" : " ph1Realm1Active lines") << '\n';
-    }
-    return true;
+// The lines of `hints`, each with its LF.
+void SayHints(const std::vector<std::string>& hints, std::ostream& out) {
+    for (const std::string& hint : hints)
+        out << hint << '\n';
 }
 
-std::string_view WithoutLineEnd(std::string_view line) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-        line.remove_suffix(1);
-    return line;
+// check's words: what the run would say of each line and of the standard file on standard output,
+// an input it cannot read on standard error.
+void SayCheck(const TEvent& event, TCliReport& report) {
+    std::ostream& out = report.Out();
+    switch (event.Kind) {
+    case TEvent::InputRefused:
+        FlushOut(report.IO());
+        Fail(report.IO(), event.Text);
+        if (!event.Reason.empty())
+            Fail(report.IO(), event.Reason);
+        if (event.Utf16)
+            report.Err() << Utf16ListHint << '\n' << std::flush;
+        break;
+    case TEvent::StandardFile:
+        if (!event.Text.empty())
+            out << event.Text << '\n';
+        else
+            out << "Standard configuration file " << event.File << " holds " << event.Count
+                << (event.Count == 1 ? " ph1Realm1Active line" : " ph1Realm1Active lines") << '\n';
+        break;
+    case TEvent::Header:
+        out << "Header row on line:" << event.Line << " >>> columns " << event.Text << '\n';
+        break;
+    case TEvent::Exists:
+        out << "Duplicate MAC address " << event.Mac << " on line:" << event.Line
+            << ", first on line:" << event.FirstLine << '\n';
+        break;
+    case TEvent::Warning:
+        out << event.Text << '\n';
+        SayHints(event.Hints, out);
+        break;
+    case TEvent::Rejected:
+        // A detail that keeps the line's LF shows an empty line after it, as in the log.
+        // The detail may hold the whole line: written after the head, not joined to it.
+        out << LineParseError(event.Line, {}) << event.Text << '\n';
+        SayHints(event.Hints, out);
+        if (event.Text == " >>> ")
+            out << "The line reads >>> " << event.Shown << '\n';
+        break;
+    default:
+        report.SayCommon(event);
+    }
 }
 
 // check: the MAC list as the run would read it, and a standard file when one is named; no folder,
@@ -52,7 +75,14 @@ public:
               "Check the MAC list, writing no file.\n"
               "Prints each line the run would reject, in the run log's words, and each MAC "
               "address that occurs twice (letter case ignored), "
-              "then counts records, comments and errors. A line a spreadsheet program damaged "
+              "then counts records, comments and errors. A list whose first line that is "
+              "neither empty nor a comment starts with the title MAC (in a workbook, its first "
+              "such row's cell A) has a header row: it is read by its column titles (MAC, "
+              "Display name 1, User name 1, Register name 1, Password 1, the same four with 2, "
+              "Standard file, and any other title a per-phone setting's key), its lines as CSV "
+              "in UTF-8 (quotes, empty fields and a workbook cell's comma are no damage "
+              "there); a title it cannot use refuses the list, naming it. A line a spreadsheet "
+              "program damaged "
               "(a MAC in exponent form, with separators or without its leading zeros, fields "
               "separated by semicolons or tabs, UTF-16 text, a value in quotes because it "
               "holds a comma, a comment line in quotes, a line ending in empty fields) gets a "
@@ -77,90 +107,23 @@ private:
 };
 
 int TCheckCommand::Run(const TDeployment& deployment, TCliIO& io) {
-    std::uint64_t n = 0, records = 0, comments = 0, errors = 0, warnings = 0;
-    TWatchedOut out(io);
-    if (TemplateToCheck && !CheckTemplate(*TemplateToCheck, io, out, errors))
-        return ExitFailure;
-
-    TMacListReader list;
-    try {
-        deployment.OpenList(list);
-    } catch (const EInputRefused& e) {
-        FlushOut(io);
-        Fail(io, e.Message());
-        if (!e.Reason().empty())
-            Fail(io, e.Reason());
-        if (dynamic_cast<const EListIsUtf16*>(&e) != nullptr)
-            io.Err << Utf16ListHint << '\n' << std::flush;
-        return ExitFailure;
-    }
-
-    // A MAC's first line, letter case ignored: a second one finds the phone's file existing, as
-    // generate does on every host.
-    TPhoneSet phones(true);
-    TListWarnings listWarnings;
-    std::string line;
-    // An output that has failed takes no more: the check stops there.
-    while (out && list.Next(line, n)) {
-        TParseOutcome outcome = list.Parse(line);
-        switch (outcome.Kind) {
-        case TParseOutcome::Comment:
-            ++comments;
-            break;
-        case TParseOutcome::Record: {
-            ++records;
-            TMacCode mac = 0;
-            std::size_t phone = 0;
-            if (EncodeMac(outcome.Rec.Mac, mac) && !phones.Add(mac, n, phone)) {
-                ++errors;
-                out << "Duplicate MAC address " << outcome.Rec.Mac << " on line:" << n
-                    << ", first on line:" << phones.FirstLine(phone) << '\n';
-            }
-            // Taken, but perhaps not as the spreadsheet held it.
-            for (const TListWarning& warning : listWarnings.Next(list, n, line, outcome.Rec.Mac)) {
-                ++warnings;
-                out << warning.Text << '\n';
-                for (const std::string& hint : warning.Hints)
-                    out << hint << '\n';
-            }
-            break;
-        }
-        case TParseOutcome::Error: {
-            ++errors;
-            // A detail that keeps the line's LF shows an empty line after it, as in the log.
-            // The detail may hold the whole line: written after the head, not joined to it.
-            out << LineParseError(n, {}) << outcome.Detail << '\n';
-            // What a spreadsheet did to the line, after the run's own words for it.
-            if (!list.CellRefused())
-                for (const std::string& hint : SpreadsheetHints(line, outcome.Kind))
-                    out << hint << '\n';
-            else if (!list.RowHint().empty())
-                out << list.RowHint() << '\n';
-            // The log's message tells nothing of the line then: show it.
-            if (outcome.Detail == " >>> ")
-                out << "The line reads >>> " << WithoutLineEnd(line) << '\n';
-            break;
-        }
-        }
-    }
+    // No bar: check stops at the first line standard output does not take.
+    TCliReport report(io, true, false, SayCheck, true);
+    const TCheckResult result =
+        CheckList(deployment, TemplateToCheck ? &*TemplateToCheck : nullptr, report);
     // A check cut short has no count; the failed write is said at the end, with its reason.
-    if (!out)
+    if (result.Failed || result.Stopped)
         return ExitFailure;
-    for (const TListWarning& warning : listWarnings.End(list)) {
-        ++warnings;
-        out << warning.Text << '\n';
-        for (const std::string& hint : warning.Hints)
-            out << hint << '\n';
-    }
-    out << records << (records == 1 ? " record, " : " records, ") << comments
-        << (comments == 1 ? " comment, " : " comments, ") << errors
-        << (errors == 1 ? " error" : " errors");
-    if (warnings > 0)
-        out << ", " << warnings << (warnings == 1 ? " warning" : " warnings");
+    std::ostream& out = report.Out();
+    out << result.Records << (result.Records == 1 ? " record, " : " records, ") << result.Comments
+        << (result.Comments == 1 ? " comment, " : " comments, ") << result.Errors
+        << (result.Errors == 1 ? " error" : " errors");
+    if (result.Warnings > 0)
+        out << ", " << result.Warnings << (result.Warnings == 1 ? " warning" : " warnings");
     out << '\n';
     FlushOut(io);
     // Warnings leave the status alone: the run takes those lines.
-    return errors > 0 ? ExitReported : ExitOk;
+    return result.Errors > 0 ? ExitReported : ExitOk;
 }
 
 void TCheckCommand::AddOptions(CLI::App& cmd) {

@@ -1,13 +1,16 @@
 #include "cli/CliCommon.h"
 
+#include "cli/CliReport.h"
 #include "cli/DeploymentCommand.h"
 #include "cli/OwnInputs.h"
-#include "cli/ProgressBar.h"
 #include "generator/Export.h"
+#include "generator/HeadedExport.h"
+#include "generator/HeadedList.h"
 #include "generator/KeySetting.h"
 #include "generator/PhoneText.h"
 #include "platform/FileStatus.h"
 #include "platform/NewFile.h"
+#include "platform/Paths.h"
 #include "platform/Secrets.h"
 #include "workbook/WorkbookKind.h"
 
@@ -17,6 +20,7 @@
 #include <optional>
 #include <ostream>
 #include <streambuf>
+#include <vector>
 
 namespace cadrelo {
 
@@ -92,23 +96,14 @@ private:
     TBuffer FBuffer;
 };
 
-// Each file left out on the error stream, and a progress bar on a terminal, cleared before each
-// line of either stream.
-class TStreamExportLog : public ExportLog {
-public:
-    TStreamExportLog(TCliIO& io, bool quiet) : FIO(io), FBar(io, !quiet) {}
-    void LeftOut(const std::string& file, const std::string& why) override {
-        FBar.Clear();
-        FIO.Err << "cadrelo-cli: " << file << ": " << why << "; left out\n";
-    }
-    void Progress(std::uint64_t done, std::uint64_t total) override { FBar.Show(done, total); }
-
-    TProgressBar& Bar() { return FBar; }
-
-private:
-    TCliIO& FIO;
-    TProgressBar FBar;
-};
+// export's words: each file left out on the error stream (the bar is taken off the line before
+// each line of either stream).
+void SayExport(const TEvent& event, TCliReport& report) {
+    if (event.Kind == TEvent::LeftOut)
+        report.Err() << "cadrelo-cli: " << event.File << ": " << event.Text << "; left out\n";
+    else
+        report.SayCommon(event);
+}
 
 // export: the list of the phones' files of a folder, the standard file's by default as generate's,
 // read against the standard file: what the run did not put in is not theirs.
@@ -124,41 +119,96 @@ public:
 
 private:
     void AddOptions(CLI::App& cmd) override;
+    void Check() const override;
     void BeforeKey(const std::string& folder, TCliIO& io) override;
     int Run(const TDeployment& deployment, TCliIO& io) override;
+    // The standard files, the first the base's own, each named as the list names it.
+    std::vector<TExportStandard> Standards();
 
     std::string Format; // empty: from OUT's name, else csv
     std::string Out = StandardStream;
+    // --template as given, every time: the first is Template.
+    std::vector<std::string> Templates{DefaultStandardFile};
+    std::vector<TTemplate> FOthers; // what the run keeps of the others
 };
+
+// A standard file's name alone, without its folder.
+std::string NameAlone(const std::string& path) {
+    return path.substr(FolderOf(path).size());
+}
+
+TFileStatus FolderStatusOf(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    return FileStatus(folder.empty() ? "." : folder);
+}
+
+// The list names every standard file but the first by its name in the first's folder: one
+// elsewhere, or one its column cannot name, or one given twice, is refused before anything is
+// read.
+void TExportCommand::Check() const {
+    const TFileStatus home = FolderStatusOf(Templates.front());
+    for (std::size_t i = 1; i < Templates.size(); ++i) {
+        const std::string& path = Templates[i];
+        if (!IsSameFile(FolderStatusOf(path), home))
+            throw CLI::ValidationError(
+                "--template " + path + " is not in the folder of the first standard file, " +
+                Templates.front() +
+                ": the list names each other standard file by its name in that folder");
+        if (const std::string fault = StandardFileNameFault(NameAlone(path)); !fault.empty())
+            throw CLI::ValidationError("--template " + path +
+                                       ": the list's \"Standard file\" column cannot name it, " +
+                                       fault);
+        for (std::size_t j = 0; j < i; ++j)
+            if (NameAlone(Templates[j]) == NameAlone(path) ||
+                IsSameFile(FileStatus(Templates[j]), FileStatus(path)))
+                throw CLI::ValidationError("--template " + path +
+                                           " names the same standard file as --template " +
+                                           Templates[j] + ": give each standard file once");
+    }
+}
 
 void TExportCommand::BeforeKey(const std::string& folder, TCliIO& /*io*/) {
     // The list holds every password: it never takes the place of what it is made from.
     RequireOutIsNoInput(Out, {{"the standard file", Template},
                               {"the key file", Plain ? "" : KeyFile},
                               {"the settings file", SettingsFilePath()}});
+    for (std::size_t i = 1; i < Templates.size(); ++i)
+        RequireOutIsNoInput(Out, {{"the standard file", Templates[i]}});
     RequireOutIsNoPhoneFile(Out, folder, Prefix);
 }
 
+std::vector<TExportStandard> TExportCommand::Standards() {
+    FOthers.resize(Templates.size() - 1);
+    std::vector<TExportStandard> standards{{NameAlone(Template), &StandardFile()}};
+    for (std::size_t i = 1; i < Templates.size(); ++i) {
+        if (const TTemplateLoad load = LoadTemplate(Templates[i], FOthers[i - 1]);
+            load.Outcome != TTemplateOutcome::Loaded)
+            throw Exception(load.Reason.empty() ? Templates[i] + ": " + load.Message : load.Reason);
+        standards.push_back({NameAlone(Templates[i]), &FOthers[i - 1]});
+    }
+    return standards;
+}
+
 int TExportCommand::Run(const TDeployment& deployment, TCliIO& io) {
-    const TTemplate& tpl = StandardFile();
-    TStreamExportLog log(io, Quiet);
+    const std::vector<TExportStandard> standards = Standards();
+    TCliReport report(io, Quiet, false, SayExport);
     const std::optional<TWorkbookKind> workbook = ChosenWorkbook(Format, Out);
     TExportResult result;
     if (Out == StandardStream) {
-        TWatchedOut out(io, &log.Bar());
-        result = ExportList(deployment, tpl, out, log, workbook);
+        TWatchedOut out(io, &report.Bar());
+        result = ExportDeploymentList(deployment, standards, out, report, workbook);
     } else {
         RemoveStaleTemporaries(Out);
         // The list holds every password in the clear.
         TNewFile file(Out, TNewFileMode::ReplacePrivate);
         TFileOut out(file);
-        result = ExportList(deployment, tpl, out, log, workbook);
+        result = ExportDeploymentList(deployment, standards, out, report, workbook);
         out.flush();
         // An OUT there was is kept when there is no list to give.
         if (result.Files > 0)
             file.Publish();
     }
-    log.Bar().Clear();
+    report.Bar().Clear();
     if (result.Files == 0) {
         Fail(io, NoPhoneFile(deployment.Folder(), Prefix));
         return ExitReported;
@@ -166,17 +216,28 @@ int TExportCommand::Run(const TDeployment& deployment, TCliIO& io) {
     // An export cut short has no summary; the failed write is said at the end, with its reason.
     if (!FlushOut(io))
         return ExitFailure;
-    if (!Quiet)
-        io.Err << result.Exported << (result.Exported == 1 ? " line" : " lines") << ", "
-               << result.LeftOut << (result.LeftOut == 1 ? " file" : " files") << " left out\n"
-               << std::flush;
-    return result.LeftOut > 0 ? ExitReported : ExitOk;
+    return report.Finish(std::to_string(result.Exported) +
+                             (result.Exported == 1 ? " line, " : " lines, ") +
+                             std::to_string(result.LeftOut) +
+                             (result.LeftOut == 1 ? " file left out" : " files left out"),
+                         result.LeftOut > 0);
 }
 
 void TExportCommand::AddOptions(CLI::App& cmd) {
     cmd.add_option("OUT", Out,
                    "The file to write the list to, or - for standard output (the default)");
-    AddTemplate(cmd, "The standard configuration file the phones' files were made from");
+    cmd.add_option_function<std::vector<std::string>>(
+           "--template",
+           [this](const std::vector<std::string>& given) {
+               Templates = given;
+               Template = given.front();
+           },
+           "The standard configuration file the phones' files were made from; given again, "
+           "another one in the folder of the first, which the list names in its \"Standard "
+           "file\" column for the phones made from it")
+        ->type_name("FILE")
+        ->default_str(DefaultStandardFile)
+        ->allow_extra_args(false);
     AddOutputDir(cmd, "The folder of the phones' files (default: the standard file's)");
     AddPrefix(cmd, "The text before the MAC in the phones' file names, as generate was given it");
     AddMacCase(cmd, "The letter case generate names the phones' files in, lower or upper "
@@ -217,11 +278,27 @@ void TExportCommand::AddOptions(CLI::App& cmd) {
         "does not match the standard file, has no account block, holds values the list cannot "
         "(a comma in a value, a value starting with a blank, an empty last value) or would not "
         "come back byte for byte is named on standard error with the reason and left out.\n"
+        "When the phones were made from several standard files (--template given once for "
+        "each, all in the folder of the first) or with settings of their own, the list has a "
+        "header row of exactly the columns it needs: MAC, Display name 1, User name 1, "
+        "Register name 1, Password 1, line 2's four when a phone has line 2, Standard file "
+        "when a phone's is not the first (its name in that folder), then one column per "
+        "setting in the order the files meet them. Each file is matched to the standard file "
+        "that makes it again with the fewest settings (the first given of those that need as "
+        "few); its settings are its lines whose value differs from that standard file's and "
+        "the lines added after its account blocks; its row, read back as a list with a header "
+        "row is read, must make the file again byte for byte. Values with a comma, a quote or "
+        "a blank at either end are put in quotes, as spreadsheets write CSV. A file that no "
+        "standard file makes again, or whose values such a list cannot hold (text that is not "
+        "UTF-8, a control character), is named and left out. A folder whose phones need no "
+        "more than the nine fields gets the list above.\n"
         "A workbook (xlsx or ods) holds the same lines as rows of text cells, columns A to I "
         "formatted as Text so that a spreadsheet keeps each MAC as it is, under a row of column "
-        "titles whose first cell, \"# MAC\", makes it a comment; a file whose values no cell "
-        "can give back (a comma in any value, a control character, text that is not UTF-8) is "
-        "left out. OUT is written whole before it takes its name, and only its owner may read "
+        "titles whose first cell, \"# MAC\", makes it a comment (with a header row: its "
+        "columns, its first cell MAC, a comma kept in a cell); a file whose values no cell can "
+        "give back (a comma in any value, a control character, text that is not UTF-8) is left "
+        "out. OUT is written whole "
+        "before it takes its name, and only its owner may read "
         "it: it holds the passwords. An OUT that is the standard file, the key file, the "
         "settings file or a phone's file of the folder, by any name, is refused. A workbook "
         "goes to standard output as its bytes. A progress bar goes to standard error when it is "
@@ -230,10 +307,12 @@ void TExportCommand::AddOptions(CLI::App& cmd) {
         "Examples:\n"
         "  cadrelo-cli export --output-dir tftp --key-file site.key phones.xlsx\n"
         "  cadrelo-cli export --plain --output-dir phones > MACLIST.TXT\n"
+        "  cadrelo-cli export --template std.dat --template desk.dat --plain > list.csv\n"
         "\n"
         "Exit status: 0 every file is in the list; 1 files were left out, or the folder holds "
         "no phone's file; 2 a usage error, an OUT the command reads, a standard file, key or "
-        "folder that cannot be read, or OUT or standard output that cannot be written.");
+        "folder that cannot be read, a --template outside the first's folder or given twice, "
+        "or OUT or standard output that cannot be written.");
 }
 
 } // namespace

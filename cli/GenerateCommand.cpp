@@ -1,8 +1,8 @@
 #include "cli/CliCommon.h"
 
+#include "cli/CliReport.h"
 #include "cli/DeploymentCommand.h"
 #include "cli/OwnInputs.h"
-#include "cli/ProgressBar.h"
 #include "generator/GenerationRun.h"
 #include "generator/MacList.h"
 #include "platform/Exception.h"
@@ -11,108 +11,17 @@
 #include "platform/Secrets.h"
 
 #include <ostream>
-#include <set>
 
 namespace cadrelo {
 
 namespace {
 
-// The run log on a stream: LF line ends, and a progress bar on the error stream when it is a
-// terminal.
-class TStreamLog : public RunLog {
-public:
-    TStreamLog(TCliIO& io, bool quiet, bool verbose)
-        : FIO(io), FVerbose(verbose), FBar(io, !quiet) {}
-
-    void AppendText(const std::string& text) override { Write(text); }
-
-    void AddLine(const std::string& text) override {
-        if (!FAtLineStart)
-            Write("\r\n");
-        Write(text + "\r\n");
-    }
-
-    void Progress(std::uint64_t done, std::uint64_t total) override { FBar.Show(done, total); }
-
-    // The log's line stays as the run wrote it; the system's reason goes to the error stream,
-    // once for each reason however many phones it stops.
-    void CreateFailed(const std::string& fileName, const std::string& reason) override {
-        if (!FReasons.insert(reason).second)
-            return;
-        ClearBar();
-        FIO.Err << "cadrelo-cli: Cannot create file " << fileName << ": " << reason << '\n'
-                << std::flush;
-    }
-
-    void FileWritten(const std::string& fileName, bool replaced) override {
-        if (!FVerbose)
-            return;
-        ClearBar();
-        FIO.Err << (replaced ? "replaced " : "wrote ") << fileName << '\n';
-    }
-
-    // Said even without --verbose: a phone may still read the file the run did not replace.
-    void FileLeft(const std::string& fileName, const std::string& reason) override {
-        ClearBar();
-        FIO.Err << "cadrelo-cli: " << fileName << ": " << reason << "; left as it is\n";
-    }
-
-    void FileUnchanged(const std::string& fileName) override {
-        if (!FVerbose)
-            return;
-        ClearBar();
-        FIO.Err << "unchanged " << fileName << '\n';
-    }
-
-    // Said even without --verbose: a file has another name.
-    void FileRenamed(const std::string& from, const std::string& to) override {
-        ClearBar();
-        FIO.Err << "renamed " << from << " to " << to << '\n';
-    }
-
-    // Said even without --verbose: a file is gone.
-    void FileRemoved(const std::string& fileName) override {
-        ClearBar();
-        FIO.Err << "removed " << fileName << '\n';
-    }
-
-    // Said even without --verbose: a file a killed run left was put back or removed.
-    void LeftOverSettled(const TLeftOver& settled) override {
-        ClearBar();
-        FIO.Err << LeftOverMessage(settled) << '\n';
-    }
-
-    void Finish() { ClearBar(); }
-
-private:
-    void ClearBar() { FBar.Clear(); }
-
-    // Written piece by piece between the CRs it leaves out, so that a long line is never copied.
-    void Write(const std::string& text) {
-        ClearBar();
-        errno = 0;
-        std::size_t from = 0;
-        for (std::size_t cr = text.find("\r\n"); cr != std::string::npos;
-             cr = text.find("\r\n", from)) {
-            FIO.Out.write(text.data() + from, static_cast<std::streamsize>(cr - from));
-            from = cr + 1;
-        }
-        FIO.Out.write(text.data() + from, static_cast<std::streamsize>(text.size() - from));
-        // The first failure's reason, for the message at the end (a reader that has gone).
-        if (!FIO.Out && FIO.OutError == 0)
-            FIO.OutError = errno;
-        if (!text.empty())
-            FAtLineStart = text.back() == '\n';
-        if (FIO.ErrIsTerminal)
-            FlushOut(FIO);
-    }
-
-    TCliIO& FIO;
-    bool FVerbose;
-    bool FAtLineStart = true;
-    TProgressBar FBar;
-    std::set<std::string> FReasons;
-};
+// generate's words: the run log on standard output, LF line ends, and what the commands say alike
+// on standard error.
+void SayGenerate(const TEvent& event, TCliReport& report) {
+    report.SayRunLog(event);
+    report.SayCommon(event);
+}
 
 // "12 written, 0 existing, 1 rejected, 3 comments"; the files --replace left unchanged, and those
 // it left alone as not the run's, after the written ones when there are any, and with --prune the
@@ -160,17 +69,15 @@ int TGenerateCommand::Run(const TDeployment& deployment, TCliIO& io) {
             {{"standard file", deployment.TemplatePath()}, {"MAC list", MacList}},
             deployment.Folder(), deployment.FilePrefix());
 
-    TStreamLog log(io, Quiet, Verbose);
+    TCliReport report(io, Quiet, Verbose, SayGenerate);
     TRunResult result;
     try {
-        result = GenerateConfigurations(deployment, RunOptions, log);
+        result = GenerateConfigurations(deployment, RunOptions, report);
     } catch (...) {
-        log.Finish();
-        FlushOut(io);
+        report.End();
         throw;
     }
-    log.Finish();
-    FlushOut(io);
+    report.End();
     // An input the run could not read: its message stays in the log, in the window's words;
     // standard error names the file and says why, where the system said (else the same words).
     if (!result.Failure.empty())
@@ -191,11 +98,9 @@ int TGenerateCommand::Run(const TDeployment& deployment, TCliIO& io) {
     if (result.PruneHeld == TPruneHeld::NoPhone)
         io.Err << "--prune removed nothing: the list holds no phone's line, and every phone's file "
                   "would look like an orphan\n";
-    if (!Quiet)
-        io.Err << Summary(result, RunOptions) << '\n' << std::flush;
-    return result.Rejected + result.Existing + result.Left > 0 || result.PruneHeld != TPruneHeld::No
-               ? ExitReported
-               : ExitOk;
+    return report.Finish(Summary(result, RunOptions),
+                         result.Rejected + result.Existing + result.Left > 0 ||
+                             result.PruneHeld != TPruneHeld::No);
 }
 
 void TGenerateCommand::AddOptions(CLI::App& cmd) {

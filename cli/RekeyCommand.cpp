@@ -1,9 +1,9 @@
 #include "cli/CliCommon.h"
 
+#include "cli/CliReport.h"
 #include "cli/DeploymentCommand.h"
 #include "cli/KeySource.h"
 #include "cli/OwnInputs.h"
-#include "cli/ProgressBar.h"
 #include "generator/KeySetting.h"
 #include "generator/Rekey.h"
 #include "platform/Exception.h"
@@ -17,44 +17,11 @@ namespace cadrelo {
 
 namespace {
 
-// Each file on the error stream: what was done under --verbose; what was left alone, and what a
-// killed run left, always; and a progress bar on a terminal, cleared before each of them.
-class TStreamRekeyLog : public RekeyLog {
-public:
-    TStreamRekeyLog(TCliIO& io, bool quiet, bool verbose)
-        : FIO(io), FVerbose(verbose), FBar(io, !quiet) {}
-
-    void Rekeyed(const std::string& file) override {
-        ++FRekeyed;
-        if (FVerbose)
-            Say() << "rekeyed " << file << '\n';
-    }
-    void Already(const std::string& file) override {
-        if (FVerbose)
-            Say() << "already " << file << '\n';
-    }
-    void LeftAlone(const std::string& file, const std::string& why) override {
-        Say() << "cadrelo-cli: " << file << ": " << why << "; left as it is\n";
-    }
-    void LeftOverSettled(const TLeftOver& settled) override {
-        Say() << LeftOverMessage(settled) << '\n';
-    }
-    void Progress(std::uint64_t done, std::uint64_t total) override { FBar.Show(done, total); }
-
-    // The error stream with the bar off its line.
-    std::ostream& Say() {
-        FBar.Clear();
-        return FIO.Err;
-    }
-
-    std::uint64_t RekeyedSoFar() const { return FRekeyed; }
-
-private:
-    TCliIO& FIO;
-    bool FVerbose;
-    TProgressBar FBar;
-    std::uint64_t FRekeyed = 0;
-};
+// rekey's words: each file on the error stream, what was done under --verbose, what was left
+// alone, and what a killed run left, always (as the commands say them alike).
+void SayRekey(const TEvent& event, TCliReport& report) {
+    report.SayCommon(event);
+}
 
 // "12 rekeyed, 3 already on the new key, 1 left alone"
 std::string Summary(const TRekeyResult& result) {
@@ -107,31 +74,29 @@ int TRekeyCommand::Run(const TDeployment& deployment, TCliIO& io) {
         throw CLI::ValidationError("The new key is the old key (their first 8 characters "
                                    "count): give the key the files are to move to");
 
-    TStreamRekeyLog log(io, Quiet, Verbose);
+    TCliReport report(io, Quiet, Verbose, SayRekey);
     TRekeyResult result;
     try {
         if (!Files.empty()) {
-            result = RekeyFiles(Files, oldKey, deployment.Key(), log);
+            result = RekeyFiles(Files, oldKey, deployment.Key(), report);
         } else {
-            result = RekeyFolder(deployment, oldKey, log);
+            result = RekeyFolder(deployment, oldKey, report);
         }
     } catch (const Exception& e) {
-        log.Say();
+        report.Bar().Clear();
         // The files named before the failure are whole on the new key, and stay so.
         Fail(io, e.Describe());
-        if (log.RekeyedSoFar() > 0)
-            Fail(io, "rekey abandoned: the " + std::to_string(log.RekeyedSoFar()) +
+        if (const std::uint64_t rekeyed = report.Count(TEvent::Rekeyed); rekeyed > 0)
+            Fail(io, "rekey abandoned: the " + std::to_string(rekeyed) +
                          " files rekeyed before stay on the new key; run it again to finish");
         return ExitFailure;
     }
-    log.Say();
+    report.Bar().Clear();
     if (Files.empty() && result.Rekeyed + result.Already + result.LeftAlone == 0) {
         Fail(io, NoPhoneFile(OutputDir, Prefix));
         return ExitReported;
     }
-    if (!Quiet)
-        io.Err << Summary(result) << '\n' << std::flush;
-    return result.LeftAlone > 0 ? ExitReported : ExitOk;
+    return report.Finish(Summary(result), result.LeftAlone > 0);
 }
 
 void TRekeyCommand::AddOptions(CLI::App& cmd) {

@@ -33,29 +33,6 @@ bool TakeSetting(std::string_view text, std::size_t& at, std::string_view name,
     return true;
 }
 
-// The phone's file that the one of `mac` in `names` stands beside, when it is not that file: of a
-// phone's files in several letter cases, the one whose MAC is in `macCase`, else the first by
-// name.
-std::optional<TMacCode> FileBeside(const TPhoneFileList& names, TMacCode mac, TMacCase macCase) {
-    const std::vector<TMacCode> others = names.OtherSpellings(mac);
-    if (others.empty())
-        return std::nullopt;
-    const auto inCase = [macCase](TMacCode code) {
-        std::string spelt = DecodeMac(code);
-        const std::string asWritten = spelt;
-        PutInCase(spelt, macCase);
-        return macCase != TMacCase::AsWritten && spelt == asWritten;
-    };
-    if (inCase(mac))
-        return std::nullopt;
-    for (TMacCode other : others)
-        if (inCase(other))
-            return other;
-    if (others.front() < mac)
-        return others.front();
-    return std::nullopt;
-}
-
 bool TakeAccount(std::string_view text, std::size_t& at, const char* line,
                  TLineCredentials& account) {
     const std::string prefix = line;
@@ -122,14 +99,6 @@ bool InsertedBlock(const TTemplate& tpl, std::string_view text, std::string_view
     }
     why.clear();
     return true;
-}
-
-// Whether the last `pad` bytes of `text` are what PadStagedText puts after the rest.
-bool EndsPadded(std::string_view text, std::size_t pad) {
-    const std::size_t size = text.size() - pad;
-    std::string tail(size % 8, '\0');
-    PadStagedText(tail);
-    return text.substr(size) == std::string_view(tail).substr(size % 8);
 }
 
 bool Same(const TLineCredentials& a, const TLineCredentials& b) {
@@ -275,7 +244,7 @@ bool MadeAgain(const TTemplate& tpl, const TMacRecord& rec, bool encrypted, std:
 } // namespace
 
 TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, std::ostream& out,
-                         ExportLog& log, std::optional<TWorkbookKind> workbook) {
+                         TReport& report, std::optional<TWorkbookKind> workbook) {
     const std::string& folder = deployment.Folder();
     const bool encrypted = deployment.Encrypted();
     const TPhoneFileList names(folder, deployment.FilePrefix());
@@ -286,9 +255,9 @@ TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, st
     // deployment's.
     if (names.Size() == 0)
         return result;
-    const auto leave = [&](const std::string& file, const std::string& why) {
+    const auto leave = [&](const std::string& file, std::string why) {
         ++result.LeftOut;
-        log.LeftOut(file, why);
+        report.Heard({.Kind = TEvent::LeftOut, .Text = std::move(why), .File = file});
     };
     std::string bytes, decrypted, again, line, why;
     TWipeGuard wipeBytes(bytes), wipeDecrypted(decrypted), wipeAgain(again), wipeLine(line);
@@ -304,7 +273,7 @@ TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, st
     TReadAhead files([&](std::size_t i) { return JoinPath(folder, names.Name(i)); }, names.Size());
     // An output that has failed takes no more: the export stops there.
     for (std::size_t i = 0; i < names.Size() && out; ++i) {
-        log.Progress(i, names.Size());
+        report.Progress(i, names.Size());
         const TReadAhead::TFile read = files.Next(bytes);
         const std::string& file = read.Path;
         // One phone, one line: its file in the deployment's letter case, else the first of its
@@ -348,7 +317,7 @@ TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, st
     if (workbook && out)
         WriteWorkbook(*workbook, sheet, out);
     if (out)
-        log.Progress(names.Size(), names.Size());
+        report.Progress(names.Size(), names.Size());
     WipeMemory(rec.Line1.RegisterPass.data(), rec.Line1.RegisterPass.size());
     WipeMemory(rec.Line2.RegisterPass.data(), rec.Line2.RegisterPass.size());
     return result;

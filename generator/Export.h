@@ -3,6 +3,7 @@
 #include "generator/Deployment.h"
 #include "generator/MacList.h"
 #include "generator/PhoneText.h"
+#include "generator/Report.h"
 #include "workbook/WorkbookKind.h"
 
 #include <cstdint>
@@ -14,15 +15,6 @@
 namespace cadrelo {
 
 // A deployment's MAC list rebuilt from its phones' files, for a folder whose list is lost.
-
-// What an export hears of a file it leaves out.
-class ExportLog {
-public:
-    virtual ~ExportLog() = default;
-    virtual void LeftOut(const std::string& file, const std::string& why) = 0;
-    // `done` of the `total` files have been looked at; for a progress display.
-    virtual void Progress(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
-};
 
 struct TExportResult {
     std::uint64_t Files = 0; // the phones' files found in the folder
@@ -53,12 +45,13 @@ bool ListLine(const TMacRecord& rec, std::string& line, std::string& why);
 // for byte. A file that is not a regular file, does not decrypt under the key (its length block
 // agrees and its text holds a ph1Realm1Active line), has no account block between the standard
 // file's pieces, holds values the list cannot hold, or would not come back the same is left out and
-// told to `log`. Stops at the first line `out` does not take. Raises a file error when the folder
-// cannot be read. As a workbook (`workbook` given; none: the list's own text), the lines are rows
+// told to `report` (LeftOut: the file, and why in Text), with its Progress in files looked at.
+// Stops at the first line `out` does not take. Raises a file error when the folder cannot be
+// read. As a workbook (`workbook` given; none: the list's own text), the lines are rows
 // of text cells under a row of titles, written at the end; a record is left out when a workbook
 // cannot give its line back: a comma in any value (a cell's comma is refused when the list is
 // read), a value that is not UTF-8 text, holds a control character or is longer than a cell holds.
 TExportResult ExportList(const TDeployment& deployment, const TTemplate& tpl, std::ostream& out,
-                         ExportLog& log, std::optional<TWorkbookKind> workbook = std::nullopt);
+                         TReport& report, std::optional<TWorkbookKind> workbook = std::nullopt);
 
 } // namespace cadrelo

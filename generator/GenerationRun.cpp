@@ -7,6 +7,7 @@
 #include "generator/PhoneSet.h"
 #include "generator/PhoneText.h"
 #include "generator/Replace.h"
+#include "generator/RunLogReport.h"
 #include "generator/TemplateCipher.h"
 #include "platform/Exception.h"
 #include "platform/FileStatus.h"
@@ -28,21 +29,6 @@ namespace cadrelo {
 
 namespace {
 
-// The log's text for a MAC list line it rejects, its CR LF included, made in one piece: the line,
-// which the text repeats, may be very long.
-std::string RejectedLine(std::uint64_t n, const std::string& detail) {
-    const std::string head = LineParseError(n, {});
-    std::string text;
-    text.reserve(head.size() + detail.size() + 2);
-    text += head;
-    text += detail;
-    text += "\r\n";
-    return text;
-}
-
-const std::string ExistsDetail =
-    " >>> New Configuration File exist, Maybe duplicate MAC address in the input file !!!";
-
 // A phone whose text is made, waiting to be encrypted with others and written.
 struct TWaitingPhone {
     std::uint64_t N = 0; // its line
@@ -53,15 +39,16 @@ struct TWaitingPhone {
     std::string Text;
 };
 
-// The phones' files of a run, written through a TFileWriter: each message and progress report
-// reaches the log after the files of the lines before it have taken their names, so the log reads
-// as if every file had been written when its line was read.
+// The phones' files of a run, written through a TFileWriter: each event and progress report
+// reaches the report after the files of the lines before it have taken their names, so the report
+// hears it as if every file had been written when its line was read. The writer's events are
+// TEvent's kinds.
 class TBatch : public TFileWriter {
 public:
     // `deployment` must outlive the batch.
-    TBatch(RunLog& log, TRunResult& result, const TRunOptions& options,
+    TBatch(TReport& report, TRunResult& result, const TRunOptions& options,
            const TDeployment& deployment)
-        : TFileWriter(true), FLog(log), FResult(result), FReplace(options.Replace),
+        : TFileWriter(true), FReport(report), FResult(result), FReplace(options.Replace),
           FReplaceOtherKeys(options.ReplaceOtherKeys),
           FKey(deployment.Encrypted() ? &deployment.Key() : nullptr) {}
 
@@ -76,7 +63,7 @@ public:
                 JudgeFile(ReadPhoneFile(old, FOld), FOld, phone.Text, FKey, FReplaceOtherKeys, why);
             if (verdict == TFileVerdict::Same) {
                 if (Renamed(phone))
-                    Event({Unchanged, phone.Name});
+                    Event({TEvent::Unchanged, phone.Name});
                 Progress(phone.Position, phone.Size);
                 return;
             }
@@ -87,7 +74,7 @@ public:
             }
             if (verdict == TFileVerdict::Leave || !Renamed(phone)) {
                 if (verdict == TFileVerdict::Leave)
-                    Event({Left, old, 0, std::move(why)});
+                    Event({TEvent::Left, old, 0, std::move(why)});
                 Progress(phone.Position, phone.Size);
                 return;
             }
@@ -103,7 +90,7 @@ public:
         if (file) {
             file->WriteBuffer(phone.Text.data(), static_cast<std::int64_t>(phone.Text.size()));
             // Starts the group's flush when it is full.
-            Add(std::move(file), {File, phone.Name, phone.N, {}, phone.Replacing},
+            Add(std::move(file), {TEvent::Written, phone.Name, phone.N, {}, phone.Replacing},
                 phone.Text.size());
         }
         Progress(phone.Position, phone.Size);
@@ -118,49 +105,42 @@ public:
         try {
             RenameToFreeName(phone.RenameFrom, phone.Name);
         } catch (const EFileError& e) {
-            Event({Left, phone.RenameFrom, 0,
+            Event({TEvent::Left, phone.RenameFrom, 0,
                    "cannot be renamed to " + phone.Name + ": " + e.Reason()});
             return false;
         }
-        Event({RenamedFrom, phone.Name, 0, phone.RenameFrom});
+        Event({TEvent::Renamed, phone.Name, 0, phone.RenameFrom});
         return true;
     }
 
-    // Messages wait with the files.
-    void Message(std::string text) { Event({Said, std::move(text)}); }
+    // A line rejected (its detail moved into the event), or one whose phone's file exists: heard
+    // with the files.
+    void Rejected(std::uint64_t n, std::string detail) {
+        Event({TEvent::Rejected, {}, n, std::move(detail)});
+    }
+    void Exists(std::uint64_t n) { Event({TEvent::Exists, {}, n}); }
 
 private:
-    // The events' kinds: a message (Name), a file that could not be made (Name, Line, Text: why),
-    // one left unchanged (Name), one left as it is (Name, Text: why), one renamed (Name, from
-    // Text), and a file written (Name, Line, Replacing).
-    enum TKind { Said, Refused, Unchanged, Left, RenamedFrom, File };
-
+    // Each event told as it was queued, its strings moved: Name is the file (Renamed: the new
+    // name), Text the old name (Renamed), the system's reason (CannotCreate), why (Left) or the
+    // detail (Rejected).
     void Heard(TFileEvent& event) override {
-        switch (event.Kind) {
-        case Said:
-            FLog.AppendText(event.Name);
-            break;
-        case Refused:
-            ReportCannotCreate(event.Line, event.Name, event.Text);
-            break;
-        case Unchanged:
-            ++FResult.Unchanged;
-            FLog.FileUnchanged(event.Name);
-            break;
-        case Left:
-            ++FResult.Left;
-            FLog.FileLeft(event.Name, event.Text);
-            break;
-        case RenamedFrom:
-            FLog.FileRenamed(event.Text, event.Name);
-            break;
-        }
+        FResult.Unchanged += event.Kind == TEvent::Unchanged ? 1 : 0;
+        FResult.Left += event.Kind == TEvent::Left ? 1 : 0;
+        TEvent told{
+            .Kind = TEvent::TKind(event.Kind), .Line = event.Line, .File = std::move(event.Name)};
+        std::string& text = event.Kind == TEvent::Renamed        ? told.From
+                            : event.Kind == TEvent::CannotCreate ? told.Reason
+                                                                 : told.Text;
+        text = std::move(event.Text);
+        FReport.Heard(told);
     }
 
     void Named(TFileEvent& event) override {
         ++FResult.Written;
         FResult.Replaced += event.Replacing ? 1 : 0;
-        FLog.FileWritten(event.Name, event.Replacing);
+        FReport.Heard(
+            {.Kind = TEvent::Written, .File = std::move(event.Name), .Replaced = event.Replacing});
     }
 
     // The name was taken since the line was read (by another program): reported as the existence
@@ -176,25 +156,19 @@ private:
                        std::string reason) {
         if (TakenSince(name, replacing, FReplace)) {
             ++FResult.Existing;
-            return {Said, LineParseError(n, ExistsDetail) + "\r\n"};
+            return {TEvent::Exists, {}, n};
         }
         ++FResult.Rejected;
-        return {Refused, name, n, std::move(reason)};
+        return {TEvent::CannotCreate, name, n, std::move(reason)};
     }
 
     void Progressed(std::uint64_t done, std::uint64_t total) override {
-        FLog.Progress(done, total);
+        FReport.Progress(done, total);
     }
 
-    bool Cancelled() override { return FLog.Cancelled(); }
+    bool Cancelled() override { return FReport.Cancelled(); }
 
-    void ReportCannotCreate(std::uint64_t n, const std::string& name, const std::string& reason) {
-        FLog.AppendText(
-            LineParseError(n, " >>> Cannot create configuration file " + name + " !!!") + "\r\n");
-        FLog.CreateFailed(name, reason);
-    }
-
-    RunLog& FLog;
+    TReport& FReport;
     TRunResult& FResult;
     bool FReplace, FReplaceOtherKeys;
     const TRunKey* FKey; // none for plain files
@@ -244,14 +218,14 @@ private:
 
 // Removes the orphans of the output folder (OrphanFiles) of the list's MACs `macs`, in the order of
 // their names.
-void Prune(const TDeployment& deployment, std::vector<TMacCode> macs, RunLog& log,
+void Prune(const TDeployment& deployment, std::vector<TMacCode> macs, TReport& report,
            TRunResult& result) {
     for (TMacCode code :
          OrphanFiles(deployment.Folder(), deployment.FilePrefix(), std::move(macs))) {
-        const std::string name = deployment.FileName(DecodeMac(code));
+        std::string name = deployment.FileName(DecodeMac(code));
         if (RemoveRegularFile(name)) {
             ++result.Removed;
-            log.FileRemoved(name);
+            report.Heard({.Kind = TEvent::Removed, .File = std::move(name)});
         }
     }
 }
@@ -279,10 +253,11 @@ TPhoneFileList FilesFound(const TDeployment& deployment) {
 class TGeneration {
 public:
     // Every argument must outlive the run.
-    TGeneration(const TDeployment& deployment, const TRunOptions& options, RunLog& log,
+    TGeneration(const TDeployment& deployment, const TRunOptions& options, TReport& report,
                 TRunResult& result, const TTemplate& tpl, TMacListReader& list)
-        : FDeployment(deployment), FOptions(options), FLog(log), FResult(result), FTemplate(tpl),
-          FList(list), FFiles(FilesFound(deployment)), FBatch(log, result, options, deployment) {
+        : FDeployment(deployment), FOptions(options), FReport(report), FResult(result),
+          FTemplate(tpl), FList(list), FFiles(FilesFound(deployment)),
+          FBatch(report, result, options, deployment) {
         if (deployment.Encrypted())
             FCipher.emplace(tpl, deployment.Key().Encryption());
     }
@@ -291,9 +266,9 @@ public:
     // written whole before it keep their place, and the log hears what came before it.
     void Run() {
         try {
-            while (!FLog.Cancelled() && ReadLine())
+            while (!FReport.Cancelled() && ReadLine())
                 Take();
-            if (!FLog.Cancelled())
+            if (!FReport.Cancelled())
                 WriteWaiting();
         } catch (...) {
             try {
@@ -312,18 +287,18 @@ public:
     // Else every file is named, and under Prune the orphans are removed unless a doubt holds it
     // back.
     void Finish() {
-        if (FLog.Cancelled()) {
+        if (FReport.Cancelled()) {
             FBatch.Drop();
             return;
         }
         FBatch.Publish();
-        if (FLog.Cancelled())
+        if (FReport.Cancelled())
             return;
         if (FOptions.Replace && FOptions.Prune) {
             Doubt(FListWarnings.End(FList), FResult);
             HoldOrPrune();
         }
-        FLog.AddLine("# Done ! ");
+        FReport.Heard({.Kind = TEvent::Done});
     }
 
 private:
@@ -367,10 +342,10 @@ private:
             ++FResult.Comments;
         } else if (outcome.Kind == TParseOutcome::Error) {
             ++FResult.Rejected;
-            FBatch.Message(RejectedLine(FN, outcome.Detail));
+            FBatch.Rejected(FN, std::move(outcome.Detail));
         } else {
             ++FResult.Existing;
-            FBatch.Message(LineParseError(FN, ExistsDetail) + "\r\n");
+            FBatch.Exists(FN);
         }
         FBatch.Progress(FList.Position(), FList.Size());
     }
@@ -428,12 +403,12 @@ private:
         else if (FPhones.Size() == 0)
             FResult.PruneHeld = TRunResult::TPruneHeld::NoPhone;
         else
-            Prune(FDeployment, FPhones.TakeSpellings(), FLog, FResult);
+            Prune(FDeployment, FPhones.TakeSpellings(), FReport, FResult);
     }
 
     const TDeployment& FDeployment;
     const TRunOptions& FOptions;
-    RunLog& FLog;
+    TReport& FReport;
     TRunResult& FResult;
     const TTemplate& FTemplate;
     TMacListReader& FList;
@@ -458,19 +433,24 @@ void FinishStoppedRuns() {
     FinishDroppedFiles();
 }
 
+TRunResult GenerateConfigurations(const TRunSettings& settings, TReport& report) {
+    return GenerateConfigurations(TDeployment(settings), settings, report);
+}
+
 TRunResult GenerateConfigurations(const TRunSettings& settings, RunLog& log) {
-    return GenerateConfigurations(TDeployment(settings), settings, log);
+    TRunLogReport report(log);
+    return GenerateConfigurations(settings, report);
 }
 
 TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptions& options,
-                                  RunLog& log) {
+                                  TReport& report) {
     TRunResult result;
-    // An input that cannot be used ends the run at once, the end marker after its message.
+    // An input that cannot be used ends the run at once, its end after its message.
     auto fail = [&](const std::string& message, const std::string& reason) {
-        log.AppendText(message + "\r\n");
-        log.AddLine("# Done ! ");
         result.Failure = message;
         result.FailureReason = reason;
+        report.Heard({.Kind = TEvent::InputRefused, .Text = message, .Reason = reason});
+        report.Heard({.Kind = TEvent::Done});
         return result;
     };
 
@@ -487,10 +467,10 @@ TRunResult GenerateConfigurations(const TDeployment& deployment, const TRunOptio
     }
 
     // What a run of this tool killed in this folder left behind goes first.
-    for (const TLeftOver& settled :
+    for (TLeftOver& settled :
          RemoveStaleTemporaries(JoinPath(deployment.Folder(), deployment.FilePrefix())))
-        log.LeftOverSettled(settled);
-    TGeneration run(deployment, options, log, result, tpl, list);
+        report.Heard({.Kind = TEvent::Settled, .LeftOver = std::move(settled)});
+    TGeneration run(deployment, options, report, result, tpl, list);
     run.Run();
     run.Finish();
     return result;

@@ -138,8 +138,9 @@ std::size_t ValidUtf8(std::string_view text) {
 const std::string NotUtf8 = " >>> the line is not UTF-8 text: a list with a header row is read as "
                             "UTF-8, so save it with the character set UTF-8";
 
-// What a value holds that a phone's file cannot take (after "holds "), or empty: a line break or
-// another control character (C0, DEL, C1) would change the lines of the phone's file.
+} // namespace
+
+// C0, DEL and C1 are control characters.
 std::string ControlFault(std::string_view value) {
     for (std::size_t i = 0; i < value.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(value[i]);
@@ -159,6 +160,8 @@ std::string ControlFault(std::string_view value) {
     }
     return {};
 }
+
+namespace {
 
 // A column's number from 1, or its letters in a workbook.
 std::string ColumnNumber(bool workbook, std::size_t column) {
@@ -509,6 +512,27 @@ TParseOutcome MakeHeadedRecord(const TListHeader& header, std::vector<std::strin
     if (!fault.empty())
         return Failure(std::move(fault));
     return outcome;
+}
+
+std::string JoinCsvLine(const std::vector<std::string>& cells) {
+    std::string line;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const std::string& cell = cells[i];
+        if (i > 0)
+            line += ',';
+        const bool quoted =
+            cell.find_first_of(",\"\r\n") != std::string::npos ||
+            (!cell.empty() && (IsBlankOrTab(cell.front()) || IsBlankOrTab(cell.back())));
+        if (!quoted) {
+            line += cell;
+            continue;
+        }
+        line += '"';
+        for (char c : cell)
+            line.append(c == '"' ? 2 : 1, c);
+        line += '"';
+    }
+    return line;
 }
 
 std::string StandardFileNameFault(std::string_view name) {

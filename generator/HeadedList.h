@@ -85,6 +85,16 @@ TParseOutcome ParseHeadedLine(const TListHeader& header, std::string_view line);
 // not a plain name are refused. The values are moved into the record: a long one is held once.
 TParseOutcome MakeHeadedRecord(const TListHeader& header, std::vector<std::string> cells);
 
+// What a value holds that a phone's file cannot take, in words that follow "holds " and say what
+// to do, or empty: a line break, a tab or another control character would change the lines of
+// the phone's file.
+std::string ControlFault(std::string_view value);
+
+// The line a spreadsheet writes of `cells`, which SplitCsvLine gives back: a value in quotes when
+// it holds a comma, a quote or a line break, or begins or ends with a blank, each quote in it
+// doubled.
+std::string JoinCsvLine(const std::vector<std::string>& cells);
+
 // Why `name` cannot name a standard file in the folder of the run's own (after "names ..."), or
 // empty when it can: a name holds no folder separator, no "..", no drive, and is not ".".
 std::string StandardFileNameFault(std::string_view name);

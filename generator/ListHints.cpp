@@ -1,5 +1,7 @@
 #include "generator/ListHints.h"
 
+#include "generator/Blanks.h"
+#include "generator/HeadedList.h"
 #include "generator/MacList.h"
 
 #include <algorithm>
@@ -250,6 +252,23 @@ char FieldSeparator(std::string_view line) {
     return separator;
 }
 
+std::string ExponentFormHint(std::string_view number) {
+    return "Hint: the MAC address was turned into a number in exponent form (" +
+           std::string(number) + ") and its digits are lost; " + TextColumn +
+           ", enter them again, and save the list again.";
+}
+
+// Few digits are left of a MAC with an "E" read as a number: 000E00000001 is 0.
+std::string LeadingZerosHint(std::string_view mac) {
+    return "Hint: the MAC address " + std::string(mac) + " has " + std::to_string(mac.size()) +
+           (mac.size() == 1 ? " digit" : " digits") +
+           ": the spreadsheet took it for a number and dropped its leading zeros" +
+           (mac.size() <= 2 ? ", or read an \"E\" in the MAC as an exponent "
+                              "(000E00000001 becomes 0, as other MACs may)"
+                            : "") +
+           "; " + TextColumn + ", and write each MAC with all its 12 digits.";
+}
+
 // The hint for what a spreadsheet made of the line's MAC, if anything.
 void AddMacHint(std::string_view line, char separator, std::vector<std::string>& hints) {
     const std::size_t end = line.find(separator);
@@ -260,10 +279,7 @@ void AddMacHint(std::string_view line, char separator, std::vector<std::string>&
                                         : mac;
     // A MAC of 12 digits with an "E" among them (805E00000009) lost none.
     if (!IsMac(mac) && (IsExponentForm(mac) || IsExponentForm(number)))
-        hints.push_back("Hint: the MAC address was turned into a number in exponent form (" +
-                        std::string(IsExponentForm(mac) ? mac : number) +
-                        ") and its digits are lost; " + TextColumn +
-                        ", enter them again, and save the list again.");
+        hints.push_back(ExponentFormHint(IsExponentForm(mac) ? mac : number));
     else if (HasMacSeparators(mac))
         hints.push_back("Hint: the MAC address " + std::string(mac) +
                         " has separators between its digits; in the spreadsheet, remove the \":\", "
@@ -271,14 +287,7 @@ void AddMacHint(std::string_view line, char separator, std::vector<std::string>&
                         "the MAC column (find and replace them with nothing) so that 12 "
                         "hexadecimal digits remain.");
     else if (LostLeadingZeros(mac))
-        // Few digits are left of a MAC with an "E" read as a number: 000E00000001 is 0.
-        hints.push_back("Hint: the MAC address " + std::string(mac) + " has " +
-                        std::to_string(mac.size()) + (mac.size() == 1 ? " digit" : " digits") +
-                        ": the spreadsheet took it for a number and dropped its leading zeros" +
-                        (mac.size() <= 2 ? ", or read an \"E\" in the MAC as an exponent "
-                                           "(000E00000001 becomes 0, as other MACs may)"
-                                         : "") +
-                        "; " + TextColumn + ", and write each MAC with all its 12 digits.");
+        hints.push_back(LeadingZerosHint(mac));
 }
 
 // The hints for the fields of a line separated by commas: quoted values, fields missing, empty
@@ -327,6 +336,22 @@ std::vector<std::string> SpreadsheetHints(std::string_view rawLine, TParseOutcom
     return hints;
 }
 
+std::vector<std::string> HeadedListHints(std::string_view line, TParseOutcome::TKind kind) {
+    if (kind != TParseOutcome::Error)
+        return {};
+    std::vector<std::string> cells;
+    std::string detail;
+    // The MAC stands first; a fault in a later column leaves it whole.
+    if (!SplitCsvLine(line, nullptr, cells, detail) && cells.size() < 2)
+        return {};
+    const std::string_view mac = TrimBlanks(cells[0]);
+    if (IsExponentForm(mac))
+        return {ExponentFormHint(mac)};
+    if (LostLeadingZeros(mac))
+        return {LeadingZerosHint(mac)};
+    return {};
+}
+
 std::vector<TListWarning> TListWarnings::Next(const TMacListReader& list, std::uint64_t n,
                                               std::string_view line, const std::string& mac) {
     std::vector<TListWarning> warnings;
@@ -348,6 +373,10 @@ std::vector<TListWarning> TListWarnings::Next(const TMacListReader& list, std::u
                                     "exponent, and this may not be the phone's MAC",
                                 {ExponentHint}});
     }
+    // A list with a header row is CSV, and UTF-8 or refused; its workbook's cells are taken
+    // exactly.
+    if (list.Header() != nullptr)
+        return warnings;
     // A workbook's cells hold what they show: no quoting, no character set of a text file; but
     // the run trims its values as a text line's.
     if (list.IsWorkbook()) {

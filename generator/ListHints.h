@@ -19,6 +19,12 @@ namespace cadrelo {
 // `line` is the line as read, its LF included; `kind` is what ParseMacLine made of it.
 std::vector<std::string> SpreadsheetHints(std::string_view line, TParseOutcome::TKind kind);
 
+// The same for a line of a list with a header row (generator/HeadedList.h), as read, or a
+// workbook's row as its reader writes it: that list is CSV as spreadsheets write it, so quotes,
+// empty fields and a MAC's separators are no damage there, but a MAC in exponent form or without
+// its leading zeros is.
+std::vector<std::string> HeadedListHints(std::string_view line, TParseOutcome::TKind kind);
+
 // A line the run takes whose values may not be what the spreadsheet held: the warning
 // ("Warning on line:N >>> ...", no line end), then a hint per damage.
 struct TListWarning {
@@ -30,7 +36,8 @@ struct TListWarning {
 // once and in order, so that a list read as it comes needs no second reading: a value in quotes
 // that the run splits at its commas; a MAC of digits only that a spreadsheet may have made from a
 // number in exponent form (it ends in six or more zeros, or an earlier line has it too). Each is
-// a doubt about the list: a run that removes files removes none after one.
+// a doubt about the list: a run that removes files removes none after one. A list with a header
+// row has only the second kind: its quotes are CSV's, and a line that is not UTF-8 is refused.
 class TListWarnings {
 public:
     // `n` is the line's number, `line` the line as read from `list`, `mac` the MAC the run takes

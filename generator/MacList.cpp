@@ -1,10 +1,13 @@
 #include "generator/MacList.h"
 
+#include "generator/HeadedList.h"
 #include "platform/TextFile.h"
 #include "workbook/Workbook.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
+#include <utility>
 
 namespace cadrelo {
 
@@ -205,7 +208,88 @@ std::string IndexColumnHint(const TWorkbookRow& row, std::int64_t& before) {
     return {};
 }
 
+// Lines of a text list held while its header is looked for: a list with more empty lines and
+// comments at its start than this is a list without a header.
+constexpr std::size_t LongestHead = 16u << 20;
+
+// A header row that cannot be read refuses the whole list: no phone is written.
+[[noreturn]] void RefuseHeader(std::uint64_t number, const std::string& detail) {
+    throw EInputRefused("MAC list header row on line:" + std::to_string(number) +
+                        " cannot be used, so no file is written" + detail);
+}
+
+// LookForHeader for a workbook's row, of columns A to I, as the cells show: a formula that gives
+// nothing is no empty cell, and in column A only a text is a comment or a title (an error's name,
+// "#N/A", is neither).
+THeaderLook LookAtRow(const TWorkbookRow& row) {
+    const TWorkbookCell::TType first = row.Cells[0].Type;
+    if (first != TWorkbookCell::Text && first != TWorkbookCell::Empty)
+        return THeaderLook::Plain;
+    std::vector<std::string> texts;
+    for (const TWorkbookCell& cell : row.Cells)
+        texts.push_back(cell.Formula && cell.Value.empty() ? "=" : cell.Value);
+    return LookForHeader(texts);
+}
+
 } // namespace
+
+void TMacListReader::ReadHead() {
+    std::string line;
+    std::size_t held = 0;
+    while (held <= LongestHead) {
+        // A failing read is raised where the list's reading meets it, after the lines before it.
+        try {
+            if (!FText.ReadLine(line))
+                return;
+        } catch (const EFileError&) {
+            FReadFault = std::current_exception();
+            return;
+        }
+        FLastLineEnded = line.ends_with('\n');
+        ++FLines;
+        held += line.size();
+        const THeaderLook look = LookForHeader(line);
+        FAhead.push_back(std::move(line));
+        if (look == THeaderLook::Skip)
+            continue;
+        if (look == THeaderLook::Header) {
+            auto header = std::make_unique<TListHeader>();
+            std::string detail;
+            if (!ReadListHeader(FAhead.back(), *header, detail))
+                RefuseHeader(FLines, detail);
+            FHeader = std::move(header);
+            FHeaderLine = FLines;
+        }
+        return;
+    }
+}
+
+void TMacListReader::ReadWorkbookHeader(std::uint64_t number) {
+    FRows->ReadAllColumns();
+    FRows->Restart();
+    FRowCount = 0;
+    TWorkbookRow row;
+    std::vector<std::string> titles;
+    while (FRows->Next(row)) {
+        ++FRowCount;
+        if (row.Number != number)
+            continue;
+        std::string value;
+        for (std::size_t column = 0; column < row.Cells.size(); ++column) {
+            const std::string refusal = CellRefusal(row.Cells[column], column, value, true);
+            if (!refusal.empty())
+                RefuseHeader(number, " >>> " + CellPlace(row.Sheet, column, row.Number) +
+                                         " holds " + refusal);
+            titles.push_back(value);
+        }
+    }
+    auto header = std::make_unique<TListHeader>();
+    std::string detail;
+    if (!ReadListHeader(titles, *header, detail))
+        RefuseHeader(number, detail);
+    FHeader = std::move(header);
+    FHeaderLine = number;
+}
 
 void TMacListReader::ReadWorkbookRows(const std::string& path) {
     FWorkbook = true;
@@ -227,8 +311,16 @@ void TMacListReader::ReadWorkbookRows(const std::string& path) {
         FWorkbookBytes = std::move(bytes);
         FRows = std::make_unique<TWorkbookRows>(FWorkbookBytes);
         TWorkbookRow row;
-        while (FRows->Next(row))
+        THeaderLook look = THeaderLook::Skip;
+        while (FRows->Next(row)) {
+            if (look == THeaderLook::Skip)
+                look = LookAtRow(row);
+            if (look == THeaderLook::Header)
+                break;
             ++FRowCount;
+        }
+        if (look == THeaderLook::Header)
+            ReadWorkbookHeader(row.Number);
         FRows->Restart();
     } catch (const EWorkbookError& e) {
         throw EInputRefused(CannotOpen, workbook + e.Message());
@@ -276,15 +368,51 @@ void TMacListReader::TakeRow(const TWorkbookRow& row, std::string& line) {
         DroppedBlanks(row.Sheet, leading, trailing ? CellName(last, row.Number) : std::string());
 }
 
+void TMacListReader::TakeHeadedRow(const TWorkbookRow& row, std::string& line) {
+    line.clear();
+    FCells.clear();
+    FCellError.clear();
+    FRowWarning.clear();
+    FRowHint.clear();
+    // A comment's other cells are not looked at.
+    if (IsCommentCell(row.Cells[0])) {
+        line = row.Cells[0].Value;
+        FCells.push_back(line);
+        return;
+    }
+    std::string value;
+    for (std::size_t column = 0; column < row.Cells.size(); ++column) {
+        std::string refusal = CellRefusal(row.Cells[column], column, value, true);
+        if (refusal.empty())
+            refusal = ControlFault(value);
+        if (!refusal.empty()) {
+            FCellError = " >>> " + CellPlace(row.Sheet, column, row.Number) + " holds " + refusal;
+            FCells.clear();
+            return;
+        }
+        FCells.push_back(std::move(value));
+    }
+    line = JoinCsvLine(FCells);
+}
+
 TMacListReader::TMacListReader() = default;
 TMacListReader::~TMacListReader() = default;
 
 bool TMacListReader::Next(std::string& line, std::uint64_t& number) {
     if (!FWorkbook) {
-        if (!FText.ReadLine(line))
+        if (!FAhead.empty()) {
+            line = std::move(FAhead.front());
+            FAhead.pop_front();
+        } else if (FReadFault) {
+            std::rethrow_exception(std::exchange(FReadFault, nullptr));
+        } else if (FText.ReadLine(line)) {
+            FLastLineEnded = line.ends_with('\n');
+            ++FLines;
+        } else {
             return false;
-        FLastLineEnded = line.ends_with('\n');
-        number = ++FLines;
+        }
+        number = ++FGiven;
+        FAtHeader = FHeader && number == FHeaderLine;
         return true;
     }
     TWorkbookRow row;
@@ -295,14 +423,18 @@ bool TMacListReader::Next(std::string& line, std::uint64_t& number) {
     } catch (const EWorkbookError& e) {
         throw EInputRefused(CannotOpen, FWorkbookWords + e.Message());
     }
-    TakeRow(row, line);
+    if (FHeader)
+        TakeHeadedRow(row, line);
+    else
+        TakeRow(row, line);
     number = row.Number;
+    FAtHeader = FHeader && number == FHeaderLine;
     ++FNext;
     return true;
 }
 
 bool TMacListReader::LineWithin(std::chrono::milliseconds wait) {
-    return FWorkbook || FText.LineWithin(wait);
+    return FWorkbook || !FAhead.empty() || FText.LineWithin(wait);
 }
 
 std::uint64_t TMacListReader::CutAt() {
@@ -330,7 +462,12 @@ TParseOutcome TMacListReader::Parse(const std::string& line) const {
         outcome.Detail = FCellError;
         return outcome;
     }
-    TParseOutcome outcome = ParseMacLine(line);
+    // The header row names the columns: it is no phone.
+    if (FAtHeader)
+        return TParseOutcome{};
+    TParseOutcome outcome = !FHeader    ? ParseMacLine(line)
+                            : FWorkbook ? MakeHeadedRecord(*FHeader, FCells)
+                                        : ParseHeadedLine(*FHeader, line);
     if (outcome.Kind == TParseOutcome::Record)
         PutInCase(outcome.Rec.Mac, FMacCase);
     return outcome;
@@ -352,6 +489,8 @@ void OpenMacList(TMacListReader& list, const std::string& path) {
     }
     if (StartMacList(list.FText))
         list.ReadWorkbookRows(path);
+    else
+        list.ReadHead();
 }
 
 void OpenMacList(TMacListReader& list, std::istream& in, const std::string& name) {
@@ -367,6 +506,7 @@ void OpenMacList(TMacListReader& list, std::istream& in, const std::string& name
         throw EInputRefused(CannotOpen, "The workbook on " + name +
                                             " is read from a file only: give its file name "
                                             "instead of -");
+    list.ReadHead();
 }
 
 std::string LineParseError(std::uint64_t n, const std::string& detail) {

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -16,6 +18,7 @@ namespace cadrelo {
 
 class TWorkbookRows;
 struct TWorkbookRow;
+struct TListHeader;
 
 // A list line (or a phone's text, or file) longer than this is let go as soon as it is no longer
 // needed, so that a long line costs a small multiple of its length, not a copy more.
@@ -85,6 +88,13 @@ public:
 // A workbook is read through once when it is opened, holding none of its rows, so that one that
 // cannot be read is refused before its first row is taken; its rows are then read again as they
 // are taken.
+//
+// A list with a header row (generator/HeadedList.h) is known when it is opened: its lines up to
+// the first that is neither empty nor a comment are read then, and held until they are taken. It
+// is read by its titles: Parse gives its lines' records as ParseHeadedLine does, and a workbook's
+// rows give every titled column, the texts of their cells taken exactly (a comma is no fault
+// there) and given to MakeHeadedRecord; the line of such a row is its cells written as CSV, for
+// showing. The header row itself counts as a comment, and the lines keep their numbers.
 class TMacListReader {
 public:
     TMacListReader();
@@ -111,6 +121,10 @@ public:
     const std::string& RowHint() const;
     // True when the list is a workbook: its lines are rows of cells, not text a spreadsheet wrote.
     bool IsWorkbook() const { return FWorkbook; }
+    // The columns of a list with a header row, and that row's line; null and 0 for a list
+    // without one.
+    const TListHeader* Header() const { return FHeader.get(); }
+    std::uint64_t HeaderLine() const { return FHeaderLine; }
     // The line on which a Ctrl-Z byte ended a text list that holds more than line ends after it
     // (TTextReader::TextAfterCtrlZ), once Next has given false; 0 when none did.
     std::uint64_t CutAt();
@@ -124,6 +138,14 @@ private:
     void ReadWorkbookRows(const std::string& path);
     // The line of a workbook's row, or its cell error.
     void TakeRow(const TWorkbookRow& row, std::string& line);
+    // The same for a row of a workbook with a header row: its cells' texts in FCells.
+    void TakeHeadedRow(const TWorkbookRow& row, std::string& line);
+    // Reads a text list's lines up to the first that is neither empty nor a comment, and its
+    // header when that line is one; they wait in FAhead.
+    void ReadHead();
+    // A workbook's header row `number`, found among columns A to I: all its columns are read
+    // from now on, the rows counted again, and the header read.
+    void ReadWorkbookHeader(std::uint64_t number);
 
     TTextReader FText;
     TMacCase FMacCase = TMacCase::AsWritten;
@@ -139,14 +161,23 @@ private:
     std::string FRowHint;        // RowHint of the row taken last
     // The last row number seen in column A as a table's index, while they go up.
     std::int64_t FIndexBefore = -1;
-    std::uint64_t FLines = 0;
+    std::uint64_t FLines = 0;             // lines of a text list read so far
+    std::uint64_t FGiven = 0;             // and given
+    std::deque<std::string> FAhead;       // lines read when the list was opened, not given yet
+    std::exception_ptr FReadFault;        // a read that failed then, raised after them
+    std::unique_ptr<TListHeader> FHeader; // a list with a header row
+    std::uint64_t FHeaderLine = 0;
+    bool FAtHeader = false;          // the line Next gave last is the header row
+    std::vector<std::string> FCells; // the texts of the headed workbook's row taken last
 };
 
 // Opens the MAC list for reading line by line, past a UTF-8 byte order mark, or reads a workbook's
 // first visible worksheet through once. Otherwise raises EInputRefused whose message is the one the
 // run gives (without its line end), and whose reason, when the system or the workbook gave one,
 // names the file and says why ("Cannot open file X: Permission denied"): the list cannot be opened,
-// it is UTF-16 text (EListIsUtf16), or a workbook that cannot be read.
+// it is UTF-16 text (EListIsUtf16), or a workbook that cannot be read. A header row that cannot be
+// read (ReadListHeader, or a workbook's title cell that cannot be taken) refuses the list too, its
+// message naming the line and the title or cell.
 void OpenMacList(TMacListReader& list, const std::string& path);
 // The same for a list read from a stream as it comes (standard input); `name` names it in
 // messages. A workbook is refused there: it is read from a file only.

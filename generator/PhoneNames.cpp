@@ -167,4 +167,24 @@ std::string ReadPhoneFile(const std::string& path, std::string& bytes) {
     return ReadPhoneFile(path, bytes, kind);
 }
 
+std::optional<TMacCode> FileBeside(const TPhoneFileList& names, TMacCode mac, TMacCase macCase) {
+    const std::vector<TMacCode> others = names.OtherSpellings(mac);
+    if (others.empty())
+        return std::nullopt;
+    const auto inCase = [macCase](TMacCode code) {
+        std::string spelt = DecodeMac(code);
+        const std::string asWritten = spelt;
+        PutInCase(spelt, macCase);
+        return macCase != TMacCase::AsWritten && spelt == asWritten;
+    };
+    if (inCase(mac))
+        return std::nullopt;
+    for (TMacCode other : others)
+        if (inCase(other))
+            return other;
+    if (others.front() < mac)
+        return others.front();
+    return std::nullopt;
+}
+
 } // namespace cadrelo

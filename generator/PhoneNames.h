@@ -1,8 +1,10 @@
 #pragma once
 
+#include "generator/MacCase.h"
 #include "platform/FileStatus.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +74,11 @@ private:
     std::vector<TMacCode> FCodes;   // sorted: as the names are
     std::vector<TMacCode> FByPhone; // sorted by phone (FoldCase), then as the names are
 };
+
+// The phone's file that the one of `mac` in `names` stands beside, when it is not that file: of a
+// phone's files in several letter cases, the one whose MAC is in `macCase`, else the first by
+// name. Export gives a phone one line, from that file.
+std::optional<TMacCode> FileBeside(const TPhoneFileList& names, TMacCode mac, TMacCase macCase);
 
 // The orphans of `folder`: its regular files named like a phone's file (`prefix`, 12 hexadecimal
 // digits, ".dat") whose phone is not among `macs` (the list's MACs as it spells them, each phone

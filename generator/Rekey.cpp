@@ -25,56 +25,56 @@ namespace cadrelo {
 
 namespace {
 
-// The files of a rekey, written through a TFileWriter: the log hears of every file in the order
-// of the files, each rekeyed one once it has its name.
+// The files of a rekey, written through a TFileWriter: the report hears of every file in the order
+// of the files, each rekeyed one once it has its name. The writer's events are TEvent's kinds.
 class TRekeyBatch : public TFileWriter {
 public:
     // `onNewKey` tells whether the file at a name decrypts under the new key.
-    TRekeyBatch(RekeyLog& log, TRekeyResult& result,
+    TRekeyBatch(TReport& report, TRekeyResult& result,
                 std::function<bool(const std::string&)> onNewKey)
-        : TFileWriter(false), FLog(log), FResult(result), FOnNewKey(std::move(onNewKey)) {}
+        : TFileWriter(false), FReport(report), FResult(result), FOnNewKey(std::move(onNewKey)) {}
 
     void Add(std::unique_ptr<TNewFile> file, std::size_t bytes) {
         std::string name = file->FileName();
-        TFileWriter::Add(std::move(file), {Rekeyed, std::move(name)}, bytes);
+        TFileWriter::Add(std::move(file), {TEvent::Rekeyed, std::move(name)}, bytes);
     }
 
-    void Already(const std::string& file) { Event({AlreadyDone, file}); }
+    void Already(const std::string& file) { Event({TEvent::Already, file}); }
 
-    void LeftAlone(const std::string& file, const std::string& why) { Event({Left, file, 0, why}); }
+    void LeftAlone(const std::string& file, std::string why) {
+        Event({TEvent::Left, file, 0, std::move(why)});
+    }
 
 private:
-    enum TKind { Rekeyed, AlreadyDone, Left };
-
     void Heard(TFileEvent& event) override {
-        if (event.Kind == AlreadyDone) {
+        if (event.Kind == TEvent::Already)
             ++FResult.Already;
-            FLog.Already(event.Name);
-        } else {
+        else
             ++FResult.LeftAlone;
-            FLog.LeftAlone(event.Name, event.Text);
-        }
+        FReport.Heard({.Kind = TEvent::TKind(event.Kind),
+                       .Text = std::move(event.Text),
+                       .File = std::move(event.Name)});
     }
 
     void Named(TFileEvent& event) override {
         ++FResult.Rekeyed;
-        FLog.Rekeyed(event.Name);
+        FReport.Heard({.Kind = TEvent::Rekeyed, .File = std::move(event.Name)});
     }
 
     // Something other than the old file took the name meanwhile: a rekey beside this one may have
     // done the work.
     void Failed(TFileEvent& event, const ECreateError& e) override {
-        event.Kind = FOnNewKey(event.Name) ? AlreadyDone : Left;
+        event.Kind = FOnNewKey(event.Name) ? TEvent::Already : TEvent::Left;
         event.Text = e.Reason();
         Heard(event);
     }
 
-    // Heard in order with the files: a file counts as done once the log has heard of it.
+    // Heard in order with the files: a file counts as done once the report has heard of it.
     void Progressed(std::uint64_t done, std::uint64_t total) override {
-        FLog.Progress(done, total);
+        FReport.Progress(done, total);
     }
 
-    RekeyLog& FLog;
+    TReport& FReport;
     TRekeyResult& FResult;
     std::function<bool(const std::string&)> FOnNewKey;
 };
@@ -90,9 +90,9 @@ bool ConcernsTheRun(const std::error_code& code) {
 }
 
 // Settles what a killed run left in the folder of `path`, before its files are looked at.
-void SettleLeftOvers(const std::string& path, RekeyLog& log) {
-    for (const TLeftOver& settled : RemoveStaleTemporaries(path))
-        log.LeftOverSettled(settled);
+void SettleLeftOvers(const std::string& path, TReport& report) {
+    for (TLeftOver& settled : RemoveStaleTemporaries(path))
+        report.Heard({.Kind = TEvent::Settled, .LeftOver = std::move(settled)});
 }
 
 // The file of the text `text` (decrypted, its length block left out) under `key`, made where the
@@ -116,11 +116,11 @@ void Reencrypt(std::string& text, const TRunKey& key) {
 // ahead of its turn (TReadAhead), decrypted, encrypted under the new key and written, then named a
 // group at a time.
 TRekeyResult Rekey(std::size_t count, const std::function<std::string(std::size_t)>& fileName,
-                   const TRunKey& oldKey, const TRunKey& newKey, RekeyLog& log) {
+                   const TRunKey& oldKey, const TRunKey& newKey, TReport& report) {
     TRekeyResult result;
     std::string found, foundText;
     TWipeGuard wipeFound(foundText);
-    TRekeyBatch batch(log, result, [&](const std::string& file) {
+    TRekeyBatch batch(report, result, [&](const std::string& file) {
         const bool onNewKey = ReadPhoneFile(file, found).empty() &&
                               DecryptsUnder(found, newKey.Decryption(), foundText);
         WipeText(foundText);
@@ -194,27 +194,27 @@ std::vector<std::string> OncePerName(const std::vector<std::string>& files) {
 } // namespace
 
 TRekeyResult RekeyFiles(const std::vector<std::string>& files, const TRunKey& oldKey,
-                        const TRunKey& newKey, RekeyLog& log) {
+                        const TRunKey& newKey, TReport& report) {
     const std::vector<std::string> once = OncePerName(files);
     // What a killed rekey left behind in each folder of the files goes first.
     std::unordered_set<std::string> settled;
     for (const std::string& file : once)
         if (settled.insert(FolderOf(file)).second)
-            SettleLeftOvers(file, log);
+            SettleLeftOvers(file, report);
     return Rekey(
-        once.size(), [&](std::size_t i) { return once[i]; }, oldKey, newKey, log);
+        once.size(), [&](std::size_t i) { return once[i]; }, oldKey, newKey, report);
 }
 
-TRekeyResult RekeyFolder(const TDeployment& deployment, const TRunKey& oldKey, RekeyLog& log) {
+TRekeyResult RekeyFolder(const TDeployment& deployment, const TRunKey& oldKey, TReport& report) {
     const std::string& folder = deployment.Folder();
     // Named first and worked on after: a name renamed over while the folder is read could be
     // met twice. A file a killed run left out of its place is back before the names are read.
     const std::string anyFile = JoinPath(folder, "-");
-    SettleLeftOvers(anyFile, log);
+    SettleLeftOvers(anyFile, report);
     const TPhoneFileList names(folder, deployment.FilePrefix());
     return Rekey(
         names.Size(), [&](std::size_t i) { return JoinPath(folder, names.Name(i)); }, oldKey,
-        deployment.Key(), log);
+        deployment.Key(), report);
 }
 
 } // namespace cadrelo

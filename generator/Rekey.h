@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generator/Deployment.h"
+#include "generator/Report.h"
 #include "platform/NewFile.h"
 
 #include <cstdint>
@@ -9,26 +10,12 @@
 
 namespace cadrelo {
 
-// Moving a deployment's encrypted files from one key to another.
-
-// What a rekey hears of each file.
-class RekeyLog {
-public:
-    virtual ~RekeyLog() = default;
-    // The file decrypted under the old key and now has its bytes under the new one, on disk.
-    virtual void Rekeyed(const std::string& /*file*/) {}
-    // The file decrypts under the new key and not the old one: a rekey before this one, or
-    // beside it, did it.
-    virtual void Already(const std::string& /*file*/) {}
-    // The file was left as it is: `why` says so in a few words.
-    virtual void LeftAlone(const std::string& file, const std::string& why) = 0;
-    // A file that a killed run left in a folder of the files was settled before the folder's
-    // files were looked at (platform/NewFile.h, RemoveStaleTemporaries).
-    virtual void LeftOverSettled(const TLeftOver& /*settled*/) {}
-    // `done` of the `total` files have been looked at, heard after what was said of them; for a
-    // progress display.
-    virtual void Progress(std::uint64_t /*done*/, std::uint64_t /*total*/) {}
-};
+// Moving a deployment's encrypted files from one key to another. A rekey tells its report of each
+// file: Rekeyed (it decrypted under the old key and now has its bytes under the new one, on
+// disk), Already (it decrypts under the new key and not the old one: a rekey before this one, or
+// beside it, did it) or Left (left as it is, Text saying why in a few words); first Settled for
+// each file a killed run left in a folder of the files (platform/NewFile.h,
+// RemoveStaleTemporaries); and its Progress, in files looked at, after what was told of them.
 
 struct TRekeyResult {
     std::uint64_t Rekeyed = 0;
@@ -48,11 +35,11 @@ struct TRekeyResult {
 // full disk, no handles left) raises, abandoning the rest: the files named before it stay on the
 // new key.
 TRekeyResult RekeyFiles(const std::vector<std::string>& files, const TRunKey& oldKey,
-                        const TRunKey& newKey, RekeyLog& log);
+                        const TRunKey& newKey, TReport& report);
 
 // The same for every phone's file in the deployment's folder (names of any prefix, 12 hexadecimal
 // digits and ".dat"), in the order of their names, to the deployment's key (an encrypted one).
 // Raises a file error when the folder cannot be read.
-TRekeyResult RekeyFolder(const TDeployment& deployment, const TRunKey& oldKey, RekeyLog& log);
+TRekeyResult RekeyFolder(const TDeployment& deployment, const TRunKey& oldKey, TReport& report);
 
 } // namespace cadrelo

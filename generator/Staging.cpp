@@ -12,6 +12,13 @@ void PadStagedText(std::string& text) {
     text += "\r\n";
 }
 
+bool EndsPadded(std::string_view text, std::size_t pad) {
+    const std::size_t size = text.size() - pad;
+    std::string tail(size % 8, '\0');
+    PadStagedText(tail);
+    return text.substr(size) == std::string_view(tail).substr(size % 8);
+}
+
 std::string StageAndEncrypt(std::string text, const TRunKey& key) {
     return StageAndEncrypt(std::move(text), key.Encryption());
 }

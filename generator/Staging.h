@@ -2,7 +2,9 @@
 
 #include "cipher/RunKey.h"
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace cadrelo {
 
@@ -10,6 +12,9 @@ namespace cadrelo {
 // mod 8: nothing when r is 0; 6 - r blanks and CR LF when r is 1 to 6; 7 blanks and CR LF when r is
 // 7, so the padding runs through a whole further block.
 void PadStagedText(std::string& text);
+
+// Whether the last `pad` bytes of `text` are what PadStagedText puts after the rest.
+bool EndsPadded(std::string_view text, std::size_t pad);
 
 // The padded text followed by its length block, which counts no remaining bytes: eight zero bytes.
 // What is encrypted, block by block, into a phone's file.

@@ -6,6 +6,7 @@
 
 #include "generator/GenerationRun.h"
 #include "generator/KeySetting.h"
+#include "generator/RunLogReport.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +239,20 @@ public:
             Text += "\r\n" + line;
     }
     std::string Text;
+};
+
+struct TMemoLogHolder {
+    TMemoLog Memo;
+};
+
+// A run's report told to a memo log (TRunLogReport), for a test that stops a run or hears more of
+// it than its texts: the memo's text is Text.
+class TMemoReport : private TMemoLogHolder, public TRunLogReport {
+public:
+    TMemoReport() : TRunLogReport(Memo) {}
+    TMemoReport(const TMemoReport&) = delete;
+    TMemoReport& operator=(const TMemoReport&) = delete;
+    std::string& Text = Memo.Text;
 };
 
 } // namespace testsupport

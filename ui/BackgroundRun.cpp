@@ -1,7 +1,8 @@
 #include "ui/BackgroundRun.h"
 
-#include "platform/Secrets.h"
 #include "forms/Forms.h"
+#include "generator/RunLogReport.h"
+#include "platform/Secrets.h"
 
 #include <utility>
 
@@ -26,10 +27,21 @@ struct TBackgroundRun::TShared : RunLog {
     }
     void AppendText(const std::string& text) override { Add(false, text); }
     void AddLine(const std::string& text) override { Add(true, text); }
-    void Progress(std::uint64_t done, std::uint64_t total) override {
-        Done = total ? double(done) / double(total) : 0.0;
-    }
-    bool Cancelled() override { return Stopping; }
+
+    // The run's report: its texts into the messages, its progress into Done, and the window's
+    // stop asked for through Stopping.
+    class TWindowReport : public TRunLogReport {
+    public:
+        explicit TWindowReport(TShared& shared) : TRunLogReport(shared), FShared(shared) {}
+        void Progress(std::uint64_t done, std::uint64_t total) override {
+            FShared.Done = total ? double(done) / double(total) : 0.0;
+        }
+        bool Cancelled() override { return FShared.Stopping; }
+
+    private:
+        TShared& FShared;
+    };
+    TWindowReport Report{*this};
 };
 
 TBackgroundRun::TBackgroundRun(TRunSettings settings, std::function<void()> finished)
@@ -38,7 +50,7 @@ TBackgroundRun::TBackgroundRun(TRunSettings settings, std::function<void()> fini
     FWorker = std::thread([shared = FShared, settings = std::move(settings)]() mutable {
         TWipeGuard wipeKey(settings.KeyText);
         try {
-            GenerateConfigurations(settings, *shared);
+            GenerateConfigurations(settings, shared->Report);
         } catch (...) {
             std::lock_guard<std::mutex> hold(shared->Lock);
             shared->Failure = std::current_exception();

@@ -1,7 +1,6 @@
 #include "workbook/SheetRows.h"
 
 #include <algorithm>
-#include <array>
 #include <map>
 #include <optional>
 #include <vector>
@@ -205,7 +204,7 @@ public:
         FTableDepth = FHiddenDepth = FCellDepth = FSkipDepth = FParagraphDepth = 0;
         FNextRow = 1;
         FRepeatsLeft = FColumnsSeen = 0;
-        FColumnStyles.fill("");
+        FColumnStyles.assign(FColumns, "");
         FFoundTable = FDone = false;
     }
 
@@ -297,7 +296,7 @@ private:
         if (FCellDepth == 0 && name == "table-column") {
             const std::uint64_t repeat = Repeats(xml, "number-columns-repeated", 1u << 20);
             const std::string* style = xml.Attribute("default-cell-style-name");
-            for (std::uint64_t i = 0; i < repeat && FColumnsSeen + i < WorkbookColumns; ++i)
+            for (std::uint64_t i = 0; i < repeat && FColumnsSeen + i < FColumns; ++i)
                 FColumnStyles[FColumnsSeen + i] = style != nullptr ? *style : "";
             FColumnsSeen = std::min<std::uint64_t>(FColumnsSeen + repeat, 1u << 20);
         } else if (FCellDepth == 0 && name == "table-row") {
@@ -322,10 +321,10 @@ private:
         FText.clear();
         FParagraphs = FParagraphDepth = 0;
         const std::string* own = xml.Attribute("style-name");
-        const std::string style = own != nullptr              ? *own
-                                  : !FRowStyle.empty()        ? FRowStyle
-                                  : FColumn < WorkbookColumns ? FColumnStyles[FColumn]
-                                                              : "";
+        const std::string style = own != nullptr       ? *own
+                                  : !FRowStyle.empty() ? FRowStyle
+                                  : FColumn < FColumns ? FColumnStyles[FColumn]
+                                                       : "";
         SetOdsCell(FCell, xml, FStyles, style);
         // What Calc shows of a text cell that has it, whatever its paragraphs say.
         const std::string* shown = xml.Attribute("string-value");
@@ -357,7 +356,7 @@ private:
 
     // Appends `count` times `piece` to the cell's text, within the bound of a cell.
     void Add(std::string_view piece, std::uint64_t count) {
-        if (FColumn >= WorkbookColumns || FFromAttribute)
+        if (FColumn >= FColumns || FFromAttribute)
             return;
         FBounds.CheckCell(FText.size() + piece.size() * count, FColumn, FNextRow);
         for (std::uint64_t i = 0; i < count; ++i)
@@ -393,12 +392,15 @@ private:
             FCell.Value = FText;
         if (FCell.Type == TWorkbookCell::Text && FCell.Value.empty())
             FCell.Type = TWorkbookCell::Empty;
-        if (FColumn < WorkbookColumns && (FCell.Type != TWorkbookCell::Empty || FCell.Formula))
+        const bool value = FCell.Type != TWorkbookCell::Empty || FCell.Formula;
+        if (FColumn < FColumns && value)
             FBounds.Add(FCell.Value.size(),
-                        std::min<std::uint64_t>(FCellRepeat, WorkbookColumns - FColumn), FColumn,
+                        std::min<std::uint64_t>(FCellRepeat, FColumns - FColumn), FColumn,
                         FNextRow);
-        for (std::uint64_t i = 0; i < FCellRepeat && FColumn + i < WorkbookColumns; ++i)
-            FRow.Cells[FColumn + i] = FCell;
+        // An empty cell repeated to the sheet's last column adds none to the row.
+        for (std::uint64_t i = 0; i < FCellRepeat && FColumn + i < FColumns; ++i)
+            if (value || FColumn + i < WorkbookColumns)
+                CellOf(FRow, FColumn + i) = FCell;
         FColumn = std::min<std::uint64_t>(FColumn + FCellRepeat, 1u << 20);
     }
 
@@ -415,8 +417,8 @@ private:
     std::size_t FSkipDepth = 0;      // a note, ruby text or a table in a cell: none of its text
     std::size_t FParagraphs = 0;     // the cell's paragraphs so far
     std::size_t FParagraphDepth = 0; // the open paragraph's depth, or 0
-    std::array<std::string, WorkbookColumns> FColumnStyles; // each column's cell style
-    std::string FRowStyle;                                  // the row's cell style
+    std::vector<std::string> FColumnStyles; // each column's cell style
+    std::string FRowStyle;                  // the row's cell style
     std::uint64_t FNextRow = 1, FRowRepeat = 1, FColumn = 0, FCellRepeat = 1, FColumnsSeen = 0;
     std::uint64_t FRepeatsLeft = 0, FFirstOfRepeat = 0; // copies of the row read last yet to give
     TWorkbookCell FCell;

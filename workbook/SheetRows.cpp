@@ -44,8 +44,13 @@ bool HasValue(const TWorkbookRow& row) {
 }
 
 void ClearRow(TWorkbookRow& row) {
-    for (TWorkbookCell& cell : row.Cells)
-        cell = TWorkbookCell{};
+    row.Cells.assign(WorkbookColumns, TWorkbookCell{});
+}
+
+TWorkbookCell& CellOf(TWorkbookRow& row, std::size_t column) {
+    if (column >= row.Cells.size())
+        row.Cells.resize(column + 1);
+    return row.Cells[column];
 }
 
 void TTextBounds::Start(const std::string& sheet) {

@@ -49,7 +49,11 @@ template <typename Visit> void ReadXmlEntry(TZipReader& zip, const std::string& 
 
 void CheckRowNumber(std::uint64_t row, const std::string& sheet);
 bool HasValue(const TWorkbookRow& row);
+// Empties the row's cells, A to I.
 void ClearRow(TWorkbookRow& row);
+// The row's cell of `column`, which must be one the reader reads; the row gets the columns up to
+// it when it has fewer.
+TWorkbookCell& CellOf(TWorkbookRow& row, std::size_t column);
 
 // The text a sheet gives, counted as it is given: a cell, a row and the whole sheet each refused
 // past their bound, the cell named, before the text is held.
@@ -78,6 +82,11 @@ public:
     virtual bool Next(TWorkbookRow& row) = 0;
     // Reads the sheet again from its first row, exactly as the first time.
     virtual void Restart() = 0;
+    // The columns each row gives from the next Restart on: A to I at first.
+    void ReadColumns(std::size_t columns) { FColumns = columns; }
+
+protected:
+    std::size_t FColumns = WorkbookColumns;
 };
 
 // Readers of the first visible worksheet; `zip` must outlive them.

@@ -90,7 +90,8 @@ std::string UnicodeName(char c) {
 
 } // namespace
 
-std::string CellRefusal(const TWorkbookCell& cell, std::size_t column, std::string& value) {
+std::string CellRefusal(const TWorkbookCell& cell, std::size_t column, std::string& value,
+                        bool commas) {
     const std::string again = TypeAgain(column);
     value.clear();
     if (cell.Type == TWorkbookCell::Error)
@@ -108,7 +109,7 @@ std::string CellRefusal(const TWorkbookCell& cell, std::size_t column, std::stri
     case TWorkbookCell::Error:
         return {};
     case TWorkbookCell::Text:
-        if (cell.Value.find(',') != std::string::npos)
+        if (!commas && cell.Value.find(',') != std::string::npos)
             return "a comma, which a value of this list cannot hold: remove it";
         if (cell.Value.find_first_of("\r\n") != std::string::npos)
             return "a line break, which a value of this list cannot hold: keep the value on "
@@ -177,6 +178,10 @@ void TWorkbookRows::Restart() {
     } catch (const EZipError& e) {
         workbook::Refuse(e.Message());
     }
+}
+
+void TWorkbookRows::ReadAllColumns() {
+    FSheet->ReadColumns(MostWorkbookColumns);
 }
 
 TWorkbookKind ReadWorkbook(std::string_view bytes,

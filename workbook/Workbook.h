@@ -3,19 +3,20 @@
 #include "platform/Exception.h"
 #include "workbook/WorkbookKind.h"
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cadrelo {
 
 // Workbooks read as a list of rows: the first visible worksheet of an Office Open XML workbook
 // (.xlsx) or an OpenDocument spreadsheet (.ods), its rows one at a time with the cells of columns A
-// to I, each with its type and whatever makes the cell show other than its value (a formula, a
-// number format). A workbook is known by its content, never by its name.
+// to I (or of every column, when asked), each with its type and whatever makes the cell show other
+// than its value (a formula, a number format). A workbook is known by its content, never by its
+// name.
 
 // What is wrong with a workbook, in words that follow "it" ("is encrypted; ...").
 class EWorkbookError : public Exception {
@@ -31,8 +32,12 @@ inline constexpr std::string_view WorkbookSignatures[] = {
 // True when `head`, the first bytes of a file (four are enough), starts with one of them.
 bool IsWorkbook(std::string_view head);
 
-// The columns a row gives, A to I; those beyond are skipped unread.
+// The columns a row gives, A to I, unless the reader is asked for all of them; those beyond are
+// skipped unread.
 inline constexpr std::size_t WorkbookColumns = 9;
+// The columns a row gives when all are asked for: A to XFD, the spreadsheet programs' own last
+// column.
+inline constexpr std::size_t MostWorkbookColumns = 16384;
 // The highest row a sheet may use with a value, the spreadsheet programs' own last row: with
 // repeated rows bounded by it, the rows given stay few enough to hold.
 inline constexpr std::uint64_t LastWorkbookRow = 1u << 20;
@@ -70,7 +75,9 @@ struct TWorkbookCell {
 struct TWorkbookRow {
     std::string Sheet;        // the sheet's name, as its tab shows it
     std::uint64_t Number = 0; // from 1, as the sheet numbers it
-    std::array<TWorkbookCell, WorkbookColumns> Cells;
+    // Columns A to I, and when all columns are read, those after them up to the last with a
+    // value.
+    std::vector<TWorkbookCell> Cells;
 };
 
 // A column's letters, from 0 ("A").
@@ -102,6 +109,9 @@ public:
     bool Next(TWorkbookRow& row);
     // Reads the sheet again from its first row, which gives the same rows.
     void Restart();
+    // From the next Restart on, every column of a row is read (up to MostWorkbookColumns), not
+    // only A to I: the rows are then those with a value in any of them.
+    void ReadAllColumns();
 
 private:
     std::unique_ptr<TZipReader> FZip;
@@ -119,8 +129,10 @@ TWorkbookKind ReadWorkbook(std::string_view bytes,
 
 // Why `cell`, of column `column`, cannot be a value of a MAC list, in words that follow "cell X7
 // holds " and say what to do, or empty when it can; its value, when it can, in `value`: a text
-// cell's text exactly, a whole number in General format's digits outside column A.
-std::string CellRefusal(const TWorkbookCell& cell, std::size_t column, std::string& value);
+// cell's text exactly, a whole number in General format's digits outside column A. A comma is
+// refused unless `commas` (a list read by its columns' titles, whose cells are never joined).
+std::string CellRefusal(const TWorkbookCell& cell, std::size_t column, std::string& value,
+                        bool commas = false);
 
 // The whole number a sheet stored as `stored` ("8.05E+11", "42", "-7.0"), in digits
 // ("805000000000"); empty when it is not a whole number, or too large to write out.

@@ -490,7 +490,7 @@ private:
             FValue.clear();
             FText.clear();
             FFormula = false;
-            FInCell = FColumn < WorkbookColumns;
+            FInCell = FColumn < FColumns;
         } else if (FInCell && name == "v") {
             FInValue = true;
         } else if (FInCell && name == "f") {
@@ -533,7 +533,7 @@ private:
 
     void EndCell() {
         CheckRowNumber(FRow.Number, FRow.Sheet);
-        TWorkbookCell& cell = FRow.Cells[FColumn];
+        TWorkbookCell& cell = CellOf(FRow, FColumn);
         cell = TWorkbookCell{};
         SetXlsxCell(cell, FType, FValue, FText, FStyle, FShared, FStyles,
                     CellPlace(FRow.Sheet, FColumn, FRow.Number),

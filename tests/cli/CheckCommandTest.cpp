@@ -126,6 +126,33 @@ const TCheckCase CheckCases[] = {
      "Line parse error on line:7 >>> sheet List, cell A7 holds the number 805000000000, not a "
      "MAC: format "
      "column A as Text and type the MAC again\n1 record, 1 comment, 1 error\n"},
+    // A list with a header row: how its titles read, CSV rows (quotes and padding no damage),
+    // only the MAC's hints, and a line that is not UTF-8 refused.
+    {"HeadedList",
+     "# Phones\nMAC,Display name 1,User name 1,Register name 1,Password 1,Language\n"
+     "8.05E+11,a,b,c,d\n\"00:04:F2:A1:B2:C1\",\"a, b\",x,y,z,de\n0004f2a1b2c1,a,b,c,d,,,,\n"
+     "0004F2A1B2C2,\xE9,b,c,d\n",
+     {"check"},
+     1,
+     "Header row on line:2 >>> columns MAC, Display name 1, User name 1, Register name 1, "
+     "Password 1, Language (a setting)\n"
+     "Line parse error on line:3 >>> column 1 (\"MAC\") holds \"8.05E+11\", which is not a MAC "
+     "address: 12 hexadecimal digits, with \":\", \"-\" or \".\" between them or nothing\n"
+     "Hint: the MAC address was turned into a number in exponent form (8.05E+11) and its digits "
+     "are lost; in the spreadsheet, format the MAC column as Text before typing or pasting the "
+     "MACs, enter them again, and save the list again.\n"
+     "Duplicate MAC address 0004f2a1b2c1 on line:5, first on line:4\n"
+     "Line parse error on line:6 >>> the line is not UTF-8 text: a list with a header row is read "
+     "as UTF-8, so save it with the character set UTF-8\n"
+     "2 records, 2 comments, 3 errors\n"},
+    {"HeadedListTitleRefused",
+     "MAC,Password 1,Time zone\n0004F2A1B2C1,pw,x\n",
+     {"check"},
+     2,
+     "",
+     "cadrelo-cli: MAC list header row on line:1 cannot be used, so no file is written >>> the "
+     "title \"Time zone\" of column 3 is neither a column of the list nor a setting's key: a key "
+     "has letters, digits, \"_\", \".\" and \"-\", and starts with a letter\n"},
     {"NotAWorkbook",
      testsupport::ZipEntries({{"readme.txt", "hello"}}),
      {"check"},

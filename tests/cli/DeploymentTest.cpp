@@ -926,6 +926,71 @@ TEST_F(Deployment, ExportLeavesOutWhatTheStandardFileDoesNotGiveBack) {
     EXPECT_EQ(r.Status, 2);
 }
 
+// export --template given again: each phone's file matched to the standard file that makes it
+// again, the others named in the list's "Standard file" column, a setting in a column of its own,
+// under a header row; exit 1 while a file is left out, 0 once every file is in the list. A
+// standard file outside the first's folder, or given twice, is refused naming it (exit 2), and so
+// is one that cannot be read. What each file gives back is held by the generator's HeadedExport.
+TEST_F(Deployment, ExportMatchesEachFileToTheStandardFileThatMakesIt) {
+    fs::create_directories(Dir.Path("dep"));
+    Dir.Write("dep/Standardcfg.dat", Tpl);
+    Dir.Write("dep/desk.dat", "[desk]\nph1Realm1Active=1\nvolume=2\n");
+    Dir.Write("dep/loud.dat", "[phone]\nph1Realm1Active=1\nvolume=9\n");
+    Dir.Write("desk.dat", "[desk]\nph1Realm1Active=1\nvolume=2\n");
+    for (const auto& [standard, list] :
+         {std::pair{"dep/Standardcfg.dat", A}, {"dep/desk.dat", B}, {"dep/loud.dat", D}})
+        ASSERT_EQ(RunCliWith({"generate", "--maclist", "-", "--template", standard, "--output-dir",
+                              "phones", "--quiet", "--key-file", "key"},
+                             false, list)
+                      .Status,
+                  0);
+    Dir.Write("phones/0004F2A1B2C5.dat", "not a phone's file");
+    const std::vector<std::string> args{
+        "export",     "--key-file",          "key",        "--output-dir", "phones",
+        "--template", "dep/Standardcfg.dat", "--template", "dep/desk.dat"};
+    const std::string headed =
+        "MAC,Display name 1,User name 1,Register name 1,Password 1,Standard file,volume\n"
+        "0004F2A1B2C1,Ann,201,201,pa55word,,\n"
+        "0004F2A1B2C2,Bob,202,202,secret-b,desk.dat,\n"
+        "0004F2A1B2C4,Dan,204,204,secret-d,,9\n";
+    TCliResult r = RunCliWith(args);
+    EXPECT_EQ(r.Out, headed);
+    EXPECT_EQ(r.Err, "cadrelo-cli: phones/0004F2A1B2C5.dat: does not decrypt under the key; left "
+                     "out\n3 lines, 1 file left out\n");
+    EXPECT_EQ(r.Status, 1);
+    fs::remove(Dir.Path("phones/0004F2A1B2C5.dat"));
+    r = RunCliWith(args);
+    EXPECT_EQ(r.Out, headed);
+    EXPECT_EQ(r.Err, "3 lines, 0 files left out\n");
+    EXPECT_EQ(r.Status, 0);
+
+    const std::string usage = "\nRun with --help for more information.\n";
+    const struct {
+        std::string Second;
+        std::string Err;
+    } refused[] = {
+        {"desk.dat",
+         "cadrelo-cli: --template desk.dat is not in the folder of the first standard file, "
+         "dep/Standardcfg.dat: the list names each other standard file by its name in that "
+         "folder" +
+             usage},
+        {"dep/../dep/Standardcfg.dat",
+         "cadrelo-cli: --template dep/../dep/Standardcfg.dat names the same standard file as "
+         "--template dep/Standardcfg.dat: give each standard file once" +
+             usage},
+        {"dep/none.dat", "cadrelo-cli: Cannot open file dep/none.dat: No such file or directory\n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Second);
+        r = RunCliWith({"export", "--key-file", "key", "--output-dir", "phones", "--template",
+                        "dep/Standardcfg.dat", "--template", c.Second, "list.csv"});
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err, c.Err);
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_FALSE(Dir.Exists("list.csv"));
+    }
+}
+
 // generate --replace's words: only what changes is written; a file that already holds the run's
 // bytes keeps them and its time stamp, and one under another key is left; the summary counts each.
 // What it does with each thing at a phone's name is held by the generator's Replace table.

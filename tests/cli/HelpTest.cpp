@@ -221,9 +221,13 @@ TEST_F(CliHelp, HelpGoesToStandardOutput) {
         {{"generate", "--help"},
          {"--maclist", "MACLIST.TXT", "--template", "Standardcfg.dat", "--plain", "--key-file",
           "--prefix", "--replace-other-keys"}},
-        {{"check", "--help"}, {"--maclist", "MACLIST.TXT"}},
+        {{"check", "--help"}, {"--maclist", "MACLIST.TXT", "has a header row", "Standard file"}},
         {{"export", "--help"}, {"--plain", "not with --key-file"}},
         {{"rekey", "--help"}, {"FILES", "not with --output-dir"}},
+        {{"export", "--help"},
+         {"--template FILE ...", "given again",
+          "the fewest settings (the first given of those that need as few)",
+          "--template std.dat --template desk.dat"}},
     };
     for (const auto& c : cases) {
         const TCliResult r = RunCliWith(c.Args);

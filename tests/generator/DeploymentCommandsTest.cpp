@@ -38,21 +38,26 @@ protected:
 };
 
 // What a rekey hears of each file, by name.
-class TRekeyEvents : public RekeyLog {
+class TRekeyEvents : public TReport {
 public:
-    void Rekeyed(const std::string& file) override { Heard[file] = "rekeyed"; }
-    void Already(const std::string& file) override { Heard[file] = "already"; }
-    void LeftAlone(const std::string& file, const std::string&) override {
-        Heard[file] = "left alone";
+    void Heard(const TEvent& event) override {
+        if (event.Kind == TEvent::Rekeyed)
+            Said[event.File] = "rekeyed";
+        if (event.Kind == TEvent::Already)
+            Said[event.File] = "already";
+        if (event.Kind == TEvent::Left)
+            Said[event.File] = "left alone";
     }
-    std::map<std::string, std::string> Heard;
+    std::map<std::string, std::string> Said;
 };
 
-class TLeftOut : public ExportLog {
+class TLeftOut : public TReport {
 public:
-    void LeftOut(const std::string& file, const std::string& why) override {
-        Files.push_back(file);
-        Why.push_back(why);
+    void Heard(const TEvent& event) override {
+        if (event.Kind != TEvent::LeftOut)
+            return;
+        Files.push_back(event.File);
+        Why.push_back(event.Text);
     }
     std::vector<std::string> Files, Why;
 };
@@ -137,7 +142,7 @@ TEST_F(DeploymentCommands, OnePhoneHasOneFileInAnyLetterCase) {
 
     TRunOptions options;
     options.Replace = options.Prune = true;
-    TMemoLog log;
+    testsupport::TMemoReport log;
     const TRunResult run = GenerateConfigurations(deployment, options, log);
     EXPECT_EQ(run.Written, 1u);   // the changed password
     EXPECT_EQ(run.Unchanged, 3u); // two renamed, and the phone that has its file
@@ -185,7 +190,7 @@ TEST_F(DeploymentCommands, ExportAndRekeyReadOnlyTheNamesOfTheDeploymentsPrefix)
         TRekeyEvents events;
         const TRekeyResult rekeyed = RekeyFolder(moved, TRunKey(KeyA), events);
         EXPECT_EQ(rekeyed.Rekeyed, 1u);
-        EXPECT_EQ(events.Heard,
+        EXPECT_EQ(events.Said,
                   (std::map<std::string, std::string>{{moved.FileName(mac), "rekeyed"}}));
     }
     // A prefix that names no file finds none, and an export writes nothing, not even a workbook.

@@ -99,41 +99,48 @@ inline std::string WithoutFolder(std::string text, const std::string& folder) {
 // "wrote F", "replaced F", "unchanged F", "left F: why", "renamed F to G", "removed F",
 // "failed F: why", "settled: ACTION F as G"; the run log's own messages as "log: TEXT" (without CR
 // LF); the end marker as "done".
-class TEventLog : public RunLog {
+class TEventLog : public TReport {
 public:
     explicit TEventLog(std::string folder) : FFolder(std::move(folder)) {}
-    void AppendText(const std::string& text) override {
-        std::string t = Short(text);
-        while (t.ends_with("\r\n"))
-            t.resize(t.size() - 2);
-        Events.push_back("log: " + t);
-    }
-    void AddLine(const std::string& text) override {
-        Events.push_back(text == "# Done ! " ? "done" : "line: " + text);
-    }
-    void CreateFailed(const std::string& file, const std::string& reason) override {
-        Events.push_back("failed " + Short(file) + ": " + reason);
-    }
-    void FileWritten(const std::string& file, bool replaced) override {
-        Events.push_back((replaced ? "replaced " : "wrote ") + Short(file));
-    }
-    void FileUnchanged(const std::string& file) override {
-        Events.push_back("unchanged " + Short(file));
-    }
-    void FileLeft(const std::string& file, const std::string& reason) override {
-        Events.push_back("left " + Short(file) + ": " + reason);
-    }
-    void FileRenamed(const std::string& from, const std::string& to) override {
-        Events.push_back("renamed " + Short(from) + " to " + Short(to));
-    }
-    void FileRemoved(const std::string& file) override {
-        Events.push_back("removed " + Short(file));
-    }
-    void LeftOverSettled(const TLeftOver& settled) override {
+    void Heard(const TEvent& event) override {
         static const char* const actions[] = {"removed", "put back", "kept", "finished"};
-        Events.push_back(std::string("settled: ") + actions[settled.Action] + " " +
-                         Short(settled.File) +
-                         (settled.Name.empty() ? "" : " as " + Short(settled.Name)));
+        if (const TRunLogText said = RunLogText(event); said.Any && !said.Line) {
+            std::string t = Short(said.Head + std::string(said.Tail) + "\r\n");
+            while (t.ends_with("\r\n"))
+                t.resize(t.size() - 2);
+            Events.push_back("log: " + t);
+        }
+        switch (event.Kind) {
+        case TEvent::Done:
+            Events.push_back("done");
+            break;
+        case TEvent::CannotCreate:
+            Events.push_back("failed " + Short(event.File) + ": " + event.Reason);
+            break;
+        case TEvent::Written:
+            Events.push_back((event.Replaced ? "replaced " : "wrote ") + Short(event.File));
+            break;
+        case TEvent::Unchanged:
+            Events.push_back("unchanged " + Short(event.File));
+            break;
+        case TEvent::Left:
+            Events.push_back("left " + Short(event.File) + ": " + event.Text);
+            break;
+        case TEvent::Renamed:
+            Events.push_back("renamed " + Short(event.From) + " to " + Short(event.File));
+            break;
+        case TEvent::Removed:
+            Events.push_back("removed " + Short(event.File));
+            break;
+        case TEvent::Settled:
+            Events.push_back(
+                std::string("settled: ") + actions[event.LeftOver.Action] + " " +
+                Short(event.LeftOver.File) +
+                (event.LeftOver.Name.empty() ? "" : " as " + Short(event.LeftOver.Name)));
+            break;
+        default:
+            break;
+        }
     }
     // The events but the end marker, each followed by LF.
     std::string Text() const {

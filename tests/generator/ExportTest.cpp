@@ -27,11 +27,12 @@ namespace {
 using TListFormat = std::optional<TWorkbookKind>;
 
 // What an export hears of the files it leaves out, the folder left out of their names.
-class TLeftOutLog : public ExportLog {
+class TLeftOutLog : public TReport {
 public:
     explicit TLeftOutLog(std::string folder) : FFolder(std::move(folder)) {}
-    void LeftOut(const std::string& file, const std::string& why) override {
-        Said += WithoutFolder(file, FFolder) + ": " + why + "\n";
+    void Heard(const TEvent& event) override {
+        if (event.Kind == TEvent::LeftOut)
+            Said += WithoutFolder(event.File, FFolder) + ": " + event.Text + "\n";
     }
     std::string Said;
 

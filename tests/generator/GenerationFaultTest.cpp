@@ -206,7 +206,7 @@ const TFaultCase FaultCases[] = {
 };
 
 // A memo log that does something to the folder once the run has read its first line.
-class TFaultLog : public testsupport::TMemoLog {
+class TFaultLog : public testsupport::TMemoReport {
 public:
     explicit TFaultLog(std::function<void()> afterFirstLine) : FAfter(std::move(afterFirstLine)) {}
     void Progress(std::uint64_t, std::uint64_t) override {

@@ -156,6 +156,15 @@ const TRunCase RunCases[] = {
      "Standard configuration file is UTF-16 text, please save it as ANSI or UTF-8 !!!\r\n" + Done,
      {}},
 
+    // A header row that cannot be used refuses the list: no phone is written.
+    {"HeaderRowRefused",
+     {{"MACLIST.TXT", "# c\nMAC,Password 1,password 1\n0004F2A1B2C1,a,b\n"},
+      {"Standardcfg.dat", Tpl}},
+     "MAC list header row on line:2 cannot be used, so no file is written >>> the title "
+     "\"password 1\" stands in columns 2 and 3: give each title once\r\n" +
+         Done,
+     {}},
+
     {"KeyOnTwoLines",
      {{"MACLIST.TXT", "0004F2A1B2C1,a,b,c,d,e,f,g,h\n"},
       {"Standardcfg.dat", "ph1Realm1Active=1\n# ph1Realm1Active is set above\nend\n"}},
@@ -352,7 +361,7 @@ TEST(GenerationRunLog, EndMarkerGoesThroughAddLine) {
 }
 
 // A log that asks the run to stop once it has seen `Lines` messages.
-class TStoppingLog : public TMemoLog {
+class TStoppingLog : public testsupport::TMemoReport {
 public:
     explicit TStoppingLog(int lines) : Lines(lines) {}
     bool Cancelled() override { return ++Asked > Lines; }
@@ -377,11 +386,13 @@ TEST(GenerationRunCancel, StopsBetweenLinesWithoutTheEndMarker) {
 }
 
 // A log that stops the run once it has heard of `Files` files written.
-class TStopAfterFiles : public TMemoLog {
+class TStopAfterFiles : public testsupport::TMemoReport {
 public:
     explicit TStopAfterFiles(std::size_t files) : Files(files) {}
-    void FileWritten(const std::string& name, bool /*replaced*/) override {
-        Written.push_back(std::filesystem::path(name).filename().string());
+    void Heard(const TEvent& event) override {
+        if (event.Kind == TEvent::Written)
+            Written.push_back(std::filesystem::path(event.File).filename().string());
+        TMemoReport::Heard(event);
     }
     bool Cancelled() override { return Written.size() >= Files; }
     std::size_t Files;
@@ -538,7 +549,7 @@ TEST(GenerationRunGroups, AListThatFailsKeepsTheFilesOfTheLinesBefore) {
     const TDeployment deployment(
         {settings.MacListPath, &in, settings.TemplatePath},
         TPhoneFolder(DeploymentFolder({}, settings.TemplatePath), "", false, ""));
-    TMemoLog log;
+    testsupport::TMemoReport log;
     EXPECT_THROW(GenerateConfigurations(deployment, settings, log), EFileError);
     for (std::uint64_t n = 1; n <= 100; ++n)
         EXPECT_TRUE(dir.Exists(TOrderLog::Name(n))) << n;

@@ -172,10 +172,11 @@ TEST_P(MacCaseNames, NameEveryPhonesFileInTheCase) {
 INSTANTIATE_TEST_SUITE_P(Runs, MacCaseNames, testing::ValuesIn(MacCaseCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-class TLeftOut : public ExportLog {
+class TLeftOut : public TReport {
 public:
-    void LeftOut(const std::string& file, const std::string& why) override {
-        Said += file + ": " + why + "\n";
+    void Heard(const TEvent& event) override {
+        if (event.Kind == TEvent::LeftOut)
+            Said += event.File + ": " + event.Text + "\n";
     }
     std::string Said;
 };

@@ -15,10 +15,11 @@ using testsupport::TTempDir;
 
 namespace {
 
-class TQuietRekeyLog : public RekeyLog {
+class TQuietRekeyLog : public TReport {
 public:
-    void LeftAlone(const std::string& file, const std::string& why) override {
-        Left += file + ": " + why + "\n";
+    void Heard(const TEvent& event) override {
+        if (event.Kind == TEvent::Left)
+            Left += event.File + ": " + event.Text + "\n";
     }
     std::string Left;
 };

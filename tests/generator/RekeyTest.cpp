@@ -20,16 +20,19 @@ namespace fs = std::filesystem;
 namespace {
 
 // What a rekey hears, one short line per event, the folder left out of the names.
-class TRekeyEvents : public RekeyLog {
+class TRekeyEvents : public TReport {
 public:
     explicit TRekeyEvents(std::string folder) : FFolder(std::move(folder)) {}
-    void Rekeyed(const std::string& file) override { Said += "rekeyed " + Short(file) + "\n"; }
-    void Already(const std::string& file) override { Said += "already " + Short(file) + "\n"; }
-    void LeftAlone(const std::string& file, const std::string& why) override {
-        Said += "left " + Short(file) + ": " + why + "\n";
-    }
-    void LeftOverSettled(const TLeftOver& settled) override {
-        Said += "settled " + Short(settled.File) + " as " + Short(settled.Name) + "\n";
+    void Heard(const TEvent& event) override {
+        if (event.Kind == TEvent::Rekeyed)
+            Said += "rekeyed " + Short(event.File) + "\n";
+        if (event.Kind == TEvent::Already)
+            Said += "already " + Short(event.File) + "\n";
+        if (event.Kind == TEvent::Left)
+            Said += "left " + Short(event.File) + ": " + event.Text + "\n";
+        if (event.Kind == TEvent::Settled)
+            Said += "settled " + Short(event.LeftOver.File) + " as " + Short(event.LeftOver.Name) +
+                    "\n";
     }
     std::string Said;
 

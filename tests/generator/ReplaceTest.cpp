@@ -17,7 +17,7 @@
 
 namespace cadrelo {
 
-using testsupport::TMemoLog;
+using testsupport::TMemoReport;
 using testsupport::TTempDir;
 
 // What stands at a phone's name, with and without Replace, with and without the phone's file
@@ -128,7 +128,7 @@ protected:
         std::filesystem::remove_all(Dir.Path("made"));
         std::filesystem::create_directory(Dir.Path("made"));
         Dir.Write("MACLIST.TXT", Mac + ",Anna,201,reg," + pass + "\n");
-        TMemoLog log;
+        TMemoReport log;
         EXPECT_EQ(GenerateConfigurations(At("made", key), {}, log).Written, 1u) << log.Text;
         return Dir.Read("made/" + Mac + ".dat");
     }
@@ -181,7 +181,7 @@ TEST_F(ReplaceRun, PlanSaysWhatGenerateDoes) {
 
         TRunOptions options;
         options.Replace = true;
-        TMemoLog log;
+        TMemoReport log;
         const TRunResult run = GenerateConfigurations(At("phones", key), options, log);
         EXPECT_EQ(run.*c.Count, 1u) << log.Text;
         EXPECT_EQ(run.Written + run.Unchanged + run.Left + run.Existing, 1u) << log.Text;
