@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
@@ -26,20 +27,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Counts what the run says; Reported when it says more than its end marker.
-class TNullLog : public RunLog {
+// Counts what the run tells.
+class TNullLog : public TReport {
 public:
-    void AppendText(const std::string& text) override { Take(text); }
-    void AddLine(const std::string& text) override { Take(text); }
+    void Heard(const TEvent& event) override { Bytes += event.Text.size() + event.File.size(); }
     std::size_t Bytes = 0;
-    bool Reported = false;
-
-private:
-    void Take(const std::string& text) {
-        Bytes += text.size();
-        Reported = Reported || !text.starts_with("# Done");
-    }
 };
+
+// Whether a run wrote every phone's file and reported nothing else.
+bool WroteAll(const TRunResult& result, const benchmark::State& state) {
+    return result.Written == static_cast<std::uint64_t>(state.range(0)) && result.Rejected == 0 &&
+           result.Existing == 0;
+}
 
 // Counts what is written to it and keeps nothing.
 class TCountingBuffer : public std::streambuf {
@@ -119,9 +118,8 @@ void BM_HeadedList(benchmark::State& state) {
     const TWhat what = static_cast<TWhat>(state.range(2));
     if (what == Plan) {
         TNullLog first;
-        GenerateConfigurations(Deployment(folder), {}, first);
-        if (first.Reported)
-            state.SkipWithError("the first run reported a line");
+        if (!WroteAll(GenerateConfigurations(Deployment(folder), {}, first), state))
+            state.SkipWithError("the first run did not write every phone's file");
     }
     for (auto _ : state) {
         TNullLog log;
@@ -133,9 +131,8 @@ void BM_HeadedList(benchmark::State& state) {
             fs::create_directory(folder / "phones");
             ::sync();
             state.ResumeTiming();
-            GenerateConfigurations(Deployment(folder), {}, log);
-            if (log.Reported) {
-                state.SkipWithError("the run reported a line");
+            if (!WroteAll(GenerateConfigurations(Deployment(folder), {}, log), state)) {
+                state.SkipWithError("the run did not write every phone's file");
                 break;
             }
         } else {
