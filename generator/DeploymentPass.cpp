@@ -4,7 +4,7 @@
 #include "generator/MacList.h"
 #include "generator/PhoneText.h"
 #include "generator/StandardFile.h"
-#include "generator/TemplateCipher.h"
+#include "generator/StandardFiles.h"
 #include "platform/Exception.h"
 #include "platform/FileStatus.h"
 #include "platform/Secrets.h"
@@ -69,13 +69,15 @@ using TClock = std::chrono::steady_clock;
 struct TDeploymentPass::TState {
     TState(const TDeployment& deployment, const TPassNeeds& needs)
         : Deployment(deployment), Needs(needs),
-          Key(deployment.Encrypted() ? &deployment.Key() : nullptr) {}
+          Key(deployment.Encrypted() ? &deployment.Key() : nullptr),
+          Standards(deployment.TemplatePath(), Key) {}
 
     void Read(THandOver<TVerdicts>& hand);
     bool Coming(TClock::time_point since);
     void Judge(TLineVerdict& line, std::string& text, std::uint64_t n);
     void JudgeRecord(TLineVerdict& line, TMacRecord& rec);
-    void MakeText(TLineVerdict& line, TMacRecord& rec);
+    const TTemplate* PhoneTemplate(TLineVerdict& line, const TMacRecord& rec);
+    void MakeText(TLineVerdict& line, TMacRecord& rec, const TTemplate& tpl);
     bool Encrypts(const TLineVerdict& line) const;
     void Settle(TVerdicts& lines);
     void JudgeCompared(TLineVerdict& line);
@@ -84,8 +86,8 @@ struct TDeploymentPass::TState {
     const TPassNeeds Needs;
     const TRunKey* Key; // none for plain files
     std::optional<TInputFailure> Failed;
-    TTemplate Template;
-    std::optional<TTemplateCipher> Cipher;
+    // The run's standard files: its own, and those a list with a header row names.
+    TStandardFiles Standards;
     TMacListReader List;
     TListWarnings ListWarnings;
     // The phones of the list so far: a phone's second line, in any letter case, finds its file
@@ -94,6 +96,7 @@ struct TDeploymentPass::TState {
     // The phones' files found at the start: a phone's file in another letter case is its file.
     TPhoneFileList Files;
     std::vector<std::string*> Texts;
+    std::vector<const TStandardFile*> From;     // the standard file of each of Texts
     TVerdicts* Taken = nullptr;                 // the batch the caller holds
     std::unique_ptr<THandOver<TVerdicts>> Hand; // last: stopped first
 };
@@ -194,6 +197,9 @@ void TDeploymentPass::TState::JudgeRecord(TLineVerdict& line, TMacRecord& rec) {
     TMacCode code = 0;
     const bool coded = EncodeMac(rec.Mac, code);
     line.Mac = rec.Mac;
+    const TTemplate* tpl = PhoneTemplate(line, rec);
+    if (!tpl)
+        return;
     if (coded && !Phones.Add(code)) {
         line.Kind = TLineVerdict::Taken;
         line.TakenBy = TLineVerdict::TTakenBy::EarlierLine;
@@ -205,14 +211,14 @@ void TDeploymentPass::TState::JudgeRecord(TLineVerdict& line, TMacRecord& rec) {
     if (Needs.Replace) {
         // The text is made, and the record let go, before the file is read: a very long value is
         // held as the text and the file's bytes only, never three times.
-        MakeText(line, rec);
+        MakeText(line, rec, *tpl);
         TFileKind kind;
         line.Detail = ReadPhoneFile(line.Spelt.empty() ? line.File : line.Spelt, line.Found, kind);
         line.Name = JudgeName(kind, !line.Spelt.empty());
     } else {
         line.Name = JudgeName(PhoneNameStatus(line.File, false), false, !line.Spelt.empty());
         if (line.Name != TNameVerdict::Taken)
-            MakeText(line, rec);
+            MakeText(line, rec, *tpl);
     }
     switch (line.Name) {
     case TNameVerdict::Free:
@@ -232,10 +238,19 @@ void TDeploymentPass::TState::JudgeRecord(TLineVerdict& line, TMacRecord& rec) {
     }
 }
 
+// The standard file the phone's file is made from (TStandardFiles::PhoneTemplate): null, the line
+// refused, when it cannot be used. A phone of a list without a header gets the run's own.
+const TTemplate* TDeploymentPass::TState::PhoneTemplate(TLineVerdict& line, const TMacRecord& rec) {
+    const TTemplate* tpl = Standards.PhoneTemplate(rec, line.Standard, line.Detail);
+    if (!tpl)
+        line.Kind = TLineVerdict::Rejected;
+    return tpl;
+}
+
 // The phone's text, and the record let go before the text is encrypted: a very long value is held
 // once. Moved out to be dropped: a string given an empty one keeps its buffer.
-void TDeploymentPass::TState::MakeText(TLineVerdict& line, TMacRecord& rec) {
-    ExpandPhoneText(Template, rec, line.Expected);
+void TDeploymentPass::TState::MakeText(TLineVerdict& line, TMacRecord& rec, const TTemplate& tpl) {
+    ExpandPhoneText(tpl, rec, line.Expected);
     { const TMacRecord dropped = std::move(rec); }
 }
 
@@ -253,20 +268,22 @@ bool TDeploymentPass::TState::Encrypts(const TLineVerdict& line) const {
 // encrypted: all but a long one, which is not held twice.
 void TDeploymentPass::TState::Settle(TVerdicts& lines) {
     Texts.clear();
+    From.clear();
     for (std::size_t i = 0; i < lines.Count; ++i) {
         TLineVerdict& line = lines.Lines[i];
         if (!Encrypts(line))
             continue;
-        if (Cipher && Needs.KeepPlain && line.Name == TNameVerdict::Compare) {
+        if (Key && Needs.KeepPlain && line.Name == TNameVerdict::Compare) {
             if (line.Expected.size() <= LongLine)
                 line.Plain = line.Expected;
             else
                 WipeText(line.Plain);
         }
         Texts.push_back(&line.Expected);
+        From.push_back(line.Standard);
     }
-    if (Cipher && !Texts.empty())
-        Cipher->StageAndEncrypt(Texts);
+    if (Key)
+        Standards.Encrypt(Texts, From);
     for (std::size_t i = 0; i < lines.Count; ++i)
         if (lines.Lines[i].Name == TNameVerdict::Compare)
             JudgeCompared(lines.Lines[i]);
@@ -299,7 +316,7 @@ void TDeploymentPass::TState::JudgeCompared(TLineVerdict& line) {
 
 TDeploymentPass::TDeploymentPass(const TDeployment& deployment, const TPassNeeds& needs)
     : F(std::make_unique<TState>(deployment, needs)) {
-    if (const TTemplateLoad load = LoadTemplate(deployment.TemplatePath(), F->Template);
+    if (const TTemplateLoad load = F->Standards.LoadOwn();
         load.Outcome != TTemplateOutcome::Loaded) {
         F->Failed = TInputFailure{load.Message, load.Reason};
         return;
@@ -310,8 +327,6 @@ TDeploymentPass::TDeploymentPass(const TDeployment& deployment, const TPassNeeds
         F->Failed = TInputFailure{e.Message(), e.Reason()};
         return;
     }
-    if (F->Key)
-        F->Cipher.emplace(F->Template, F->Key->Encryption());
 }
 
 TDeploymentPass::~TDeploymentPass() = default;

@@ -14,6 +14,8 @@
 
 namespace cadrelo {
 
+struct TStandardFile;
+
 // One pass over a deployment: its list read once, each line judged, each phone's file made, and
 // what stands at each phone's name looked at ahead of use. generate writes what the pass judged;
 // plan says it.
@@ -51,7 +53,8 @@ struct TInputFailure {
 struct TLineVerdict {
     enum TKind {
         Comment,  // a comment line, an empty workbook row
-        Rejected, // the run cannot use the line: Detail, after "Line parse error on line:N"
+        Rejected, // the run cannot use the line (its fields, its standard file, its settings):
+                  // Detail, after "Line parse error on line:N"
         Taken,    // the phone's name is taken (TakenBy): by an earlier line, by what stands there,
                   // or it could not be looked at (CannotLook: under WriteNew, Expected is made)
         New,      // nothing at the name: the file is created (Expected, under WriteNew)
@@ -76,6 +79,9 @@ struct TLineVerdict {
     std::string Found;         // Same, Changed, NotRuns: the bytes there; Changed: its text
     std::string Plain;         // Changed, under KeepPlain: the expected text, unless long
     TNameVerdict Name = TNameVerdict::Free; // what JudgeName made of the phone's name
+    // From Taken on: the standard file its file is made from (TStandardFiles::PhoneTemplate),
+    // null when the phone's own settings made it.
+    const TStandardFile* Standard = nullptr;
 };
 
 // The list read once, a line at a time, on a thread of its own: each line parsed, its phone looked
