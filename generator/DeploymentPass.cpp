@@ -64,6 +64,17 @@ struct TVerdicts {
 
 using TClock = std::chrono::steady_clock;
 
+// Lets go of `text` when it is longer than LongLine, wiped first when it holds secrets: a string
+// given an empty one keeps its buffer, so it is swapped with a new one. The one way the pass lets
+// go of a long line, text or file.
+void LetGoIfLong(std::string& text, bool wipe = false) {
+    if (text.capacity() <= LongLine)
+        return;
+    if (wipe)
+        WipeText(text);
+    std::string().swap(text);
+}
+
 } // namespace
 
 struct TDeploymentPass::TState {
@@ -175,8 +186,7 @@ void TDeploymentPass::TState::Judge(TLineVerdict& line, std::string& text, std::
     line.Size = List.Size();
     if (Needs.Warnings && outcome.Kind == TParseOutcome::Record)
         line.Warnings = ListWarnings.Next(List, n, text, outcome.Rec.Mac);
-    if (text.capacity() > LongLine)
-        std::string().swap(text);
+    LetGoIfLong(text);
     switch (outcome.Kind) {
     case TParseOutcome::Comment:
         line.Kind = TLineVerdict::Comment;
@@ -307,11 +317,8 @@ void TDeploymentPass::TState::JudgeCompared(TLineVerdict& line) {
         line.Kind = TLineVerdict::NotRuns;
         break;
     }
-    const bool said = Needs.KeepPlain && line.Kind == TLineVerdict::Changed;
-    if (!said && line.Found.capacity() > LongLine) {
-        WipeText(line.Found);
-        std::string().swap(line.Found);
-    }
+    if (!Needs.KeepPlain || line.Kind != TLineVerdict::Changed)
+        LetGoIfLong(line.Found, true);
 }
 
 TDeploymentPass::TDeploymentPass(const TDeployment& deployment, const TPassNeeds& needs)
