@@ -28,7 +28,7 @@ protected:
         Dir.Write("Standardcfg.dat", Own);
         Dir.Write("other.dat", Other);
         Dir.Write("nokey.dat", "[line1]\nph2Realm1Active=1\n");
-        Dir.Write("utf16.dat", "\xFF\xFE[\0l\0");
+        Dir.Write("utf16.dat", std::string("\xFF\xFE[\0l\0", 6));
         std::filesystem::create_directory(Dir.Path("folder.dat"));
         std::string detail;
         EXPECT_TRUE(ReadListHeader("MAC,Password 1,Standard file,language\n", Header, detail))
