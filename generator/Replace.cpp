@@ -21,7 +21,9 @@ TNameVerdict JudgeName(const TFileStatus& status, bool replace, bool otherSpelli
     return JudgeName(status.Kind);
 }
 
-TNameVerdict JudgeName(TFileKind found) {
+TNameVerdict JudgeName(TFileKind found, bool otherSpelling) {
+    if (otherSpelling)
+        return TNameVerdict::Compare;
     switch (found) {
     case TFileKind::Missing:
         return TNameVerdict::Free;

@@ -23,8 +23,10 @@ TFileStatus PhoneNameStatus(const std::string& name, bool replace);
 // (dangling too), a folder or a pipe: looked at, never opened, as a pipe would hold the run.
 enum class TNameVerdict { Free, Compare, Taken, CannotLook };
 TNameVerdict JudgeName(const TFileStatus& status, bool replace, bool otherSpelling);
-// The same under Replace from what ReadPhoneFile found at the name (`found`, Missing for none).
-TNameVerdict JudgeName(TFileKind found);
+// The same under Replace from what ReadPhoneFile found at the name (`found`, Missing for none),
+// or at the phone's file under another spelling (`otherSpelling`), which is compared whatever it
+// is: what cannot be read there is left as it is (JudgeFile).
+TNameVerdict JudgeName(TFileKind found, bool otherSpelling = false);
 
 // What --replace does with a regular file compared, whose bytes `found` were read (`readWhy`
 // empty) or not (`readWhy` says why): Same when it holds `expected` already (it is left, its time

@@ -51,6 +51,7 @@ TEST(Replace, JudgeNameOfWhatStandsAtAPhonesName) {
         EXPECT_EQ(JudgeName(status, true, true), V::Compare);
         // What ReadPhoneFile found is judged as under Replace, a readable file or not.
         EXPECT_EQ(JudgeName(c.Kind), c.Replace);
+        EXPECT_EQ(JudgeName(c.Kind, true), V::Compare);
     }
 }
 

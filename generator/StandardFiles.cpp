@@ -1,0 +1,134 @@
+#include "generator/StandardFiles.h"
+
+#include "generator/HeadedList.h"
+#include "generator/PhoneSettings.h"
+#include "generator/Staging.h"
+#include "platform/FileStatus.h"
+#include "platform/Paths.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace cadrelo {
+
+namespace {
+
+// The standard file's cipher, for an encrypted run.
+void Prepare(TStandardFile& file, const TRunKey* key) {
+    if (key)
+        file.Cipher.emplace(file.Template, key->Encryption());
+}
+
+} // namespace
+
+TStandardFiles::TStandardFiles(std::string path, const TRunKey* key)
+    : FFolder(FolderOf(path)), FKey(key), FOwn(std::make_unique<TStandardFile>()) {
+    FOwn->Path = std::move(path);
+}
+
+TTemplateLoad TStandardFiles::LoadOwn() {
+    TTemplateLoad load = LoadTemplate(FOwn->Path, FOwn->Template);
+    if (load.Outcome == TTemplateOutcome::Loaded)
+        Prepare(*FOwn, FKey);
+    return load;
+}
+
+const TStandardFile* TStandardFiles::Named(const std::string& name, std::string& detail) {
+    if (name.empty())
+        return FOwn.get();
+    auto found = FNamed.find(name);
+    if (found == FNamed.end())
+        found = FNamed.emplace(name, Load(name)).first;
+    if (!found->second.File)
+        detail = found->second.Refusal;
+    return found->second.File;
+}
+
+const TTemplate* TStandardFiles::PhoneTemplate(const TMacRecord& rec, const TStandardFile*& from,
+                                               std::string& detail) {
+    from = Named(rec.StandardFile, detail);
+    if (!from || rec.Settings.empty())
+        return from ? &from->Template : nullptr;
+    std::string why;
+    if (!ApplyPhoneSettings(from->Template, rec.Settings, FScratch, why)) {
+        detail = " >>> " + why + " (" + from->Path + ")";
+        from = nullptr;
+        return nullptr;
+    }
+    from = nullptr;
+    return &FScratch;
+}
+
+void TStandardFiles::Encrypt(std::span<std::string* const> texts,
+                             std::span<const TStandardFile* const> from) {
+    // A list without a header has one standard file: its texts go to its cipher as they are.
+    if (std::all_of(from.begin(), from.end(),
+                    [&](const TStandardFile* f) { return f == FOwn.get(); })) {
+        if (!texts.empty())
+            FOwn->Cipher->StageAndEncrypt(texts);
+        return;
+    }
+    FDone.assign(texts.size(), false);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (FDone[i])
+            continue;
+        FGroup.clear();
+        for (std::size_t j = i; j < texts.size(); ++j)
+            if (!FDone[j] && from[j] == from[i]) {
+                FDone[j] = true;
+                FGroup.push_back(texts[j]);
+            }
+        if (from[i])
+            from[i]->Cipher->StageAndEncrypt(FGroup);
+        else
+            for (std::string* text : FGroup)
+                *text = StageAndEncrypt(std::move(*text), FKey->Encryption());
+    }
+}
+
+TStandardFiles::TNamed TStandardFiles::Load(const std::string& name) const {
+    TNamed named;
+    if (const std::string fault = StandardFileNameFault(name); !fault.empty()) {
+        named.Refusal = " >>> the \"Standard file\" column names \"" + name + "\", " + fault;
+        return named;
+    }
+    const std::string path = JoinPath(FFolder, name);
+    if (path == FOwn->Path) {
+        named.File = FOwn.get(); // the run's own, named by its name
+        return named;
+    }
+    const std::string said = " >>> the standard file " + path;
+    const TFileStatus status = FileStatus(path);
+    if (status.Kind == TFileKind::Missing) {
+        named.Refusal = said + " does not exist: the \"Standard file\" column names a file in the "
+                               "folder of the standard file";
+        return named;
+    }
+    if (status.Kind != TFileKind::Regular && status.Kind != TFileKind::Unknown) {
+        named.Refusal = said + " is not a regular file";
+        return named;
+    }
+    auto file = std::make_unique<TStandardFile>();
+    file->Path = path;
+    const TTemplateLoad load = LoadTemplate(path, file->Template);
+    switch (load.Outcome) {
+    case TTemplateOutcome::Loaded:
+        Prepare(*file, FKey);
+        named.File = file.get();
+        named.Read = std::move(file);
+        break;
+    case TTemplateOutcome::Unreadable:
+        named.Refusal = said + " cannot be read: " + load.Reason;
+        break;
+    case TTemplateOutcome::Utf16:
+        named.Refusal = said + " is UTF-16 text: save it as ANSI or UTF-8";
+        break;
+    case TTemplateOutcome::NoKeyLine:
+        named.Refusal = said + " holds no " + std::string(AccountKey) +
+                        " line, after which a phone's accounts go";
+        break;
+    }
+    return named;
+}
+
+} // namespace cadrelo

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "cipher/RunKey.h"
+#include "generator/MacList.h"
+#include "generator/StandardFile.h"
+#include "generator/TemplateCipher.h"
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace cadrelo {
+
+// A standard file of a run, read once: its text as the phones' files are made from it, and, for
+// an encrypted run, the cipher that encrypts them (TTemplateCipher).
+struct TStandardFile {
+    std::string Path;
+    TTemplate Template;
+    // Used on one thread only, the one that encrypts (TStandardFiles::Encrypt): it keeps the
+    // pieces it has encrypted.
+    mutable std::optional<TTemplateCipher> Cipher;
+};
+
+// The standard files of a run by name: the empty name is the run's own (the window's standard file
+// field, --template), and any other names a file in the folder of the run's own (the "Standard
+// file" column of a list with a header row). Each is read the first time it is named, once per
+// run; a name that cannot be used is refused each time it is named, its reason kept.
+class TStandardFiles {
+public:
+    // The run's own standard file at `path`; `key` is the run's (none for plain files), and must
+    // outlive the files.
+    TStandardFiles(std::string path, const TRunKey* key);
+    TStandardFiles(const TStandardFiles&) = delete;
+    TStandardFiles& operator=(const TStandardFiles&) = delete;
+
+    // Reads the run's own standard file: what LoadTemplate said of it. Once, first.
+    TTemplateLoad LoadOwn();
+    const TStandardFile& Own() const { return *FOwn; }
+
+    // The standard file `name` names: the run's own for an empty name (or its own name). Null,
+    // with `detail` (what the run shows after "Line parse error on line:N", naming the file), when
+    // the name is not a plain name (StandardFileNameFault), nothing or no regular file stands
+    // there, it cannot be read, or it holds no ph1Realm1Active line. What it gives stays where
+    // it is for the run.
+    const TStandardFile* Named(const std::string& name, std::string& detail);
+
+    // The standard file a phone's file is made from (ExpandPhoneText): the one its record names
+    // (Named), as its settings make it (ApplyPhoneSettings). `from` is that standard file when
+    // the record has no settings, as every record of a list without a header, else null: its own
+    // settings made it. Null, with `detail` as Named's, when the file cannot be used or a setting
+    // would take ph1Realm1Active out of it. What it gives holds until the next call.
+    const TTemplate* PhoneTemplate(const TMacRecord& rec, const TStandardFile*& from,
+                                   std::string& detail);
+
+    // Encrypts in place each of `texts` (a phone's text, made by ExpandPhoneText from
+    // PhoneTemplate's, `from` the standard file it gave with it) into its phone's file: together
+    // with the others of its standard file (TTemplateCipher), or whole for a phone's own. Only for
+    // an encrypted run; on one thread only, which need not be PhoneTemplate's.
+    void Encrypt(std::span<std::string* const> texts, std::span<const TStandardFile* const> from);
+
+private:
+    struct TNamed {
+        std::unique_ptr<TStandardFile> Read;
+        const TStandardFile* File = nullptr; // the one read, or the run's own; null when refused
+        std::string Refusal;
+    };
+    // Reads the file `name` names, or says why it cannot be used.
+    TNamed Load(const std::string& name) const;
+
+    std::string FFolder; // of the run's own
+    const TRunKey* FKey;
+    std::unique_ptr<TStandardFile> FOwn;
+    std::unordered_map<std::string, TNamed> FNamed;
+    TTemplate FScratch;               // a phone's standard file, as its settings make it
+    std::vector<std::string*> FGroup; // the texts of one standard file, encrypted together
+    std::vector<bool> FDone;          // the texts encrypted so far
+};
+
+} // namespace cadrelo
