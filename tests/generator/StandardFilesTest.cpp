@@ -1,14 +1,17 @@
 #include "generator/StandardFiles.h"
 
+#include "generator/GenerationRun.h"
 #include "generator/HeadedList.h"
 #include "generator/PhoneSettings.h"
 #include "generator/PhoneText.h"
+#include "generator/Plan.h"
 #include "generator/Staging.h"
 #include "tests/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@ namespace cadrelo {
 
 namespace {
 
+using testsupport::TMemoReport;
 using testsupport::TTempDir;
 
 const std::string Own = "[own]\nph1Realm1Active=1\nlanguage=en\n";
@@ -170,6 +174,53 @@ TEST_F(StandardFilesTest, RefusesASettingThatWouldTakeTheAccountLine) {
     EXPECT_EQ(detail, " >>> the setting \"language\" would take ph1Realm1Active out of the "
                       "standard file's line that the account lines follow (" +
                           Dir.Path("keyed.dat") + ")");
+}
+
+// A run over a headed list makes each phone's file from its row's standard file as its settings
+// make it, refuses the line whose standard file cannot be used (naming the line and the file) and
+// goes on; plan then finds every file the same, and a changed setting as a changed line.
+TEST_F(StandardFilesTest, GenerateAndPlanMakeEachPhoneFromItsStandardFile) {
+    Dir.Write("MACLIST.TXT", "MAC,Password 1,Standard file,language\n"
+                             "0004F2000001,p1,,de\n"
+                             "0004F2000002,p2,other.dat,\n"
+                             "0004F2000003,p3,other.dat,fr\n"
+                             "0004F2000004,p4,nokey.dat,\n"
+                             "0004F2000005,p5,,\n");
+    std::filesystem::create_directory(Dir.Path("phones"));
+    const auto deployment = [&] {
+        return TDeployment({Dir.Path("MACLIST.TXT"), nullptr, Dir.Path("Standardcfg.dat")},
+                           TPhoneFolder(Dir.Path("phones"), "", true, "Bench123"));
+    };
+    TMemoReport log;
+    const TRunResult run = GenerateConfigurations(deployment(), {}, log);
+    EXPECT_EQ(run.Written, 4u) << log.Text;
+    EXPECT_EQ(run.Rejected, 1u);
+    EXPECT_EQ(log.Text, "Line parse error on line:5 >>> the standard file " +
+                            Dir.Path("nokey.dat") +
+                            " holds no ph1Realm1Active line, after which a phone's accounts "
+                            "go\r\n# Done ! \r\n");
+    const std::pair<std::string, std::string> made[] = {
+        {"0004F2000001,p1,,de", "Standardcfg.dat"},
+        {"0004F2000002,p2,other.dat,", "other.dat"},
+        {"0004F2000003,p3,other.dat,fr", "other.dat"},
+        {"0004F2000005,p5,,", "Standardcfg.dat"},
+    };
+    for (const auto& [row, file] : made) {
+        SCOPED_TRACE(row);
+        const TMacRecord rec = Row(row);
+        EXPECT_EQ(Dir.Read("phones/" + rec.Mac + ".dat"), Expected(rec, file));
+    }
+
+    std::ostringstream said;
+    const TPlanResult same = PlanDeployment(deployment(), said);
+    EXPECT_EQ(same.Same, 4u) << said.str();
+    EXPECT_EQ(same.Errors, 1u);
+    Dir.Write("other.dat", "[other]\nph1Realm1Active=1\nserver=b.example\n");
+    std::ostringstream changed;
+    PlanDeployment(deployment(), changed);
+    EXPECT_NE(changed.str().find("changed 0004F2000002: server\nchanged 0004F2000003: server\n"),
+              std::string::npos)
+        << changed.str();
 }
 
 } // namespace
