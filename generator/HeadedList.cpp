@@ -343,19 +343,75 @@ bool HasValue(const TLineCredentials& line) {
            !line.RegisterPass.empty();
 }
 
+// Reads the field of `line` (without its LF) that starts at `from` into `cell`, as spreadsheets
+// write it: quoted, kept exactly, a doubled quote standing for one; else trimmed of blanks. `from`
+// then starts the next field, or is past the line's end after its last. False, with the detail
+// that follows the column's name, for a quote the line does not close, text after a closing
+// quote, or a quote inside an unquoted value.
+bool ReadCsvField(std::string_view line, std::size_t& from, std::string& cell,
+                  std::string& detail) {
+    cell.clear();
+    std::size_t i = from;
+    while (i < line.size() && IsBlankOrTab(line[i]))
+        ++i;
+    if (i < line.size() && line[i] == '"') {
+        for (++i;;) {
+            const std::size_t quote = line.find('"', i);
+            if (quote == std::string_view::npos) {
+                detail = " opens a quote that the line does not close: a value cannot hold a line "
+                         "break, so keep the value on one line, or close its quote";
+                return false;
+            }
+            cell.append(line, i, quote - i);
+            i = quote + 1;
+            if (i < line.size() && line[i] == '"') {
+                cell += '"';
+                ++i;
+            } else {
+                break;
+            }
+        }
+        while (i < line.size() && IsBlankOrTab(line[i]))
+            ++i;
+        if (i < line.size() && line[i] != ',') {
+            detail = " has text after its closing quote: in a quoted value, write each quote twice "
+                     "(\"\")";
+            return false;
+        }
+    } else {
+        i = std::min(line.find(',', from), line.size());
+        const std::string_view value = TrimBlanks(line.substr(from, i - from));
+        if (value.find('"') != std::string_view::npos) {
+            detail = " holds a quote in a value that does not start with one: put the value in "
+                     "quotes and write each quote in it twice (\"\")";
+            return false;
+        }
+        cell = value;
+    }
+    from = i + 1;
+    return true;
+}
+
 } // namespace
 
 THeaderLook LookForHeader(std::string_view line) {
     line = WithoutLf(line);
     if (StartsComment(line, true))
         return THeaderLook::Skip;
-    std::vector<std::string> cells;
-    std::string detail;
-    if (SplitCsvLine(line, nullptr, cells, detail))
-        return LookAtFirst(cells[0], cells);
-    // The first field is enough to know a header, whose fault is said when it is read.
-    return cells.size() > 1 && SameNoCase(TrimBlanks(cells[0]), "MAC") ? THeaderLook::Header
-                                                                       : THeaderLook::Plain;
+    // Field by field, each let go before the next: a long line before any header (a list without
+    // one) costs no copy of its fields. The first field is enough to know a header, whose fault
+    // is said when it is read.
+    std::string cell, detail;
+    for (std::size_t from = 0, column = 0;; ++column) {
+        if (!ReadCsvField(line, from, cell, detail))
+            return THeaderLook::Plain;
+        if (column == 0 && SameNoCase(TrimBlanks(cell), "MAC"))
+            return THeaderLook::Header;
+        if (!TrimBlanks(cell).empty())
+            return THeaderLook::Plain;
+        if (from > line.size())
+            return THeaderLook::Skip;
+    }
 }
 
 THeaderLook LookForHeader(const std::vector<std::string>& cells) {
@@ -418,53 +474,14 @@ bool SplitCsvLine(std::string_view line, const TListHeader* header, std::vector<
                   std::string& detail) {
     line = WithoutLf(line);
     cells.clear();
-    std::size_t from = 0;
-    for (;;) {
+    for (std::size_t from = 0;;) {
         std::string& cell = cells.emplace_back();
-        const auto at = [&] { return " >>> " + ColumnLabel(header, cells.size() - 1); };
-        std::size_t i = from;
-        while (i < line.size() && IsBlankOrTab(line[i]))
-            ++i;
-        if (i < line.size() && line[i] == '"') {
-            // Quoted: kept exactly, a doubled quote standing for one.
-            for (++i;;) {
-                const std::size_t quote = line.find('"', i);
-                if (quote == std::string_view::npos) {
-                    detail = at() +
-                             " opens a quote that the line does not close: a value cannot hold "
-                             "a line break, so keep the value on one line, or close its quote";
-                    return false;
-                }
-                cell.append(line, i, quote - i);
-                i = quote + 1;
-                if (i < line.size() && line[i] == '"') {
-                    cell += '"';
-                    ++i;
-                } else {
-                    break;
-                }
-            }
-            while (i < line.size() && IsBlankOrTab(line[i]))
-                ++i;
-            if (i < line.size() && line[i] != ',') {
-                detail = at() + " has text after its closing quote: in a quoted value, write each "
-                                "quote twice (\"\")";
-                return false;
-            }
-        } else {
-            i = std::min(line.find(',', from), line.size());
-            const std::string_view value = TrimBlanks(line.substr(from, i - from));
-            if (value.find('"') != std::string_view::npos) {
-                detail = at() +
-                         " holds a quote in a value that does not start with one: put the value "
-                         "in quotes and write each quote in it twice (\"\")";
-                return false;
-            }
-            cell = value;
+        if (!ReadCsvField(line, from, cell, detail)) {
+            detail = " >>> " + ColumnLabel(header, cells.size() - 1) + detail;
+            return false;
         }
-        if (i >= line.size())
+        if (from > line.size())
             return true;
-        from = i + 1;
     }
 }
 
