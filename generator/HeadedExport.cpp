@@ -88,15 +88,6 @@ public:
         for (const TEvent& event : FHeld)
             FReport.Heard(event);
     }
-    // The files left out, sorted.
-    std::vector<std::string> LeftOut() const {
-        std::vector<std::string> files;
-        for (const TEvent& event : FHeld)
-            if (event.Kind == TEvent::LeftOut)
-                files.push_back(event.File);
-        std::sort(files.begin(), files.end());
-        return files;
-    }
 
 private:
     TReport& FReport;
@@ -485,10 +476,9 @@ bool SameNoCase(std::string_view a, std::string_view b) {
 // with the name of the standard file that makes it and its settings, until the list is written.
 class THeadedFolder {
 public:
-    // `leftOut`: the files, sorted, that the list of the nine fields leaves out.
     THeadedFolder(const TDeployment& deployment, const std::vector<TExportStandard>& standards,
-                  std::optional<TWorkbookKind> workbook, std::vector<std::string> leftOut)
-        : FDeployment(deployment), FWorkbook(workbook), FNineLeftOut(std::move(leftOut)) {
+                  std::optional<TWorkbookKind> workbook)
+        : FDeployment(deployment), FWorkbook(workbook) {
         for (const TExportStandard& standard : standards)
             FStandards.emplace_back(standard);
     }
@@ -503,11 +493,11 @@ public:
 
     // Reads every phone's file, `report` hearing the progress.
     void Read(TReport& report);
-    // True when a phone kept needs a column beyond the nine fields, or is one the list of the
-    // nine fields leaves out: a value it cannot hold (a comma, a blank at an end), which a list
-    // with a header row puts in quotes or a cell.
-    bool Needed() const {
-        return FColumns.Standard || !FColumns.Settings.empty() || FKeepsNineLeftOut;
+    // True when a phone kept needs a column beyond the nine fields, or when more phones are kept
+    // than the list of the nine fields gives back (`nine`): some hold a value it cannot (a comma,
+    // a blank at an end), which a list with a header row puts in quotes or a cell.
+    bool Needed(std::uint64_t nine) const {
+        return FColumns.Standard || !FColumns.Settings.empty() || FRows.size() > nine;
     }
     // Writes the list and tells `report` of the files left out.
     TExportResult Write(std::ostream& out, TReport& report) const;
@@ -525,8 +515,6 @@ private:
 
     const TDeployment& FDeployment;
     const std::optional<TWorkbookKind> FWorkbook;
-    const std::vector<std::string> FNineLeftOut; // sorted
-    bool FKeepsNineLeftOut = false;
     std::vector<TStandardLines> FStandards;
     TSettingKeys FKeys;
     TColumns FColumns;
@@ -586,8 +574,6 @@ void THeadedFolder::Examine(const std::string& file, TMacCode mac, std::string_v
         Leave(file, why);
         return;
     }
-    FKeepsNineLeftOut =
-        FKeepsNineLeftOut || std::binary_search(FNineLeftOut.begin(), FNineLeftOut.end(), file);
     FColumns = std::move(columns);
     FColumns.LineTwo = FColumns.LineTwo || rec.HasLine2;
     FColumns.Standard = FColumns.Standard || !rec.StandardFile.empty();
@@ -766,9 +752,9 @@ TExportResult ExportDeploymentList(const TDeployment& deployment,
     // Every file given back without a setting by the run's own standard file: no other can do
     // better.
     if (plain.LeftOut > 0) {
-        THeadedFolder folder(deployment, standards, workbook, held.LeftOut());
+        THeadedFolder folder(deployment, standards, workbook);
         folder.Read(report);
-        if (folder.Needed())
+        if (folder.Needed(plain.Exported))
             return folder.Write(out, report);
     }
     held.Tell();

@@ -493,6 +493,26 @@ TEST(HeadedExportFolder, GivesAWorkbookAHeaderRowForACommaInTheLastValue) {
     EXPECT_EQ(log.Said, "");
 }
 
+// Of the two lists, the one that gives back more phones: a value that is not UTF-8 the nine fields
+// hold and a list with a header row does not, a comma the other way round.
+TEST(HeadedExportFolder, GivesTheListThatGivesBackMorePhones) {
+    THeadedFolder f({{"Standardcfg.dat", Own}});
+    f.Phone("0004F2000001", OwnText(Block("J\xF6rg", "101", "pw")));
+    f.Phone("0004F2000002", OwnText(Block("Berg, Anna", "102", "pw")));
+    TLeftOutLog plainLog(f.Folder()), log(f.Folder());
+    EXPECT_EQ(f.Export(log), f.ExportPlain(plainLog));
+    EXPECT_EQ(log.Said, "0004F2000002.dat: a value holds a comma\n");
+    f.Phone("0004F2000003", OwnText(Block("Cy, C", "103", "pw")));
+    TLeftOutLog more(f.Folder());
+    TExportResult r;
+    EXPECT_EQ(f.Export(more, std::nullopt, &r), Titles + "\n0004F2000002,\"Berg, Anna\",102,r,pw\n"
+                                                         "0004F2000003,\"Cy, C\",103,r,pw\n");
+    EXPECT_EQ(more.Said, "0004F2000001.dat: its \"Display name 1\" is not UTF-8 text, which a "
+                         "list with a header row cannot hold\n");
+    EXPECT_EQ(r.Exported, 2u);
+    EXPECT_EQ(r.LeftOut, 1u);
+}
+
 // One header row for every phone: a setting whose key differs from a column's in letter case
 // alone, and settings added in another order than an earlier phone's, are left out with why.
 TEST(HeadedExportFolder, LeavesOutSettingsTheColumnsCannotGive) {
