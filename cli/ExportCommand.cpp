@@ -302,7 +302,7 @@ void TExportCommand::AddOptions(CLI::App& cmd) {
         "titles whose first cell, \"# MAC\", makes it a comment (with a header row: its "
         "columns, its first cell MAC, a comma kept in a cell); a file whose values no cell can "
         "give back (a control character, text that is not UTF-8) is left out; one with a comma "
-        "comes back in a workbook with a header row. OUT is written whole "
+        "can come back in a workbook with a header row (above). OUT is written whole "
         "before it takes its name, and only its owner may read "
         "it: it holds the passwords. An OUT that is the standard file, the key file, the "
         "settings file or a phone's file of the folder, by any name, is refused. A workbook "
