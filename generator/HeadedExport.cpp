@@ -493,8 +493,12 @@ public:
 
     // Reads every phone's file, `report` hearing the progress.
     void Read(TReport& report);
-    // True when a phone kept needs a column beyond the nine fields.
-    bool Needed() const { return FColumns.Standard || !FColumns.Settings.empty(); }
+    // True when a phone kept needs a column beyond the nine fields, or when more phones are kept
+    // than the list of the nine fields gives back (`nine`): some hold a value it cannot (a comma,
+    // a blank at an end), which a list with a header row puts in quotes or a cell.
+    bool Needed(std::uint64_t nine) const {
+        return FColumns.Standard || !FColumns.Settings.empty() || FRows.size() > nine;
+    }
     // Writes the list and tells `report` of the files left out.
     TExportResult Write(std::ostream& out, TReport& report) const;
 
@@ -750,7 +754,7 @@ TExportResult ExportDeploymentList(const TDeployment& deployment,
     if (plain.LeftOut > 0) {
         THeadedFolder folder(deployment, standards, workbook);
         folder.Read(report);
-        if (folder.Needed())
+        if (folder.Needed(plain.Exported))
             return folder.Write(out, report);
     }
     held.Tell();

@@ -28,19 +28,21 @@ struct TExportStandard {
 // Writes to `out` the list of the phones' files in the deployment's folder, read against
 // `standards` (one at least; the first is the run's own). A folder whose every file the first
 // standard file makes again without settings gets ExportList's list with it, byte for byte, and
-// so does one whose files need nothing more than its nine fields. Otherwise each file is matched
-// to the standard file that makes it again with the fewest settings (the first given of those
-// that need as few): its record from its account block, its settings from the lines whose value
-// differs from that standard file's and the lines added after each account block; and the list
-// gets a header row with exactly the columns its phones need ("MAC", line 1's four, line 2's
-// four when a phone has line 2, "Standard file" when a phone has another than the first, then
-// one column per setting in the order the files meet them), as text (CSV, a field in quotes
-// where it must be) or a workbook of text cells. Each row is read back as the list's reader
-// reads it and the phone's file made again from it: a file whose bytes that does not give back,
-// that no standard file makes again, or whose values or settings a list with a header row cannot
-// hold, is left out and told to `report`. What is told to `report` is told at the end, once the
-// list is known; its progress goes through as it comes, the folder read once more when ExportList
-// left files out. Stops where `out` takes no more.
+// so does one whose files need nothing more than its nine fields and for which a list with a
+// header row would give back no more phones. Otherwise (a phone that such a list gives back needs
+// a column beyond the nine, or it gives back more phones, ExportList's list leaving out values it
+// cannot hold, such as a comma) each file is matched to the standard file that makes it again with
+// the fewest settings (the first given of those that need as few): its record from its account
+// block, its settings from the lines whose value differs from that standard file's and the lines
+// added after each account block; and the list gets a header row with exactly the columns its
+// phones need ("MAC", line 1's four, line 2's four when a phone has line 2, "Standard file" when a
+// phone has another than the first, then one column per setting in the order the files meet them),
+// as text (CSV, a field in quotes where it must be) or a workbook of text cells. Each row is read
+// back as the list's reader reads it and the phone's file made again from it: a file whose bytes
+// that does not give back, that no standard file makes again, or whose values or settings a list
+// with a header row cannot hold, is left out and told to `report`. What is told to `report` is told
+// at the end, once the list is known; its progress goes through as it comes, the folder read once
+// more when ExportList left files out. Stops where `out` takes no more.
 TExportResult ExportDeploymentList(const TDeployment& deployment,
                                    const std::vector<TExportStandard>& standards, std::ostream& out,
                                    TReport& report,

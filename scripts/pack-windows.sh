@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Packs the Windows programs built in BUILD_DIR as OUT_DIR/cadrelo-VERSION-windows-x64.zip (the
-# programs, README.txt for Windows users, the licence, the example lists; texts with CR LF) and the
+# programs, README.txt for Windows users, the licence with CR LF, the example lists and standard
+# files as they stand, the same that the Debian package ships) and the
 # installer OUT_DIR/cadrelo-VERSION-setup.exe:
 #   scripts/pack-windows.sh [--sign FILE.pfx] BUILD_DIR OUT_DIR [VERSION]
 # VERSION is the project's unless given. The zip is reproducible: its entries are sorted and carry
@@ -40,7 +41,8 @@ for exe in cli/cadrelo-cli.exe ui/cadrelo.exe; do
 done
 sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' packaging/windows/README.txt >"$stage/README.txt"
 sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
-cp examples/MACLIST.TXT examples/Standardcfg.dat "$stage/examples/"
+cp examples/MACLIST.TXT examples/Standardcfg.dat examples/Phones.csv examples/Conference.dat \
+    "$stage/examples/"
 
 find "$stage" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
 rm -f "$out/$name.zip"

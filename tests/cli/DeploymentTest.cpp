@@ -756,9 +756,22 @@ TEST_F(Deployment, ExportLeavesOutWhatCannotRoundTripAndSaysWhy) {
     Dir.Write("phones/0004F2000001.dat", head + account("Ann", "pw") + "end\r\n");
     Dir.Write("phones/0004F2000002.dat", head + account("A,nn", "pw") + "end\r\n");
     fs::create_directory(Dir.Path("phones/0004F2000010.dat"));
+    Dir.Write("phones/0004F2000003.dat", head + account("Cy", "p\x1Aw") + "end\r\n");
     TCliResult r = RunCliWith({"export", "--output-dir", "phones", "--plain"});
+    // The comma needs a header row, where it is in quotes; a Ctrl-Z no list holds.
+    EXPECT_EQ(r.Out, "MAC,Display name 1,User name 1,Register name 1,Password 1\n"
+                     "0004F2000001,Ann,u,r,pw\n"
+                     "0004F2000002,\"A,nn\",u,r,pw\n");
+    EXPECT_EQ(r.Err, "cadrelo-cli: phones/0004F2000003.dat: its \"Password 1\" holds a control "
+                     "character, which a list with a header row cannot hold; left out\n"
+                     "cadrelo-cli: phones/0004F2000010.dat: not a regular file; left out\n"
+                     "2 lines, 2 files left out\n");
+    EXPECT_EQ(r.Status, 1);
+    fs::remove(Dir.Path("phones/0004F2000002.dat"));
+    r = RunCliWith({"export", "--output-dir", "phones", "--plain"});
     EXPECT_EQ(r.Out, "0004F2000001,Ann,u,r,pw\n");
-    EXPECT_EQ(r.Err, "cadrelo-cli: phones/0004F2000002.dat: a value holds a comma; left out\n"
+    EXPECT_EQ(r.Err, "cadrelo-cli: phones/0004F2000003.dat: a value holds a line break or a "
+                     "Ctrl-Z; left out\n"
                      "cadrelo-cli: phones/0004F2000010.dat: not a regular file; left out\n"
                      "1 line, 2 files left out\n");
     EXPECT_EQ(r.Status, 1);
@@ -777,8 +790,8 @@ TEST_F(Deployment, ExportLeavesOutWhatCannotRoundTripAndSaysWhy) {
 }
 
 // OUT takes the list whole, in the format --format names, else the one its name ends in, else
-// csv; "-" is standard output, which gets a workbook's bytes as they are. A workbook leaves out
-// what no cell can give back: a comma, even in the last value.
+// csv; "-" is standard output, which gets a workbook's bytes as they are. A comma in the last
+// value, which the list's text holds, a workbook gives back under a header row.
 TEST_F(Deployment, ExportWritesTheFormatChosenToOut) {
     const std::string comma = "0004F2A1B2C2,Bob,202,202,p1,Queue,2950,2950,a,b\n";
     ASSERT_EQ(GenerateInto("phones", "key", A + comma).Status, 0);
@@ -819,9 +832,8 @@ TEST_F(Deployment, ExportWritesTheFormatChosenToOut) {
         EXPECT_TRUE(bytes.starts_with("PK\x03\x04"));
         EXPECT_EQ(bytes.substr(30, ods.size()) == ods, c.Format == "ods");
         EXPECT_EQ(bytes.find("xl/worksheets/sheet1.xml") != std::string::npos, c.Format == "xlsx");
-        EXPECT_EQ(r.Err, "cadrelo-cli: phones/0004F2A1B2C2.dat: a value holds a comma, which a "
-                         "workbook's cell may not; left out\n1 line, 1 file left out\n");
-        EXPECT_EQ(r.Status, 1);
+        EXPECT_EQ(r.Err, "2 lines, 0 files left out\n");
+        EXPECT_EQ(r.Status, 0);
         // The same workbook, to a file or to standard output.
         const auto [first, added] = workbooks.emplace(c.Format, bytes);
         EXPECT_TRUE(added || first->second == bytes);
@@ -870,6 +882,40 @@ TEST_F(Deployment, GenerateOnAnExportedWorkbookWritesTheSameFiles) {
         EXPECT_EQ(again.Status, 0) << again.Out;
         EXPECT_EQ(Files(format), Files("phones"));
         EXPECT_EQ(Files(format).size(), 4u);
+    }
+}
+
+// A folder made from a list with a header row whose values hold commas, quotes and blanks at
+// their ends, which the nine fields cannot hold, exports under a header row again (CSV in quotes,
+// workbooks of text cells), and generate on each list writes every file again, byte for byte.
+TEST_F(Deployment, ExportOfValuesTheNineFieldsCannotHoldGivesEveryFileBack) {
+    const std::string titles =
+        "MAC,Display name 1,User name 1,Register name 1,Password 1,Display name 2,User name 2,"
+        "Register name 2,Password 2\n";
+    const std::string list = titles + "0004F2A1B2C1,\"Berg, Anna\",201,201,\"pa\"\"ss\",,,,\n"
+                                      "0004F2A1B2C2,Bob,202,202,secret-b,\"Sales, \"\"A\"\"\","
+                                      "2951,2951,\" x \"\n"
+                                      "0004F2A1B2C3,Cid,203,203,\"p,3\",,,,\n";
+    ASSERT_EQ(
+        RunCliWith({"generate", "--plain", "--maclist", "-", "--output-dir", "phones", "--quiet"},
+                   false, list)
+            .Status,
+        0);
+    ASSERT_EQ(Files("phones").size(), 3u);
+    for (const std::string format : {"csv", "xlsx", "ods"}) {
+        SCOPED_TRACE(format);
+        const TCliResult exported =
+            RunCliWith({"export", "--plain", "--output-dir", "phones", "list." + format});
+        EXPECT_EQ(exported.Err, "3 lines, 0 files left out\n");
+        ASSERT_EQ(exported.Status, 0);
+        if (format == "csv") {
+            EXPECT_EQ(Dir.Read("list.csv"), list);
+        }
+        fs::create_directory(Dir.Path(format));
+        const TCliResult again = RunCliWith({"generate", "--plain", "--maclist", "list." + format,
+                                             "--output-dir", format, "--quiet"});
+        EXPECT_EQ(again.Status, 0) << again.Out;
+        EXPECT_EQ(Files(format), Files("phones"));
     }
 }
 

@@ -292,6 +292,29 @@ const THeadedCase HeadedCases[] = {
      OwnText(Block("Ann", "101", "pw"), "a\tb"),
      "",
      "its \"lang\" holds a control character, which a list with a header row cannot hold"},
+    // Values the list of the nine fields cannot hold: in quotes under a header row of its titles.
+    {"CommaInAValue",
+     {{"Standardcfg.dat", Own}},
+     OwnText(Block("Berg, Anna", "101", "pw")),
+     Titles + "\n" + Mac + ",\"Berg, Anna\",101,r,pw\n"},
+    {"CommaInTheLastValueOfLineOne",
+     {{"Standardcfg.dat", Own}},
+     OwnText(Block("Ann", "101", "p,w")),
+     Titles + "\n" + Mac + ",Ann,101,r,\"p,w\"\n"},
+    {"BlanksAtTheEnds",
+     {{"Standardcfg.dat", Own}},
+     OwnText(Block(" Ann", "101", "pw ")),
+     Titles + "\n" + Mac + ",\" Ann\",101,r,\"pw \"\n"},
+    {"CommaAndQuotesInLineTwo",
+     {{"Standardcfg.dat", Own}},
+     OwnText(Block("Ann", "101", "pw", "Sales, \"A\"")),
+     Titles2 + "\n" + Mac + ",Ann,101,r,pw,\"Sales, \"\"A\"\"\",2950,2950,q\n"},
+    // Neither list holds it: left out, the nine fields' list written for the rest.
+    {"CommaInAValueNotUtf8",
+     {{"Standardcfg.dat", Own}},
+     OwnText(Block("J\xF6rg, C", "101", "pw")),
+     "",
+     "its \"Display name 1\" is not UTF-8 text, which a list with a header row cannot hold"},
     {"NotUtf8",
      {{"Standardcfg.dat", Own}},
      OwnText(Block("J\xF6rg", "101", "pw"), "fr"),
@@ -390,7 +413,7 @@ TEST(HeadedExportFolder, GivesAWorkbookThatMakesEveryFileAgain) {
 
 // A folder that needs no column beyond the nine fields gets ExportList's list and words, byte
 // for byte, whatever other standard files are given: files the run's own makes, a line 2, and
-// files left out that no setting or other standard file gives back.
+// files left out that no setting, other standard file or header row gives back.
 TEST(HeadedExportFolder, GivesTheListOfTheNineFieldsWhenItNeedsNoMore) {
     for (const TListFormat format : {TListFormat(), TListFormat(TWorkbookKind::Xlsx)}) {
         THeadedFolder f({{"Standardcfg.dat", Own}, {"desk.dat", Desk}});
@@ -399,7 +422,7 @@ TEST(HeadedExportFolder, GivesTheListOfTheNineFieldsWhenItNeedsNoMore) {
         TLeftOutLog plainLog(f.Folder()), log(f.Folder());
         EXPECT_EQ(f.Export(log, format), f.ExportPlain(plainLog, format));
         EXPECT_EQ(log.Said, "");
-        f.Phone("0004F2000003", OwnText(Block("Cy, C", "103", "pw3")));
+        f.Phone("0004F2000003", OwnText(Block("J\xF6rg, C", "103", "pw3")));
         f.Phone("0004F2000004", OwnText(Block("Dee", "104", "pw4")) + "more\r\n");
         TLeftOutLog plainLeft(f.Folder()), left(f.Folder());
         TExportResult r;
@@ -414,6 +437,80 @@ TEST(HeadedExportFolder, GivesTheListOfTheNineFieldsWhenItNeedsNoMore) {
         EXPECT_EQ(r.Exported, 2u);
         EXPECT_EQ(r.LeftOut, 2u);
     }
+}
+
+// A folder whose values the list of the nine fields cannot hold (a comma before the last value, a
+// blank at a value's end) gets a list with a header row of the nine fields' titles, as text (the
+// values in quotes) or a workbook of text cells, so that every phone comes back.
+TEST(HeadedExportFolder, GivesAHeaderRowForValuesTheNineFieldsCannotHold) {
+    for (const TListFormat format :
+         {TListFormat(), TListFormat(TWorkbookKind::Xlsx), TListFormat(TWorkbookKind::Ods)}) {
+        SCOPED_TRACE(format ? WorkbookKindName(*format) : "csv");
+        THeadedFolder f({{"Standardcfg.dat", Own}, {"desk.dat", Desk}});
+        f.Phone("0004F2000001", OwnText(Block("Ann", "101", "pw")));
+        f.Phone("0004F2000002", OwnText(Block("Bob", "102 ", "pw2", "Queue")));
+        // Without line 2, a comma in line 1's password would start line 2 in the nine fields.
+        f.Phone("0004F2000003", OwnText(Block("Cid", "103", "p,3")));
+        TLeftOutLog log(f.Folder()), plainLog(f.Folder());
+        TExportResult r;
+        std::string list = f.Export(log, format, &r);
+        EXPECT_EQ(log.Said, "");
+        EXPECT_EQ(r.Exported, 3u);
+        EXPECT_EQ(r.LeftOut, 0u);
+        if (!format) {
+            EXPECT_EQ(list, Titles2 + "\n"
+                                      "0004F2000001,Ann,101,r,pw,,,,\n"
+                                      "0004F2000002,Bob,\"102 \",r,pw2,Queue,2950,2950,q\n"
+                                      "0004F2000003,Cid,103,r,\"p,3\",,,,\n");
+            EXPECT_EQ(f.ExpectListMakesTheFiles(list), 3u);
+        } else {
+            EXPECT_EQ(f.ExpectWorkbookMakesTheFiles(list), 3u);
+        }
+    }
+}
+
+// A comma in the last value of line 2 is one the nine fields' text holds (that list stays as it
+// was) and a cell of their workbook does not: the workbook gets a header row.
+TEST(HeadedExportFolder, GivesAWorkbookAHeaderRowForACommaInTheLastValue) {
+    THeadedFolder f({{"Standardcfg.dat", Own}});
+    f.Phone("0004F2000001", OwnText(Block("Ann", "101", "pw")));
+    f.Phone("0004F2000002", OwnText("ph1Realm1DisplayName=Bob\r\nph1Realm1UserName=102\r\n"
+                                    "ph1Realm1RegisterName=r\r\nph1Realm1RegisterPass=pw2\r\n"
+                                    "ph2Realm1Active=1\r\nph2Realm1DisplayName=Queue\r\n"
+                                    "ph2Realm1UserName=2950\r\nph2Realm1RegisterName=2950\r\n"
+                                    "ph2Realm1RegisterPass=a,b\r\n"));
+    TLeftOutLog plainLog(f.Folder()), log(f.Folder());
+    EXPECT_EQ(f.Export(log), f.ExportPlain(plainLog));
+    EXPECT_EQ(f.Export(log), "0004F2000001,Ann,101,r,pw\n"
+                             "0004F2000002,Bob,102,r,pw2,Queue,2950,2950,a,b\n");
+    for (const TWorkbookKind kind : WorkbookKinds) {
+        SCOPED_TRACE(WorkbookKindName(kind));
+        TExportResult r;
+        const std::string workbook = f.Export(log, kind, &r);
+        EXPECT_EQ(r.Exported, 2u);
+        EXPECT_EQ(f.ExpectWorkbookMakesTheFiles(workbook), 2u);
+    }
+    EXPECT_EQ(log.Said, "");
+}
+
+// Of the two lists, the one that gives back more phones: a value that is not UTF-8 the nine fields
+// hold and a list with a header row does not, a comma the other way round.
+TEST(HeadedExportFolder, GivesTheListThatGivesBackMorePhones) {
+    THeadedFolder f({{"Standardcfg.dat", Own}});
+    f.Phone("0004F2000001", OwnText(Block("J\xF6rg", "101", "pw")));
+    f.Phone("0004F2000002", OwnText(Block("Berg, Anna", "102", "pw")));
+    TLeftOutLog plainLog(f.Folder()), log(f.Folder());
+    EXPECT_EQ(f.Export(log), f.ExportPlain(plainLog));
+    EXPECT_EQ(log.Said, "0004F2000002.dat: a value holds a comma\n");
+    f.Phone("0004F2000003", OwnText(Block("Cy, C", "103", "pw")));
+    TLeftOutLog more(f.Folder());
+    TExportResult r;
+    EXPECT_EQ(f.Export(more, std::nullopt, &r), Titles + "\n0004F2000002,\"Berg, Anna\",102,r,pw\n"
+                                                         "0004F2000003,\"Cy, C\",103,r,pw\n");
+    EXPECT_EQ(more.Said, "0004F2000001.dat: its \"Display name 1\" is not UTF-8 text, which a "
+                         "list with a header row cannot hold\n");
+    EXPECT_EQ(r.Exported, 2u);
+    EXPECT_EQ(r.LeftOut, 1u);
 }
 
 // One header row for every phone: a setting whose key differs from a column's in letter case

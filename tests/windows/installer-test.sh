@@ -110,10 +110,12 @@ echo "DefaultKey=Abcde123" >"$settings"
 
 wine "$scratch/new/cadrelo-$version-setup.exe" /S || fail "the installer failed (exit status $?)"
 for file in cadrelo.exe cadrelo-cli.exe README.txt LICENSE.txt uninstall.exe \
-    examples/MACLIST.TXT examples/Standardcfg.dat; do
+    examples/MACLIST.TXT examples/Standardcfg.dat examples/Phones.csv examples/Conference.dat; do
     [ -f "$unix_folder/$file" ] || fail "not installed: $file"
 done
-cmp -s "$unix_folder/examples/MACLIST.TXT" examples/MACLIST.TXT || fail "MACLIST.TXT differs"
+for example in MACLIST.TXT Standardcfg.dat Phones.csv Conference.dat; do
+    cmp -s "$unix_folder/examples/$example" "examples/$example" || fail "$example differs"
+done
 # One entry, this version's, with what Apps & features shows.
 [ "$(entry_value DisplayName)" = Cadrelo ] || fail "DisplayName: $(entry_value DisplayName)"
 [ "$(entry_value DisplayVersion)" = "$version" ] || fail "DisplayVersion: $(entry_value DisplayVersion)"

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The Windows zip and installer as scripts/pack-windows.sh makes them: the zip's entries, its
-# README.txt written for Windows, the same zip twice over (fixed times, fixed order), and the
-# programs and installer signed with a throw-away self-signed certificate, checked with
-# osslsigncode verify.
+# The Windows zip and installer as scripts/pack-windows.sh makes them: the zip's entries and its
+# example files, its README.txt written for Windows, the same zip twice over (fixed times, fixed
+# order), and the programs and installer signed with a throw-away self-signed certificate, checked
+# with osslsigncode verify.
 # Usage: package-test.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "$1")
@@ -24,10 +24,17 @@ $name/README.txt
 $name/cadrelo-cli.exe
 $name/cadrelo.exe
 $name/examples/
+$name/examples/Conference.dat
 $name/examples/MACLIST.TXT
+$name/examples/Phones.csv
 $name/examples/Standardcfg.dat"
 listing=$(unzip -Z1 "$zip")
 [ "$listing" = "$expected" ] || fail "the zip holds: $listing"
+# The examples as they stand, the same the Debian package ships.
+for example in MACLIST.TXT Standardcfg.dat Phones.csv Conference.dat; do
+    unzip -p "$zip" "$name/examples/$example" | cmp -s - "examples/$example" ||
+        fail "the zip's examples/$example differs from examples/$example"
+done
 # Every entry carries the changelog's time, not the time it was packed.
 times=$(TZ=UTC unzip -Z -T "$zip" | awk '/^[-d]/ { print $7 }' | sort -u)
 expected_time=$(TZ=UTC date -d "@$(dpkg-parsechangelog -l packaging/debian/changelog -S Timestamp)" +%Y%m%d.%H%M%S)
