@@ -690,7 +690,8 @@ TEST_P(KilledReplace, LeavesEveryPhonesFileWholeAndFinishesWhenRunAgain) {
 
 // What a killed run left in the folder is settled before rekey or generate looks at the phones'
 // files, and each file settled is told: a phone's file out of its place is back at its name, and
-// then rekeyed or replaced with the others; a temporary file is gone.
+// then rekeyed or replaced with the others; a temporary file is gone. Here the words; what each
+// run settles is held by the generator's RekeyFiles and ReplaceSettle.
 TEST_F(Deployment, WhatAKilledRunLeftIsSettledAndTold) {
     ASSERT_EQ(GenerateInto("expect", "other.key", A + B).Status, 0);
     for (const bool rekey : {true, false}) {
