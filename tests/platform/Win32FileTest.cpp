@@ -274,7 +274,7 @@ PROCESS_INFORMATION StartReplacer(const std::string& folder) {
     wchar_t program[MAX_PATH];
     ::GetModuleFileNameW(nullptr, program, MAX_PATH);
     std::wstring command = L"\"" + std::wstring(program) +
-                           L"\" --gtest_filter=Win32NewFileKilled.ReplacementLeavesEveryNameWhole";
+                           L"\" --gtest_filter=Win32FileNewKilled.ReplacementLeavesEveryNameWhole";
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE nul = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                OPEN_EXISTING, 0, nullptr);
