@@ -22,6 +22,24 @@ std::ostream& TCliReport::Err() {
     return FIO.Err;
 }
 
+namespace {
+
+// --verbose's word for what became of a file.
+const char* VerboseWord(const TEvent& event) {
+    switch (event.Kind) {
+    case TEvent::Written:
+        return event.Replaced ? "replaced" : "wrote";
+    case TEvent::Unchanged:
+        return "unchanged";
+    case TEvent::Rekeyed:
+        return "rekeyed";
+    default:
+        return "already";
+    }
+}
+
+} // namespace
+
 void TCliReport::SayCommon(const TEvent& event) {
     switch (event.Kind) {
     case TEvent::Settled:
@@ -39,21 +57,13 @@ void TCliReport::SayCommon(const TEvent& event) {
     case TEvent::Removed:
         Err() << "removed " << event.File << '\n';
         break;
+    // Said under --verbose: what became of a file.
     case TEvent::Written:
-        if (FVerbose)
-            Err() << (event.Replaced ? "replaced " : "wrote ") << event.File << '\n';
-        break;
     case TEvent::Unchanged:
-        if (FVerbose)
-            Err() << "unchanged " << event.File << '\n';
-        break;
     case TEvent::Rekeyed:
-        if (FVerbose)
-            Err() << "rekeyed " << event.File << '\n';
-        break;
     case TEvent::Already:
         if (FVerbose)
-            Err() << "already " << event.File << '\n';
+            Err() << VerboseWord(event) << ' ' << event.File << '\n';
         break;
     case TEvent::CannotCreate:
         if (FReasons.insert(event.Reason).second)

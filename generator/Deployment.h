@@ -68,13 +68,16 @@ enum class TDefaultFolder { StandardFiles, Current };
 std::string DeploymentFolder(const std::string& given, const std::string& templatePath,
                              TDefaultFolder rule = TDefaultFolder::StandardFiles);
 
-// What every deployment command (generate, plan, rekey, export) works on: its inputs and its
-// phones' files, each built and checked once where the user's choices come in (the command line's
-// options, the window's fields through TRunSettings); the commands' own options stay theirs.
+// What every deployment command (generate, plan, rekey, export, check) works on: its inputs and
+// its phones' files, each built and checked once where the user's choices come in (the command
+// line's options, the window's fields through TRunSettings); the commands' own options stay
+// theirs, and each takes what it needs of the two (rekey and export no list, check no phones'
+// files).
 class TDeployment {
 public:
     TDeployment(TDeploymentInputs inputs, TPhoneFolder phones);
-    // A deployment known by its phones' files alone (rekey's): no list, no standard file.
+    // A deployment known by its phones' files alone: no list, no standard file (a rekey's, as the
+    // tests and benchmarks build it; the command line's base gives empty inputs instead).
     explicit TDeployment(TPhoneFolder phones);
     // The window's run: its files in the standard file's folder.
     explicit TDeployment(const TRunSettings& settings);

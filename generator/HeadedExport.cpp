@@ -388,35 +388,6 @@ std::string CellsFault(const std::vector<std::string>& titles,
     return {};
 }
 
-// A field of a CSV line as spreadsheets write it: in quotes, each quote doubled, when it holds a
-// comma or a quote or starts or ends with a blank, which the reader would trim.
-void AppendCsvField(std::string& line, std::string_view value) {
-    const bool quoted =
-        value.find_first_of(",\"") != std::string_view::npos ||
-        (!value.empty() && (IsBlankOrTab(value.front()) || IsBlankOrTab(value.back())));
-    if (!quoted) {
-        line += value;
-        return;
-    }
-    line += '"';
-    for (char c : value) {
-        if (c == '"')
-            line += '"';
-        line += c;
-    }
-    line += '"';
-}
-
-std::string CsvLine(const std::vector<std::string>& cells) {
-    std::string line;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (i > 0)
-            line += ',';
-        AppendCsvField(line, cells[i]);
-    }
-    return line;
-}
-
 // The columns of the list: MAC and line 1's always; line 2's, the standard file's and the
 // settings' as its phones need them.
 struct TColumns {
@@ -691,8 +662,8 @@ std::string THeadedFolder::RowFault(const TMacRecord& rec, const TColumns& given
         std::string detail;
         TParseOutcome back;
         if (!FWorkbook) {
-            std::string line = CsvLine(cells);
-            if (ReadListHeader(CsvLine(titles), header, detail))
+            std::string line = JoinCsvLine(cells);
+            if (ReadListHeader(JoinCsvLine(titles), header, detail))
                 back = ParseHeadedLine(header, line);
             WipeText(line);
         } else if (ReadListHeader(titles, header, detail)) {
@@ -713,12 +684,12 @@ TExportResult THeadedFolder::Write(std::ostream& out, TReport& report) const {
         report.Heard({.Kind = TEvent::LeftOut, .Text = why, .File = file});
     const std::vector<std::string> titles = FColumns.Titles();
     if (!FWorkbook) {
-        out << CsvLine(titles) << '\n';
+        out << JoinCsvLine(titles) << '\n';
         std::string line;
         TWipeGuard wipeLine(line);
         for (std::size_t i = 0; i < FRows.size() && out; ++i) {
             std::vector<std::string> cells = FColumns.Cells(FRows[i]);
-            line = CsvLine(cells);
+            line = JoinCsvLine(cells);
             WipeCells(cells);
             out << line << '\n';
         }

@@ -173,7 +173,8 @@ std::string DroppedBlanks(const std::string& sheet, const std::vector<std::strin
     if (!trailing.empty())
         where += (where.empty() ? "" : " and ") + std::string("at the end of cell ") + trailing +
                  ", the row's last value";
-    return "the run drops the blanks, in sheet " + sheet + ", " + where + ", and the phone gets the values without them";
+    return "the run drops the blanks, in sheet " + sheet + ", " + where +
+           ", and the phone gets the values without them";
 }
 
 // A MAC written as text, 12 hexadecimal digits.
@@ -327,16 +328,25 @@ void TMacListReader::ReadWorkbookRows(const std::string& path) {
     }
 }
 
-void TMacListReader::TakeRow(const TWorkbookRow& row, std::string& line) {
+void TMacListReader::TakeAnyRow(const TWorkbookRow& row, std::string& line) {
     line.clear();
+    FCells.clear();
     FCellError.clear();
     FRowWarning.clear();
     FRowHint.clear();
     // A comment's other cells are not looked at.
     if (IsCommentCell(row.Cells[0])) {
         line = row.Cells[0].Value;
-        return;
+        if (FHeader)
+            FCells.push_back(line);
+    } else if (FHeader) {
+        TakeHeadedRow(row, line);
+    } else {
+        TakeRow(row, line);
     }
+}
+
+void TMacListReader::TakeRow(const TWorkbookRow& row, std::string& line) {
     std::string value;
     std::size_t kept = 0;             // the line's length up to its last value
     std::vector<std::string> leading; // the cells that start with a blank
@@ -369,17 +379,6 @@ void TMacListReader::TakeRow(const TWorkbookRow& row, std::string& line) {
 }
 
 void TMacListReader::TakeHeadedRow(const TWorkbookRow& row, std::string& line) {
-    line.clear();
-    FCells.clear();
-    FCellError.clear();
-    FRowWarning.clear();
-    FRowHint.clear();
-    // A comment's other cells are not looked at.
-    if (IsCommentCell(row.Cells[0])) {
-        line = row.Cells[0].Value;
-        FCells.push_back(line);
-        return;
-    }
     std::string value;
     for (std::size_t column = 0; column < row.Cells.size(); ++column) {
         std::string refusal = CellRefusal(row.Cells[column], column, value, true);
@@ -423,10 +422,7 @@ bool TMacListReader::Next(std::string& line, std::uint64_t& number) {
     } catch (const EWorkbookError& e) {
         throw EInputRefused(CannotOpen, FWorkbookWords + e.Message());
     }
-    if (FHeader)
-        TakeHeadedRow(row, line);
-    else
-        TakeRow(row, line);
+    TakeAnyRow(row, line);
     number = row.Number;
     FAtHeader = FHeader && number == FHeaderLine;
     ++FNext;

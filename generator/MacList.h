@@ -136,7 +136,10 @@ private:
     friend void OpenMacList(TMacListReader& list, const std::string& path);
     friend void OpenMacList(TMacListReader& list, std::istream& in, const std::string& name);
     void ReadWorkbookRows(const std::string& path);
-    // The line of a workbook's row, or its cell error.
+    // The line of a workbook's row, or its cell error: a comment's first cell alone, else the
+    // row's cells (TakeRow, or TakeHeadedRow below a header row).
+    void TakeAnyRow(const TWorkbookRow& row, std::string& line);
+    // The line of a row that is no comment, or its cell error.
     void TakeRow(const TWorkbookRow& row, std::string& line);
     // The same for a row of a workbook with a header row: its cells' texts in FCells.
     void TakeHeadedRow(const TWorkbookRow& row, std::string& line);

@@ -42,7 +42,7 @@ bool SameRoundKeys(const TDESContext& a, const TDESContext& b) {
     return std::memcmp(a.RoundKeys, b.RoundKeys, sizeof a.RoundKeys) == 0;
 }
 
-TEST(DESValidation, PublishedKnownAnswerTestsBothDirections) {
+TEST(LbCipherDesValidation, PublishedKnownAnswerTestsBothDirections) {
     std::ifstream file(CADRELO_CIPHER_TEST_DATA "/des_validation.txt");
     ASSERT_TRUE(file) << "no validation data";
     std::map<std::string, int> rowsPerTable;
@@ -73,7 +73,7 @@ TEST(DESValidation, PublishedKnownAnswerTestsBothDirections) {
 
 // OpenSSL is the oracle where the tests have it (not in the Windows build).
 #ifdef CADRELO_TEST_OPENSSL
-TEST(DESValidation, MatchesOpenSslOnRandomKeysAndBlocks) {
+TEST(LbCipherDesValidation, MatchesOpenSslOnRandomKeysAndBlocks) {
     std::mt19937_64 random(20240601);
     for (int i = 0; i < 20000; ++i) {
         const auto key = RandomBytes<TKey64>(random);
@@ -87,7 +87,7 @@ TEST(DESValidation, MatchesOpenSslOnRandomKeysAndBlocks) {
 // The worked example of FIPS 46-3 key 133457799BBCDFF1: round 1's key is 000110 110000 001011
 // 101111 111111 000111 000001 110010 and round 16's is 110010 110011 110110 001011 000011 100001
 // 011111 110101. Each six-bit group sits in the low bits of a byte, odd groups in the first word.
-TEST(InitEncryptDES, PacksEachRoundKeyIntoTwoWordsInTheOrderOfUse) {
+TEST(LbCipherInitEncryptDES, PacksEachRoundKeyIntoTwoWordsInTheOrderOfUse) {
     const auto key = FromHex<8>("133457799BBCDFF1");
     TDESContext encrypt;
     TDESContext decrypt;
@@ -108,7 +108,7 @@ TEST(InitEncryptDES, PacksEachRoundKeyIntoTwoWordsInTheOrderOfUse) {
         EXPECT_EQ(word & 0xC0C0C0C0u, 0u);
 }
 
-TEST(InitEncryptDES, IgnoresTheParityBits) {
+TEST(LbCipherInitEncryptDES, IgnoresTheParityBits) {
     std::mt19937_64 random(7);
     for (int i = 0; i < 200; ++i) {
         const auto key = RandomBytes<TKey64>(random);
@@ -125,7 +125,7 @@ TEST(InitEncryptDES, IgnoresTheParityBits) {
     }
 }
 
-TEST(EncryptDES, TheOrderOfTheRoundKeysAloneDecidesTheDirection) {
+TEST(LbCipherEncryptDES, TheOrderOfTheRoundKeysAloneDecidesTheDirection) {
     std::mt19937_64 random(11);
     const auto key = RandomBytes<TKey64>(random);
     const auto block = RandomBytes<TDESBlock>(random);
@@ -153,7 +153,7 @@ TEST(EncryptDES, TheOrderOfTheRoundKeysAloneDecidesTheDirection) {
 }
 
 // A weak key's schedule is the same in both directions, so encrypting twice gives the block back.
-TEST(EncryptDES, AcceptsWeakKeysAsTheyAre) {
+TEST(LbCipherEncryptDES, AcceptsWeakKeysAsTheyAre) {
     std::mt19937_64 random(13);
     for (const char* hex :
          {"0101010101010101", "FEFEFEFEFEFEFEFE", "E0E0E0E0F1F1F1F1", "1F1F1F1F0E0E0E0E"}) {

@@ -110,7 +110,7 @@ TBytes ByOracle(const TKey64& key, TBytes data, bool encrypt) {
 }
 #endif
 
-class DESBulk : public testing::TestWithParam<std::tuple<TBulkPath, TPlacement>> {
+class LbDesBulk : public testing::TestWithParam<std::tuple<TBulkPath, TPlacement>> {
 protected:
     static const TBulkPath& Path() { return std::get<0>(GetParam()); }
     static const TPlacement& Placement() { return std::get<1>(GetParam()); }
@@ -154,21 +154,21 @@ protected:
     }
 };
 
-TEST_P(DESBulk, EveryCountUpToSeveralWidthsBothDirections) {
+TEST_P(LbDesBulk, EveryCountUpToSeveralWidthsBothDirections) {
     std::mt19937_64 random(Path().Width);
     for (std::size_t count = 0; count <= 2 * Path().Width + 65; ++count)
         for (bool encrypt : {true, false})
             Check(random, count, encrypt);
 }
 
-TEST_P(DESBulk, LargeInputsBothDirections) {
+TEST_P(LbDesBulk, LargeInputsBothDirections) {
     std::mt19937_64 random(7);
     for (std::size_t count : {4096u, 12345u, 100003u})
         for (bool encrypt : {true, false})
             Check(random, count, encrypt);
 }
 
-TEST_P(DESBulk, RoundKeyOrderAloneDecidesTheDirection) {
+TEST_P(LbDesBulk, RoundKeyOrderAloneDecidesTheDirection) {
     std::mt19937_64 random(11);
     const TKey64 key{'M', 'a', 'r', 's', 'h', '5', '0', '7'};
     const std::size_t count = 3 * Path().Width + 5;
@@ -189,14 +189,14 @@ TEST_P(DESBulk, RoundKeyOrderAloneDecidesTheDirection) {
     EXPECT_EQ(back.Bytes(), plain);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, DESBulk,
+INSTANTIATE_TEST_SUITE_P(Kernels, LbDesBulk,
                          testing::Combine(testing::ValuesIn(Paths), testing::ValuesIn(Placements)),
-                         [](const testing::TestParamInfo<DESBulk::ParamType>& info) {
+                         [](const testing::TestParamInfo<LbDesBulk::ParamType>& info) {
                              return std::string(std::get<0>(info.param).Name) + "_" +
                                     std::get<1>(info.param).Name;
                          });
 
-TEST(DESBulkKernel, TheChosenKernelIsAvailableAndTheWidest) {
+TEST(LbDesBulkKernel, TheChosenKernelIsAvailableAndTheWidest) {
     const TDESBulkKernel chosen = DESBulkKernelChosen();
     EXPECT_TRUE(DESBulkKernelAvailable(chosen));
     EXPECT_TRUE(DESBulkKernelAvailable(TDESBulkKernel::Portable));

@@ -61,7 +61,7 @@ bool Unlocked(const std::string& path) {
     return free;
 }
 
-TEST(DESEncryptStream, MatchesOpenSslAndRoundTripsAtEveryLength) {
+TEST(LbProcEncryptStream, MatchesOpenSslAndRoundTripsAtEveryLength) {
     std::mt19937_64 random(3);
     std::vector<std::size_t> lengths;
     for (std::size_t n = 0; n <= 64; ++n)
@@ -81,7 +81,7 @@ TEST(DESEncryptStream, MatchesOpenSslAndRoundTripsAtEveryLength) {
     }
 }
 
-TEST(DESEncryptStream, TheLengthBlockHoldsTheRestAndItsCount) {
+TEST(LbProcEncryptStream, TheLengthBlockHoldsTheRestAndItsCount) {
     // An empty input: one block, the encryption of eight zero bytes.
     EXPECT_EQ(Cipher("", Key, true), EncryptedBlock(std::string(8, '\0')));
     EXPECT_EQ(Cipher(Cipher("", Key, true), Key, false), "");
@@ -91,7 +91,7 @@ TEST(DESEncryptStream, TheLengthBlockHoldsTheRestAndItsCount) {
     EXPECT_EQ(encrypted.substr(8), EncryptedBlock(std::string("orld!\0\0\x05", 8)));
 }
 
-TEST(DESEncryptStream, ReadsFromThePositionButCountsBlocksFromTheWholeSize) {
+TEST(LbProcEncryptStream, ReadsFromThePositionButCountsBlocksFromTheWholeSize) {
     TMemoryStream in(std::string(16, 'x'));
     in.SetPosition(8);
     TMemoryStream out;
@@ -100,7 +100,7 @@ TEST(DESEncryptStream, ReadsFromThePositionButCountsBlocksFromTheWholeSize) {
 }
 
 // Damaged or short inputs to decrypt: what must come out before "Invalid file format", if anything.
-TEST(DESEncryptStream, DamagedInputsToDecrypt) {
+TEST(LbProcEncryptStream, DamagedInputsToDecrypt) {
     const std::string data = EncryptedBlock("12345678");
     struct TCase {
         const char* name;
@@ -142,7 +142,7 @@ public:
 
 // Decrypted in place, a file gives what DecryptAgrees gives, at every length and with every kind of
 // length block, agreeing or not; one that does not agree is left wiped.
-TEST(DecryptAgrees, InPlaceGivesTheSameAsIntoAnotherBuffer) {
+TEST(LbProcDecryptAgrees, InPlaceGivesTheSameAsIntoAnotherBuffer) {
     std::mt19937_64 random(41);
     TDESContext decryption;
     InitEncryptDES(Key, decryption, false);
@@ -170,7 +170,7 @@ TEST(DecryptAgrees, InPlaceGivesTheSameAsIntoAnotherBuffer) {
     check("", "empty");
 }
 
-TEST(DESEncryptStream, AWriteThatFallsShortRaises) {
+TEST(LbProcEncryptStream, AWriteThatFallsShortRaises) {
     TMemoryStream in("some text");
     TShortStream out;
     ExpectRaise<EFileError>([&] { DESEncryptStream(in, out, Key, true); },
@@ -182,7 +182,7 @@ void RecordProgress(std::int32_t position, std::int32_t size) {
     ProgressCalls.emplace_back(position, size);
 }
 
-class ProgressTest : public ::testing::Test {
+class LbProcProgress : public ::testing::Test {
 protected:
     void SetUp() override { ProgressCalls.clear(); }
     void TearDown() override {
@@ -191,14 +191,14 @@ protected:
     }
 };
 
-TEST_F(ProgressTest, StartsUnsetWithGranularity64) {
+TEST_F(LbProcProgress, StartsUnsetWithGranularity64) {
     EXPECT_EQ(LbOnProgress, nullptr);
     EXPECT_EQ(LbProgressSize, 64);
     Cipher(std::string(200, 'a'), Key, true);
     EXPECT_TRUE(ProgressCalls.empty());
 }
 
-TEST_F(ProgressTest, CallsAfterBlocksAtMultiplesOfTheGranularityAndAtTheEnd) {
+TEST_F(LbProcProgress, CallsAfterBlocksAtMultiplesOfTheGranularityAndAtTheEnd) {
     using TCalls = std::vector<std::pair<std::int32_t, std::int32_t>>;
     auto every = [](int step, int last, int size) {
         TCalls calls;
@@ -237,14 +237,14 @@ TEST_F(ProgressTest, CallsAfterBlocksAtMultiplesOfTheGranularityAndAtTheEnd) {
     }
 }
 
-class DESEncryptFileTest : public ::testing::Test {
+class LbProcEncryptFile : public ::testing::Test {
 protected:
     TTempDir Dir;
     const std::string In = Dir.Path("in.txt");
     const std::string Out = Dir.Path("out.dat");
 };
 
-TEST_F(DESEncryptFileTest, WritesTheSameBytesAsTheStreamAndReadsThemBack) {
+TEST_F(LbProcEncryptFile, WritesTheSameBytesAsTheStreamAndReadsThemBack) {
     std::mt19937_64 random(9);
     const std::string plain = RandomText(random, 1234);
     Dir.Write("in.txt", plain);
@@ -255,7 +255,7 @@ TEST_F(DESEncryptFileTest, WritesTheSameBytesAsTheStreamAndReadsThemBack) {
     EXPECT_EQ(Dir.Read("back.txt"), plain);
 }
 
-TEST_F(DESEncryptFileTest, FailuresNameTheFileAndReleaseEverything) {
+TEST_F(LbProcEncryptFile, FailuresNameTheFileAndReleaseEverything) {
     struct TCase {
         const char* name;
         std::function<void()> prepare;
@@ -283,7 +283,7 @@ TEST_F(DESEncryptFileTest, FailuresNameTheFileAndReleaseEverything) {
     }
 }
 
-TEST_F(DESEncryptFileTest, AnInputLockedForWritingCannotBeOpened) {
+TEST_F(LbProcEncryptFile, AnInputLockedForWritingCannotBeOpened) {
     Dir.Write("in.txt", "the input");
     int writer = ::open(In.c_str(), O_RDWR);
     ASSERT_EQ(::flock(writer, LOCK_EX), 0);
@@ -292,7 +292,7 @@ TEST_F(DESEncryptFileTest, AnInputLockedForWritingCannotBeOpened) {
     EXPECT_FALSE(Dir.Exists("out.dat"));
 }
 
-TEST_F(DESEncryptFileTest, ADamagedInputKeepsWhatWasWrittenAndReleasesBothFiles) {
+TEST_F(LbProcEncryptFile, ADamagedInputKeepsWhatWasWrittenAndReleasesBothFiles) {
     Dir.Write("in.txt", EncryptedBlock("12345678") + EncryptedBlock(std::string("abcdefg\x09", 8)));
     EXPECT_THROW(DESEncryptFile(In, Out, Key, false), ECipherException);
     EXPECT_EQ(Dir.Read("out.dat"), "12345678");
@@ -300,7 +300,7 @@ TEST_F(DESEncryptFileTest, ADamagedInputKeepsWhatWasWrittenAndReleasesBothFiles)
     EXPECT_TRUE(Unlocked(Out));
 }
 
-TEST_F(DESEncryptFileTest, AFullDiskRaisesAWriteErrorNamingTheFile) {
+TEST_F(LbProcEncryptFile, AFullDiskRaisesAWriteErrorNamingTheFile) {
     Dir.Write("in.txt", "some text");
     ExpectRaise<EFileError>([&] { DESEncryptFile(In, "/dev/full", Key, true); },
                             "Cannot write file /dev/full: No space left on device");

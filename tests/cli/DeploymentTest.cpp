@@ -536,7 +536,7 @@ struct TKilledCase {
     bool NewPhones; // every other phone new to the folder
 };
 
-class KilledReplace : public Deployment, public testing::WithParamInterface<TKilledCase> {
+class DeploymentKilledReplace : public Deployment, public testing::WithParamInterface<TKilledCase> {
 protected:
     // The program's arguments for replacing the files of `folder`.
     std::vector<std::string> Args(const std::string& folder) const {
@@ -605,7 +605,7 @@ void PrintTo(const TKilledCase& c, std::ostream* out) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Commands, KilledReplace,
+    Commands, DeploymentKilledReplace,
     testing::Values(TKilledCase{"Rekey", true, nullptr, 300, false},
                     TKilledCase{"RekeyNoExchange", true, CADRELO_NO_EXCHANGE_SHIM, 300, false},
                     TKilledCase{"Generate", false, nullptr, 300, false},
@@ -613,7 +613,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TKilledCase{"GenerateNoLinks", false, CADRELO_NO_LINKS_SHIM, 40, true}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_P(KilledReplace, LeavesEveryPhonesFileWholeAndFinishesWhenRunAgain) {
+TEST_P(DeploymentKilledReplace, LeavesEveryPhonesFileWholeAndFinishesWhenRunAgain) {
     std::string list, old;
     for (int i = 0; i < GetParam().Phones; ++i) {
         char mac[13];
@@ -690,7 +690,8 @@ TEST_P(KilledReplace, LeavesEveryPhonesFileWholeAndFinishesWhenRunAgain) {
 
 // What a killed run left in the folder is settled before rekey or generate looks at the phones'
 // files, and each file settled is told: a phone's file out of its place is back at its name, and
-// then rekeyed or replaced with the others; a temporary file is gone.
+// then rekeyed or replaced with the others; a temporary file is gone. Here the words; what each
+// run settles is held by the generator's RekeyFiles and ReplaceSettle.
 TEST_F(Deployment, WhatAKilledRunLeftIsSettledAndTold) {
     ASSERT_EQ(GenerateInto("expect", "other.key", A + B).Status, 0);
     for (const bool rekey : {true, false}) {

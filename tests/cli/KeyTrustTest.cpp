@@ -172,16 +172,16 @@ std::string Pack(const TCliResult& r) {
 
 // A current folder holding a MAC list and a standard file, the settings file's folder under it,
 // and no key from the environment.
-class KeyFolder : public testing::Test, protected TCliFolder {
+class KeyTrustFolder : public testing::Test, protected TCliFolder {
 protected:
-    KeyFolder() {
+    KeyTrustFolder() {
         Dir.Write("MACLIST.TXT", List);
         Dir.Write("Standardcfg.dat", Tpl);
     }
     const std::string Settings = Dir.Path("config/cadrelo/cadrelo.conf");
 };
 
-class KeyTrust : public KeyFolder, public testing::WithParamInterface<TTrustCase> {};
+class KeyTrust : public KeyTrustFolder, public testing::WithParamInterface<TTrustCase> {};
 
 TEST_P(KeyTrust, MessageStatusAndTheKeyOfTheFiles) {
     const TTrustCase& c = GetParam();
@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Files, KeyTrust, testing::ValuesIn(TrustCases),
 
 // With no settings file, or one that does not set the key, the shipped default key is used and
 // standard error says so, once; a run without encryption uses no key and says nothing.
-TEST_F(KeyFolder, ShippedDefaultKeyIsSaidOnceWhenUsed) {
+TEST_F(KeyTrustFolder, ShippedDefaultKeyIsSaidOnceWhenUsed) {
     for (const std::optional<std::string>& setting :
          {std::optional<std::string>(), std::optional<std::string>("# no key here yet\n")}) {
         fs::remove(Settings);
@@ -264,7 +264,7 @@ TEST_F(KeyFolder, ShippedDefaultKeyIsSaidOnceWhenUsed) {
 
 // Without HOME and XDG_CONFIG_HOME (or with relative ones), the settings come from the home folder
 // of the user database, never from the current folder.
-TEST(SettingsFile, HomeFromTheUserDatabase) {
+TEST(KeyTrustSettingsFile, HomeFromTheUserDatabase) {
     const passwd* user = ::getpwuid(::getuid());
     ASSERT_NE(user, nullptr);
     const std::string expected = std::string(user->pw_dir) + "/.config/cadrelo/cadrelo.conf";
@@ -278,7 +278,7 @@ TEST(SettingsFile, HomeFromTheUserDatabase) {
 
 // A settings file or key file that others may read or write is named in a warning with the command
 // that makes it private; the run still happens.
-TEST_F(KeyFolder, OpenToOthersWarnsAndRuns) {
+TEST_F(KeyTrustFolder, OpenToOthersWarnsAndRuns) {
     Dir.Write("config/cadrelo/cadrelo.conf", "DefaultKey=Abcde123\n");
     Dir.Write("my keys.txt", "Other123\n");
     const struct {
@@ -323,7 +323,7 @@ TEST_F(KeyFolder, OpenToOthersWarnsAndRuns) {
 }
 
 // The platform's switch turns off both ways a core file could be written.
-TEST(CoreDumps, TurnedOffByThePlatformSwitch) {
+TEST(KeyTrustCoreDumps, TurnedOffByThePlatformSwitch) {
     const std::string seen = RunInChild({}, [] {
         DisableCoreDumps();
         rlimit core{};
@@ -336,7 +336,7 @@ TEST(CoreDumps, TurnedOffByThePlatformSwitch) {
 
 // The real program turns them off at start-up: its own limits, read as a MAC list, show no core
 // file size.
-TEST(CoreDumps, OffInTheCommandLineProgram) {
+TEST(KeyTrustCoreDumps, OffInTheCommandLineProgram) {
     TTempDir dir;
     dir.Write("Standardcfg.dat", Tpl);
     const std::string command = "cd '" + dir.Root().string() +

@@ -50,7 +50,7 @@ private:
     int FGoOn;
 };
 
-TEST(CheckList, TellsEachLineTheRunCannotUseOrMayTakeWrongly) {
+TEST(Check, TellsEachLineTheRunCannotUseOrMayTakeWrongly) {
     TDeploymentFolder f;
     f.List({"# a comment", "bad", Line("0004F2000001", "pw"), Line("0004f2000001", "pw"),
             Line("000400000000", "pw"), "0004F2000003,a,b,c,", Line("0004F2000004", "pw"),
@@ -77,7 +77,7 @@ TEST(CheckList, TellsEachLineTheRunCannotUseOrMayTakeWrongly) {
 
 // A list with a header row: the header told after the comments above it, a value in quotes no
 // warning there, and of a refused row's hints only the MAC's.
-TEST(CheckList, TellsAHeaderRowAndOnlyTheHintsThatHoldBelowIt) {
+TEST(Check, TellsAHeaderRowAndOnlyTheHintsThatHoldBelowIt) {
     TDeploymentFolder f;
     f.List({"# a comment", "MAC,Password 1,,Language", "\"00:04:F2:00:00:01\",\"p, w\",,de",
             "8.05E+11,pw", "0004F2000002,pw,,,,"});
@@ -96,7 +96,7 @@ TEST(CheckList, TellsAHeaderRowAndOnlyTheHintsThatHoldBelowIt) {
 
 // A report that stops the check hears nothing more, not even the list's end; an input that
 // cannot be read is the only event.
-TEST(CheckList, StopsWhenCancelledAndFailsOnAnInputItCannotRead) {
+TEST(Check, StopsWhenCancelledAndFailsOnAnInputItCannotRead) {
     TDeploymentFolder f;
     f.List({"bad", "\x1a"
                    "after"});

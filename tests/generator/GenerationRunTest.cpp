@@ -556,7 +556,7 @@ TEST(GenerationRunGroups, AListThatFailsKeepsTheFilesOfTheLinesBefore) {
 }
 
 // The first group is small, each next one twice as large, up to a share of the open-file limit.
-TEST(GroupFiles, DoubleFromSmallUpToTheBound) {
+TEST(GenerationRunGroupFiles, DoubleFromSmallUpToTheBound) {
     const struct {
         std::size_t Index, Limit, Files;
     } cases[] = {
@@ -586,7 +586,7 @@ const TNameCase NameCases[] = {
     {"cfg/Standardcfg.dat", "out", "", std::string("out") + FolderSeparator() + "0004F2A1B2C1.dat"},
 };
 
-TEST(DeploymentFileName, FolderPrefixMacAndExtension) {
+TEST(GenerationRunFileName, FolderPrefixMacAndExtension) {
     for (const auto& c : NameCases) {
         const TDeployment deployment(
             {DefaultMacList, nullptr, c.Template},
@@ -597,7 +597,7 @@ TEST(DeploymentFileName, FolderPrefixMacAndExtension) {
 
 // A folder given is the folder; without one, rekey's rule is the current folder (empty), where
 // the others take the standard file's.
-TEST(DeploymentFolder, GivenElseTheRulesFolder) {
+TEST(GenerationRunFolder, GivenElseTheRulesFolder) {
     const struct {
         const char* Given;
         const char* Template;
@@ -615,7 +615,7 @@ TEST(DeploymentFolder, GivenElseTheRulesFolder) {
 }
 
 // The standard file's outcome is what the run and `check` decide by, never its message's text.
-TEST(InspectTemplate, SaysWhyAFileCannotBeUsed) {
+TEST(GenerationRunInspectTemplate, SaysWhyAFileCannotBeUsed) {
     TTempDir dir;
     const struct {
         std::optional<std::string> Bytes; // none: no file at all
@@ -702,7 +702,7 @@ TEST(GenerationRunPrune, AWarningOnTheListRemovesNothing) {
     }
 }
 
-TEST(LineParseError, NumberFollowsTheColonDirectly) {
+TEST(GenerationRunLineParseError, NumberFollowsTheColonDirectly) {
     EXPECT_EQ(LineParseError(12, " >>> x"), "Line parse error on line:12 >>> x");
 }
 

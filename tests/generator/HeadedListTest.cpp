@@ -49,16 +49,16 @@ const TLookCase LookCases[] = {
     {"SemicolonSeparated", "MAC;Display name 1\n", THeaderLook::Plain},
 };
 
-class LookForHeaderTest : public testing::TestWithParam<TLookCase> {};
+class HeadedListLookForHeader : public testing::TestWithParam<TLookCase> {};
 
-TEST_P(LookForHeaderTest, SaysWhatTheLineIs) {
+TEST_P(HeadedListLookForHeader, SaysWhatTheLineIs) {
     EXPECT_EQ(LookForHeader(GetParam().Line), GetParam().Look);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, LookForHeaderTest, testing::ValuesIn(LookCases),
+INSTANTIATE_TEST_SUITE_P(Lines, HeadedListLookForHeader, testing::ValuesIn(LookCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(LookForHeaderTest, ReadsAWorkbookRowsCells) {
+TEST(HeadedListLookForHeader, ReadsAWorkbookRowsCells) {
     EXPECT_EQ(LookForHeader(TCells{" mac ", "Password 1"}), THeaderLook::Header);
     EXPECT_EQ(LookForHeader(TCells{" # notes", "x"}), THeaderLook::Skip);
     EXPECT_EQ(LookForHeader(TCells{"", "", ""}), THeaderLook::Skip);
@@ -170,9 +170,9 @@ const THeaderCase HeaderCases[] = {
      "with the character set UTF-8"},
 };
 
-class ReadListHeaderTest : public testing::TestWithParam<THeaderCase> {};
+class HeadedListReadHeader : public testing::TestWithParam<THeaderCase> {};
 
-TEST_P(ReadListHeaderTest, GivesTheColumnsOrTheFault) {
+TEST_P(HeadedListReadHeader, GivesTheColumnsOrTheFault) {
     const THeaderCase& c = GetParam();
     TListHeader header;
     std::string detail;
@@ -188,10 +188,10 @@ TEST_P(ReadListHeaderTest, GivesTheColumnsOrTheFault) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ReadListHeaderTest, testing::ValuesIn(HeaderCases),
+INSTANTIATE_TEST_SUITE_P(Rows, HeadedListReadHeader, testing::ValuesIn(HeaderCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(ReadListHeaderTest, NamesAWorkbooksColumnsByLetters) {
+TEST(HeadedListReadHeader, NamesAWorkbooksColumnsByLetters) {
     TListHeader header;
     std::string detail;
     EXPECT_FALSE(ReadListHeader(TCells{"MAC", "Password 1", "x y"}, header, detail));
@@ -238,9 +238,9 @@ const TSplitCase SplitCases[] = {
      "quotes and write each quote in it twice (\"\")"},
 };
 
-class SplitCsvLineTest : public testing::TestWithParam<TSplitCase> {};
+class HeadedListSplitCsvLine : public testing::TestWithParam<TSplitCase> {};
 
-TEST_P(SplitCsvLineTest, GivesTheFieldsOrTheFault) {
+TEST_P(HeadedListSplitCsvLine, GivesTheFieldsOrTheFault) {
     const TSplitCase& c = GetParam();
     TCells cells;
     std::string detail;
@@ -252,7 +252,7 @@ TEST_P(SplitCsvLineTest, GivesTheFieldsOrTheFault) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, SplitCsvLineTest, testing::ValuesIn(SplitCases),
+INSTANTIATE_TEST_SUITE_P(Lines, HeadedListSplitCsvLine, testing::ValuesIn(SplitCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TListHeader Header(const std::string& line) {
@@ -407,9 +407,9 @@ const TRowCase RowCases[] = {
           " >>> column 10 (\"Standard file\") names \"..\", which holds \"..\"" + NoPath),
 };
 
-class ParseHeadedLineTest : public testing::TestWithParam<TRowCase> {};
+class HeadedListParseLine : public testing::TestWithParam<TRowCase> {};
 
-TEST_P(ParseHeadedLineTest, GivesTheOutcome) {
+TEST_P(HeadedListParseLine, GivesTheOutcome) {
     const TRowCase& c = GetParam();
     const TParseOutcome outcome = ParseHeadedLine(Header(AllColumns), c.Line);
     ASSERT_EQ(outcome.Kind, c.Kind) << outcome.Detail;
@@ -436,11 +436,11 @@ TEST_P(ParseHeadedLineTest, GivesTheOutcome) {
     EXPECT_EQ(r.StandardFile, c.StandardFile);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ParseHeadedLineTest, testing::ValuesIn(RowCases),
+INSTANTIATE_TEST_SUITE_P(Rows, HeadedListParseLine, testing::ValuesIn(RowCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // The columns are where the titles put them, and a missing password column is named.
-TEST(ParseHeadedLineTest, FollowsTheTitlesOrder) {
+TEST(HeadedListParseLine, FollowsTheTitlesOrder) {
     const TListHeader header = Header("Password 1,Language,MAC,User name 2\n");
     const TParseOutcome outcome = ParseHeadedLine(header, "pw,fr,0004F2A1B2C1\n");
     ASSERT_EQ(outcome.Kind, TParseOutcome::Record) << outcome.Detail;
@@ -458,7 +458,7 @@ TEST(ParseHeadedLineTest, FollowsTheTitlesOrder) {
 }
 
 // A workbook's cells are taken exactly, as quoted values, and its columns named by letters.
-TEST(MakeHeadedRecordTest, TakesAWorkbooksCellsExactly) {
+TEST(HeadedListMakeRecord, TakesAWorkbooksCellsExactly) {
     TListHeader header;
     std::string detail;
     ASSERT_TRUE(
@@ -490,14 +490,14 @@ std::ostream& operator<<(std::ostream& os, const TNameCase& c) {
     return os << c.Name;
 }
 
-class StandardFileNameTest : public testing::TestWithParam<TNameCase> {};
+class HeadedListStandardFileName : public testing::TestWithParam<TNameCase> {};
 
-TEST_P(StandardFileNameTest, TakesPlainNamesAlone) {
+TEST_P(HeadedListStandardFileName, TakesPlainNamesAlone) {
     EXPECT_EQ(StandardFileNameFault(GetParam().Name), GetParam().Fault);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, StandardFileNameTest,
+    Names, HeadedListStandardFileName,
     testing::Values(TNameCase{"", ""}, TNameCase{"desk phone.cfg", ""},
                     TNameCase{".hidden.cfg", ""}, TNameCase{"Standardcfg.dat", ""},
                     TNameCase{"a/b.cfg", "which holds a folder separator" + NoPath},

@@ -67,9 +67,9 @@ const TMacCaseSetting MacCaseSettings[] = {
      "Settings file FILE, line 2" + FileHolds},
 };
 
-class MacCaseSetting : public testing::TestWithParam<TMacCaseSetting> {};
+class KeySettingMacCase : public testing::TestWithParam<TMacCaseSetting> {};
 
-TEST_P(MacCaseSetting, ReadsTheCaseOrSaysTheFileAndLine) {
+TEST_P(KeySettingMacCase, ReadsTheCaseOrSaysTheFileAndLine) {
     const TMacCaseSetting& c = GetParam();
     TTempDir dir;
     TEnvVar config{testsupport::ConfigFolderVariable, dir.Path("config")};
@@ -84,7 +84,7 @@ TEST_P(MacCaseSetting, ReadsTheCaseOrSaysTheFileAndLine) {
     ExpectRaise<Exception>([] { ReadMacCaseSetting(); }, fault);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, MacCaseSetting, testing::ValuesIn(MacCaseSettings),
+INSTANTIATE_TEST_SUITE_P(Files, KeySettingMacCase, testing::ValuesIn(MacCaseSettings),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // MacCase's value is the MacCase reader's to say: the key beside it is read as ever.

@@ -122,9 +122,9 @@ const TParseCase ParseCases[] = {
            Creds("a", "b", "c", "d"), Creds("e", "f", "g", "h,,j")),
 };
 
-class ParseMacLineTest : public testing::TestWithParam<TParseCase> {};
+class MacListParseLine : public testing::TestWithParam<TParseCase> {};
 
-TEST_P(ParseMacLineTest, GivesTheOutcome) {
+TEST_P(MacListParseLine, GivesTheOutcome) {
     const TParseCase& c = GetParam();
     const TParseOutcome outcome = ParseMacLine(c.Line);
     ASSERT_EQ(outcome.Kind, c.Kind);
@@ -148,7 +148,7 @@ TEST_P(ParseMacLineTest, GivesTheOutcome) {
     EXPECT_EQ(r.Line2.RegisterPass, c.Line2->RegisterPass);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, ParseMacLineTest, testing::ValuesIn(ParseCases),
+INSTANTIATE_TEST_SUITE_P(Lines, MacListParseLine, testing::ValuesIn(ParseCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // ----- The reader: a list with a header row, known when it is opened.
@@ -294,9 +294,9 @@ const THeadedCase HeadedCases[] = {
      "1:#\n2:0004f2a1b2c1||||pw||Language=fr\n", TMacCase::Lower},
 };
 
-class HeadedListReading : public testing::TestWithParam<THeadedCase> {};
+class MacListHeaded : public testing::TestWithParam<THeadedCase> {};
 
-TEST_P(HeadedListReading, GivesTheRecordsAndRefusals) {
+TEST_P(MacListHeaded, GivesTheRecordsAndRefusals) {
     const THeadedCase& c = GetParam();
     EXPECT_EQ(SaidOf(c.List, c.Case), c.Said);
     if (!IsWorkbook(c.List)) {
@@ -304,11 +304,11 @@ TEST_P(HeadedListReading, GivesTheRecordsAndRefusals) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lists, HeadedListReading, testing::ValuesIn(HeadedCases),
+INSTANTIATE_TEST_SUITE_P(Lists, MacListHeaded, testing::ValuesIn(HeadedCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // Workbooks openpyxl and odfpy wrote (tests/cli/lists/make-lists.sh) read alike.
-TEST(HeadedListReading, ReadsTheWorkbooksToolsWrote) {
+TEST(MacListHeaded, ReadsTheWorkbooksToolsWrote) {
     const std::string said =
         "1:#\n3:#\n4:0004F2A1B2C1|Berg, Anna|2101|2101|p,w\"1||Language=de\n"
         "5:0004F2A1B2C2|Ben|2102|2102|pw2|Ben 2|2202|2202|pw22|model-b.cfg|TimeZone=Europe/Paris\n"
@@ -330,7 +330,7 @@ TEST(HeadedListReading, ReadsTheWorkbooksToolsWrote) {
 
 // A header row that cannot be used refuses the list when it is opened, naming the line and the
 // title or the cell.
-TEST(HeadedListReading, RefusesAHeaderItCannotUse) {
+TEST(MacListHeaded, RefusesAHeaderItCannotUse) {
     const std::string head = "MAC list header row on line:";
     const std::pair<std::string, std::string> cases[] = {
         {"# c\nMAC,Password 1,password 1\n",

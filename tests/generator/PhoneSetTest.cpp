@@ -79,7 +79,7 @@ TEST(PhoneSet, GrownStillFindsEveryPhoneOnce) {
 namespace cadrelo {
 
 // Every digit of a MAC, at every place, folds to its capital, and nothing else moves.
-TEST(FoldCase, TakesEachSmallLetterToItsCapitalAtEveryPlace) {
+TEST(PhoneSetFoldCase, TakesEachSmallLetterToItsCapitalAtEveryPlace) {
     const std::string small = "abcdef", capital = "ABCDEF";
     for (std::size_t place = 0; place < 12; ++place)
         for (std::size_t letter = 0; letter < small.size(); ++letter) {

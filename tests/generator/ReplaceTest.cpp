@@ -7,11 +7,13 @@
 #include "platform/Paths.h"
 
 #include "tests/TestSupport.h"
+#include "tests/generator/DeploymentFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -190,6 +192,39 @@ TEST_F(ReplaceRun, PlanSaysWhatGenerateDoes) {
             EXPECT_EQ(Dir.Read("phones/" + Mac + ".dat"), c.File);
         }
     }
+}
+
+// What a killed run left in the folder is settled before --replace looks at the phones' files,
+// and each file settled is told: a phone's file out of its place is back at its name, then
+// replaced with the others under the run's key; a temporary file is gone.
+TEST(ReplaceSettle, SettlesWhatAKilledRunLeftFirst) {
+    testsupport::TDeploymentFolder f;
+    f.Made({testsupport::Line("0004F2000001", "pw"), testsupport::Line("0004F2000002", "pw")},
+           testsupport::KeyA);
+    std::filesystem::rename(f.Dir.Path("phones/0004F2000001.dat"),
+                            f.Dir.Path("phones/.cadrelo-00000000000000a1.0004F2000001.dat.old"));
+    f.Put(".cadrelo-0123456789abcdef.tmp", "never named");
+    f.List({testsupport::Line("0004F2000001", "pw"), testsupport::Line("0004F2000002", "pw")});
+    TRunOptions options;
+    options.Replace = true;
+    options.ReplaceOtherKeys = true;
+    testsupport::TEventLog log(f.Folder());
+    const TRunResult r = f.Generate(testsupport::KeyB, options, log);
+    EXPECT_EQ(log.Text(), "settled: put back .cadrelo-00000000000000a1.0004F2000001.dat.old as "
+                          "0004F2000001.dat\nsettled: removed .cadrelo-0123456789abcdef.tmp\n"
+                          "replaced 0004F2000001.dat\nreplaced 0004F2000002.dat\n");
+    EXPECT_EQ(r.Replaced, 2u);
+    std::map<std::string, std::string> expected = {
+        {"phones", "<folder>"},
+        {"phones/0004F2000001.dat",
+         testsupport::PhoneFile("0004F2000001", "pw", testsupport::KeyB)},
+        {"phones/0004F2000002.dat",
+         testsupport::PhoneFile("0004F2000002", "pw", testsupport::KeyB)},
+    };
+    auto after = f.Dir.Contents();
+    for (const char* input : {"Standardcfg.dat", "made.txt", "MACLIST.TXT"})
+        after.erase(input);
+    EXPECT_EQ(after, expected);
 }
 
 } // namespace cadrelo

@@ -45,7 +45,7 @@ const std::string Template = "[line1]\nph1Realm1Active=1\nph1Realm1Port=5060\n";
 
 } // namespace
 
-TEST(PadStagedText, AddsBlanksAndALineEndByRemainder) {
+TEST(StagingPadStagedText, AddsBlanksAndALineEndByRemainder) {
     // Bytes added for each remainder of the length mod 8; 7 runs through a whole further block.
     const std::size_t added[8] = {0, 7, 6, 5, 4, 3, 2, 9};
     for (std::size_t n = 0; n < 40; ++n) {
@@ -60,7 +60,7 @@ TEST(PadStagedText, AddsBlanksAndALineEndByRemainder) {
     }
 }
 
-TEST(StageAndEncrypt, IsThePaddedTextInEcbBlocksThenAZeroLengthBlock) {
+TEST(StagingStageAndEncrypt, IsThePaddedTextInEcbBlocksThenAZeroLengthBlock) {
     for (std::size_t n : {0u, 1u, 7u, 8u, 16u, 17u, 22u, 23u, 19999u, 20000u, 20001u, 65543u}) {
         std::string text(n, '\0');
         for (std::size_t i = 0; i < n; ++i)
@@ -78,7 +78,7 @@ TEST(StageAndEncrypt, IsThePaddedTextInEcbBlocksThenAZeroLengthBlock) {
 // bytes that OpenSSL makes of each text padded alone: for pieces of every length mod 8, a key line
 // that ends the file, two key lines, account blocks of every length mod 8 and of many kilobytes,
 // and a standard file too large to keep encrypted.
-TEST(TemplateCipher, GivesEachTextTheBytesOfItsOwnEncryption) {
+TEST(StagingTemplateCipher, GivesEachTextTheBytesOfItsOwnEncryption) {
     const std::string longLine = "featDirectoryUrl=https://provision.example.net/directory.xml\r\n";
     const std::vector<std::vector<std::string>> templates = {
         {"ph1Realm1Active=1\r\n", ""},
@@ -122,7 +122,7 @@ TEST(TemplateCipher, GivesEachTextTheBytesOfItsOwnEncryption) {
     }
 }
 
-TEST(KeyFromText, TakesTheFirstEightBytesAndCompletesWithZeros) {
+TEST(StagingKeyFromText, TakesTheFirstEightBytesAndCompletesWithZeros) {
     EXPECT_EQ(KeyFromText("Marsh507"), (TKey64{'M', 'a', 'r', 's', 'h', '5', '0', '7'}));
     EXPECT_EQ(KeyFromText("Marsh507xyz"), KeyFromText("Marsh507"));
     EXPECT_EQ(KeyFromText("Marsh50"), (TKey64{'M', 'a', 'r', 's', 'h', '5', '0', 0}));
@@ -130,7 +130,7 @@ TEST(KeyFromText, TakesTheFirstEightBytesAndCompletesWithZeros) {
     EXPECT_EQ(KeyFromText("\xE9t\xE9"), (TKey64{0xE9, 't', 0xE9, 0, 0, 0, 0, 0}));
 }
 
-TEST(EncryptedRun, WritesWhatThePlainRunWritesPaddedAndEncrypted) {
+TEST(StagingEncryptedRun, WritesWhatThePlainRunWritesPaddedAndEncrypted) {
     TTempDir plain, encrypted;
     for (const TTempDir* dir : {&plain, &encrypted}) {
         dir->Write("MACLIST.TXT", List);
@@ -153,7 +153,7 @@ TEST(EncryptedRun, WritesWhatThePlainRunWritesPaddedAndEncrypted) {
     }
 }
 
-TEST(EncryptedRun, KeysThatDifferInAParityBitGiveIdenticalFiles) {
+TEST(StagingEncryptedRun, KeysThatDifferInAParityBitGiveIdenticalFiles) {
     TTempDir a, b;
     for (const TTempDir* dir : {&a, &b}) {
         dir->Write("MACLIST.TXT", List);
@@ -165,7 +165,7 @@ TEST(EncryptedRun, KeysThatDifferInAParityBitGiveIdenticalFiles) {
     EXPECT_EQ(a.Contents(), b.Contents());
 }
 
-TEST(EncryptedRun, EncryptsLargeTextsWholeAndAnEmptyTextAsTheLengthBlockAlone) {
+TEST(StagingEncryptedRun, EncryptsLargeTextsWholeAndAnEmptyTextAsTheLengthBlockAlone) {
     TTempDir dir;
     std::string big = "ph1Realm1Active=1\n";
     while (big.size() < 50000)
@@ -193,7 +193,7 @@ TEST(EncryptedRun, EncryptsLargeTextsWholeAndAnEmptyTextAsTheLengthBlockAlone) {
               OpenSslEcb(std::string(8, '\0'), "Marsh507", true));
 }
 
-TEST(EncryptedRun, NeverTouchesAStagingFileInTheCurrentFolder) {
+TEST(StagingEncryptedRun, NeverTouchesAStagingFileInTheCurrentFolder) {
     TTempDir dir;
     dir.Write("MACLIST.TXT", List);
     dir.Write("Standardcfg.dat", Template);
@@ -212,7 +212,7 @@ TEST(EncryptedRun, NeverTouchesAStagingFileInTheCurrentFolder) {
 
 // A full disk in the middle of a run, made with a file size limit in a child process: the first
 // phone's file fits, the second (with a long password) does not.
-TEST(EncryptedRun, AFailingWriteAbandonsTheRunAndLeavesNoPartialFile) {
+TEST(StagingEncryptedRun, AFailingWriteAbandonsTheRunAndLeavesNoPartialFile) {
     for (bool encrypt : {false, true}) {
         SCOPED_TRACE(encrypt ? "encrypted" : "plain");
         TTempDir dir;

@@ -379,7 +379,7 @@ TEST_P(NewFile, ReplaceWritesThroughADescriptorNamedAsAFile) {
 }
 
 // Temporaries whose maker is gone are removed; one a living maker holds, and anything else, stays.
-TEST(RemoveStaleTemporaries, RemovesOnlyWhatNoLivingMakerHolds) {
+TEST(NewFileRemoveStaleTemporaries, RemovesOnlyWhatNoLivingMakerHolds) {
     TTempDir dir;
     const std::string stale = ".cadrelo-0123456789abcdef.tmp";
     const std::string held = ".cadrelo-fedcba9876543210.tmp";
@@ -400,7 +400,7 @@ TEST(RemoveStaleTemporaries, RemovesOnlyWhatNoLivingMakerHolds) {
 // What killed runs left is settled and told: a temporary file goes; an old file out of its place
 // goes back to its name when that is free, and goes when it is taken; one that does not say where
 // it belongs stays. A file a living process holds stays, and so does anything not of this tool.
-TEST(RemoveStaleTemporaries, SettlesWhatKilledRunsLeftAndSaysWhat) {
+TEST(NewFileRemoveStaleTemporaries, SettlesWhatKilledRunsLeftAndSaysWhat) {
     TTempDir dir;
     const std::string stale = ".cadrelo-0123456789abcdef.tmp";
     const std::string held = ".cadrelo-fedcba9876543210.tmp";
@@ -493,7 +493,7 @@ std::string KindName(TFileKind kind) {
 
 // What stands at a name is looked at, never opened: a pipe with no writer does not hold the test.
 // Each row: the kind with links kept, the kind followed, and what the followed look says.
-TEST(FileStatus, TellsWhatStandsThereWithoutOpeningIt) {
+TEST(NewFileStatus, TellsWhatStandsThereWithoutOpeningIt) {
     TTempDir dir;
     dir.Write("file.dat", "x");
     dir.Write("unreadable.dat", "x");
@@ -547,7 +547,7 @@ TEST(FileStatus, TellsWhatStandsThereWithoutOpeningIt) {
                     "device: special taken unsized\n");
 }
 
-TEST(IsSameFile, SeesThroughLinksAndHardLinks) {
+TEST(NewFileIsSameFile, SeesThroughLinksAndHardLinks) {
     TTempDir dir;
     dir.Write("a.dat", "x");
     dir.Write("b.dat", "x");
@@ -567,7 +567,7 @@ TEST(IsSameFile, SeesThroughLinksAndHardLinks) {
 
 // A file takes a free name in one step and never one that is taken, by a file, a link or a
 // folder: both stay as they were, and the failure names both with the system's reason.
-TEST(RenameToFreeName, TakesOnlyAFreeName) {
+TEST(NewFileRenameToFreeName, TakesOnlyAFreeName) {
     const struct {
         const char* Name;
         std::function<void(const TTempDir&)> AtTo; // what stands at the new name first

@@ -37,7 +37,7 @@ const TPathCase FolderCases[] = {
      "\\\\server\\share\\n.dat"},
 };
 
-TEST(FolderOf, EndsAtTheLastSeparatorOfTheStyle) {
+TEST(PathsFolderOf, EndsAtTheLastSeparatorOfTheStyle) {
     for (const auto& c : FolderCases) {
         EXPECT_EQ(FolderOf(c.Path, c.Style), c.Folder) << c.Path;
         EXPECT_EQ(JoinPath(FolderOf(c.Path, c.Style), "n.dat", c.Style), c.Joined) << c.Path;
@@ -59,12 +59,12 @@ const TJoinCase JoinCases[] = {
     {Windows, "C:\\", "C:\\n.dat"},
 };
 
-TEST(JoinPath, PutsOneSeparatorOfTheStyle) {
+TEST(PathsJoinPath, PutsOneSeparatorOfTheStyle) {
     for (const auto& c : JoinCases)
         EXPECT_EQ(JoinPath(c.Folder, "n.dat", c.Style), c.Joined) << c.Folder;
 }
 
-TEST(FolderSeparator, IsTheStylesOwn) {
+TEST(PathsFolderSeparator, IsTheStylesOwn) {
     EXPECT_EQ(FolderSeparator(Posix), '/');
     EXPECT_EQ(FolderSeparator(Windows), '\\');
     EXPECT_TRUE(IsFolderSeparator('\\', Windows));

@@ -22,7 +22,7 @@ std::string ReadAll(TStream& stream, std::int64_t count) {
     return bytes;
 }
 
-TEST(TMemoryStream, ReadsWritesAndSeeks) {
+TEST(StreamMemory, ReadsWritesAndSeeks) {
     TMemoryStream stream("hello");
     EXPECT_EQ(stream.Size(), 5);
     EXPECT_EQ(stream.Position(), 0);
@@ -48,7 +48,7 @@ TEST(TMemoryStream, ReadsWritesAndSeeks) {
     EXPECT_EQ(stream.Position(), 0);
 }
 
-TEST(TFileStream, CreateEmptiesAndOpenReadsBack) {
+TEST(StreamFile, CreateEmptiesAndOpenReadsBack) {
     TTempDir dir;
     const std::string path = dir.Path("file.dat");
     dir.Write("file.dat", "an older and longer content");
@@ -70,7 +70,7 @@ TEST(TFileStream, CreateEmptiesAndOpenReadsBack) {
     EXPECT_EQ(ReadAll(in, 2), "bc");
 }
 
-TEST(TFileStream, SizesAndPositionsAre64Bit) {
+TEST(StreamFile, SizesAndPositionsAre64Bit) {
     TTempDir dir;
     const std::int64_t distant = (std::int64_t{5} << 30) + 3;
     {
@@ -85,7 +85,7 @@ TEST(TFileStream, SizesAndPositionsAre64Bit) {
     EXPECT_EQ(ReadAll(in, 5), "z");
 }
 
-TEST(TFileStream, FailuresNameTheFileWithTheSystemsReason) {
+TEST(StreamFile, FailuresNameTheFileWithTheSystemsReason) {
     TTempDir dir;
     dir.Write("folder/file.dat", "x");
     struct TCase {
@@ -113,7 +113,7 @@ TEST(TFileStream, FailuresNameTheFileWithTheSystemsReason) {
     }
 }
 
-TEST(TFileStream, AFileBeingReadCannotBeEmptied) {
+TEST(StreamFile, AFileBeingReadCannotBeEmptied) {
     TTempDir dir;
     const std::string path = dir.Path("file.dat");
     dir.Write("file.dat", "precious");
@@ -134,7 +134,7 @@ TEST(TFileStream, AFileBeingReadCannotBeEmptied) {
 }
 
 #ifndef _WIN32 // Windows has no full device.
-TEST(TFileStream, AFullDeviceRaisesAWriteError) {
+TEST(StreamFile, AFullDeviceRaisesAWriteError) {
     TCreatedFile out("/dev/full");
     ExpectRaise<EFileError>([&] { out.Write("abc", 3); },
                             "Cannot write file /dev/full: No space left on device");

@@ -84,9 +84,9 @@ const TReadCase ReadCases[] = {
     {"HugeLinesInARow", Huge + "\n" + Huge + "z\n", {Huge + "\n", Huge + "z\n"}},
 };
 
-class TextReaderRead : public testing::TestWithParam<TReadCase> {};
+class TextFileReaderRead : public testing::TestWithParam<TReadCase> {};
 
-TEST_P(TextReaderRead, LinesAsTextModeReadsThem) {
+TEST_P(TextFileReaderRead, LinesAsTextModeReadsThem) {
     TTempDir dir;
     dir.Write("f.txt", GetParam().Bytes);
     EXPECT_EQ(ReadAllLines(dir.Path("f.txt")), GetParam().Lines);
@@ -121,7 +121,7 @@ TEST_P(TextReaderRead, LinesAsTextModeReadsThem) {
     EXPECT_EQ(reader.TextAfterCtrlZ(), GetParam().TextAfterCtrlZ);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextReaderRead, testing::ValuesIn(ReadCases),
+INSTANTIATE_TEST_SUITE_P(Cases, TextFileReaderRead, testing::ValuesIn(ReadCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // Only a byte order mark at the very start of the file is skipped.
@@ -150,20 +150,20 @@ const TReadCase BomCases[] = {
     {"ShortFile", "a", {"a"}},
 };
 
-class TextReaderBom : public testing::TestWithParam<TReadCase> {};
+class TextFileReaderBom : public testing::TestWithParam<TReadCase> {};
 
-TEST_P(TextReaderBom, SkippedOnlyAtTheVeryStart) {
+TEST_P(TextFileReaderBom, SkippedOnlyAtTheVeryStart) {
     TTempDir dir;
     dir.Write("f.txt", GetParam().Bytes);
     EXPECT_EQ(ReadAllLines(dir.Path("f.txt"), true), GetParam().Lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextReaderBom, testing::ValuesIn(BomCases),
+INSTANTIATE_TEST_SUITE_P(Cases, TextFileReaderBom, testing::ValuesIn(BomCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // What cannot be read as text is refused with the system's reason, and never waited on: a pipe
 // with no writer, a device, a folder.
-TEST(TextReader, OpenRefusesWhatIsNotAReadableFile) {
+TEST(TextFileReader, OpenRefusesWhatIsNotAReadableFile) {
     TTempDir dir;
 #ifndef _WIN32
     ASSERT_EQ(::mkfifo(dir.Path("pipe").c_str(), 0600), 0);
@@ -203,7 +203,7 @@ TEST(TextReader, OpenRefusesWhatIsNotAReadableFile) {
 
 #ifndef _WIN32 // Windows has no /proc
 // A failing read keeps its own reason (reading this file of /proc gives EIO here).
-TEST(ReadTextFile, AReadErrorKeepsTheSystemsReason) {
+TEST(TextFileRead, AReadErrorKeepsTheSystemsReason) {
     try {
         ReadTextFile("/proc/self/mem");
         ADD_FAILURE() << "no exception";
@@ -215,7 +215,7 @@ TEST(ReadTextFile, AReadErrorKeepsTheSystemsReason) {
 }
 #endif
 
-TEST(TextReader, PositionReachesSizeAtTheEnd) {
+TEST(TextFileReader, PositionReachesSizeAtTheEnd) {
     TTempDir dir;
     dir.Write("f.txt", "ab\r\ncd\n");
     TTextReader reader;
@@ -230,7 +230,7 @@ TEST(TextReader, PositionReachesSizeAtTheEnd) {
 // A file its first bytes show to be no text gives its bytes as they are, from the start, CRs and
 // Ctrl-Z included, past the bytes text mode took in to look at them, and no more than one past
 // the bound.
-TEST(TextReader, ReadRawFromStartGivesTheBytesAsTheyAre) {
+TEST(TextFileReader, ReadRawFromStartGivesTheBytesAsTheyAre) {
     TTempDir dir;
     std::string bytes = "PK\x03\x04\r\n\x1a"s;
     for (int i = 0; bytes.size() < 300 * 1024; ++i)
@@ -266,18 +266,18 @@ const TWriteCase WriteCases[] = {
     {"NulAndCtrlZPass", "\0\x1a\n"s, "\0\x1a\r\n"s},
 };
 
-class TextModeWrite : public testing::TestWithParam<TWriteCase> {};
+class TextFileModeWrite : public testing::TestWithParam<TWriteCase> {};
 
-TEST_P(TextModeWrite, EachLfBecomesCrLf) {
+TEST_P(TextFileModeWrite, EachLfBecomesCrLf) {
     std::string out = "kept";
     AppendTextMode(out, GetParam().Text);
     EXPECT_EQ(out, "kept" + GetParam().Bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TextModeWrite, testing::ValuesIn(WriteCases),
+INSTANTIATE_TEST_SUITE_P(Cases, TextFileModeWrite, testing::ValuesIn(WriteCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(Exception, DescribeJoinsMessageAndReason) {
+TEST(TextFileException, DescribeJoinsMessageAndReason) {
     if (const auto raised = ExpectRaise<EFileError>([] { RaiseCreateError("out.dat", ENOENT); },
                                                     "Cannot create file out.dat")) {
         EXPECT_EQ(std::string(raised->what()), "Cannot create file out.dat");

@@ -66,7 +66,7 @@ private:
 
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-TEST(Win32ShareModes, AFileBeingReadCanBeReadButNotWrittenMovedDeletedOrReplaced) {
+TEST(Win32FileShareModes, AFileBeingReadCanBeReadButNotWrittenMovedDeletedOrReplaced) {
     TTempDir dir;
     const std::string path = dir.Path("list.txt");
     dir.Write("list.txt", "precious");
@@ -86,7 +86,7 @@ TEST(Win32ShareModes, AFileBeingReadCanBeReadButNotWrittenMovedDeletedOrReplaced
     EXPECT_EQ(dir.Contents().size(), 1u);
 }
 
-TEST(Win32ShareModes, AFileAnotherProgramWritesCannotBeOpenedOrEmptied) {
+TEST(Win32FileShareModes, AFileAnotherProgramWritesCannotBeOpenedOrEmptied) {
     TTempDir dir;
     const std::string path = dir.Path("list.txt");
     dir.Write("list.txt", "being written");
@@ -104,7 +104,7 @@ TEST(Win32ShareModes, AFileAnotherProgramWritesCannotBeOpenedOrEmptied) {
 
 // Many writers race for each name: exactly one takes it, whole, the others hear "File exists",
 // and no temporary file stays.
-TEST(Win32NewFile, OneOfManyRacingWritersTakesEachName) {
+TEST(Win32FileNew, OneOfManyRacingWritersTakesEachName) {
     TTempDir dir;
     constexpr int Writers = 6;
     constexpr int Names = 10;
@@ -139,7 +139,7 @@ TEST(Win32NewFile, OneOfManyRacingWritersTakesEachName) {
 }
 
 // A temporary file whose maker still writes it is kept; one a killed maker left is removed.
-TEST(Win32NewFile, StaleTemporariesGoAndLivingOnesStay) {
+TEST(Win32FileNew, StaleTemporariesGoAndLivingOnesStay) {
     TTempDir dir;
     dir.Write(".cadrelo-0123456789abcdef.tmp", "left by a killed run");
     dir.Write(".cadrelo-notatemporary.tmp", "someone's own");
@@ -158,7 +158,7 @@ TEST(Win32NewFile, StaleTemporariesGoAndLivingOnesStay) {
 
 // An old file a killed run left out of its place goes back to its name when that is free, and goes
 // when it is taken; each is told. One that does not say where it belongs stays.
-TEST(Win32NewFile, AnOldFileOutOfItsPlaceGoesBackOrGoes) {
+TEST(Win32FileNew, AnOldFileOutOfItsPlaceGoesBackOrGoes) {
     TTempDir dir;
     dir.Write(".cadrelo-00000000000000a1.phone1.dat.old", "old 1");
     dir.Write(".cadrelo-00000000000000a2.phone2.dat.old", "old 2");
@@ -183,7 +183,7 @@ TEST(Win32NewFile, AnOldFileOutOfItsPlaceGoesBackOrGoes) {
 
 // A whole new file a killed run left beside its name takes that name when it is free or holds an
 // empty file (another host's file system may leave one so), and goes when the name holds a file.
-TEST(Win32NewFile, AWholeNewFileLeftBesideItsNameTakesItWhenFreeOrEmpty) {
+TEST(Win32FileNew, AWholeNewFileLeftBesideItsNameTakesItWhenFreeOrEmpty) {
     TTempDir dir;
     dir.Write(".cadrelo-00000000000000b1.phone1.dat.new", "new 1");
     dir.Write("phone1.dat", "");
@@ -274,7 +274,7 @@ PROCESS_INFORMATION StartReplacer(const std::string& folder) {
     wchar_t program[MAX_PATH];
     ::GetModuleFileNameW(nullptr, program, MAX_PATH);
     std::wstring command = L"\"" + std::wstring(program) +
-                           L"\" --gtest_filter=Win32NewFileKilled.ReplacementLeavesEveryNameWhole";
+                           L"\" --gtest_filter=Win32FileNewKilled.ReplacementLeavesEveryNameWhole";
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE nul = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                OPEN_EXISTING, 0, nullptr);
@@ -303,7 +303,7 @@ int MissingWhileWatched(const TTempDir& dir, std::chrono::milliseconds watch) {
 
 // A phone's file replaced keeps the access rules and attributes of the old one, which the server
 // reading it may need.
-TEST(Win32NewFile, AReplacedPhonesFileKeepsItsAccessRulesAndAttributes) {
+TEST(Win32FileNew, AReplacedPhonesFileKeepsItsAccessRulesAndAttributes) {
     TTempDir dir;
     const std::string path = dir.Path(PhoneName(0));
     dir.Write(PhoneName(0), "old");
@@ -325,7 +325,7 @@ TEST(Win32NewFile, AReplacedPhonesFileKeepsItsAccessRulesAndAttributes) {
 // and never missing, not even for a moment while it runs: another process replaces the files of a
 // folder over and over, watched here for a random while and then killed; at the end one more
 // replacement settles what the killed ones left, and only the phones' files, all new, are there.
-TEST(Win32NewFileKilled, ReplacementLeavesEveryNameWhole) {
+TEST(Win32FileNewKilled, ReplacementLeavesEveryNameWhole) {
     if (const char* folder = std::getenv(ReplacerFolder); folder != nullptr && *folder != '\0')
         ReplaceForEver(folder);
     TTempDir dir;
@@ -362,7 +362,7 @@ TEST(Win32NewFileKilled, ReplacementLeavesEveryNameWhole) {
 }
 
 // A new file goes to its folder whichever separator names it.
-TEST(Win32NewFile, NamesWithSlashesAndBackslashesReachTheSameFolder) {
+TEST(Win32FileNew, NamesWithSlashesAndBackslashesReachTheSameFolder) {
     TTempDir dir;
     dir.Write("sub/keep.txt", "x");
     const std::string root = dir.Root().string();
@@ -392,21 +392,21 @@ const TAppDataCase AppDataCases[] = {
     {"Unset", std::nullopt, ""},
 };
 
-class Win32UserConfigFolder : public testing::TestWithParam<TAppDataCase> {};
+class Win32FileUserConfigFolder : public testing::TestWithParam<TAppDataCase> {};
 
-TEST_P(Win32UserConfigFolder, IsAnAbsoluteAppData) {
+TEST_P(Win32FileUserConfigFolder, IsAnAbsoluteAppData) {
     TEnvVar appData("APPDATA", GetParam().AppData);
     EXPECT_EQ(UserConfigFolder(), GetParam().Folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, Win32UserConfigFolder, testing::ValuesIn(AppDataCases),
+INSTANTIATE_TEST_SUITE_P(Settings, Win32FileUserConfigFolder, testing::ValuesIn(AppDataCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 
 // A group's files cost one flush of the device's cache where the system's data-only flush works,
 // and one each where it is missing (or taken for missing); either way each is whole under its name.
-TEST(Win32FlushNewFiles, OneDeviceFlushAGroupWhereDataOnlyWorks) {
+TEST(Win32FileFlushNewFiles, OneDeviceFlushAGroupWhereDataOnlyWorks) {
     TTempDir dir;
     for (bool missing : {false, true}) {
         SCOPED_TRACE(missing ? "taken for missing" : "as the system has it");

@@ -340,7 +340,7 @@ TEST(WorkbookCells, TextListsReadAsBefore) {
               "1:#\n2:" + Mac + ",a,b,c,d\n\n3:! >>> PK\n\n");
 }
 
-TEST(WholeNumberText, WritesWholeDigitsOnly) {
+TEST(WorkbookWholeNumberText, WritesWholeDigitsOnly) {
     const std::pair<const char*, const char*> cases[] = {
         {"8.05E+11", "805000000000"},
         {"805000000000", "805000000000"},
@@ -494,9 +494,9 @@ const THostileCase HostileCases[] = {
      "has more than 64 MiB of text in sheet List (up to cell A33), too much for a MAC list"},
 };
 
-class HostileWorkbooks : public testing::TestWithParam<THostileCase> {};
+class WorkbookHostile : public testing::TestWithParam<THostileCase> {};
 
-TEST_P(HostileWorkbooks, AreRefusedWithTheirReason) {
+TEST_P(WorkbookHostile, AreRefusedWithTheirReason) {
     TTempDir dir;
     dir.Write("list.xlsx", GetParam().Bytes);
     TMacListReader list;
@@ -509,10 +509,10 @@ TEST_P(HostileWorkbooks, AreRefusedWithTheirReason) {
     EXPECT_NE(raised->Reason().find(GetParam().Words), std::string::npos) << raised->Reason();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HostileWorkbooks, testing::ValuesIn(HostileCases),
+INSTANTIATE_TEST_SUITE_P(Table, WorkbookHostile, testing::ValuesIn(HostileCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(HostileWorkbooks, StandardInputIsReadAsTextOnly) {
+TEST(WorkbookHostile, StandardInputIsReadAsTextOnly) {
     std::istringstream in(Xlsx(XRow("1", XText("A1", Mac))));
     TMacListReader list;
     const auto raised =

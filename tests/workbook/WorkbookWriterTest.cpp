@@ -335,7 +335,7 @@ TEST(WorkbookWriter, RefusesWhatNoCellHolds) {
 }
 
 // Each kind has one name, its files' extension, and a name is taken only as it is spelt.
-TEST(WorkbookKind, NamesEachKindByItsExtension) {
+TEST(WorkbookWriterKind, NamesEachKindByItsExtension) {
     const struct {
         const char* Name;
         bool Known;
