@@ -173,7 +173,8 @@ std::string DroppedBlanks(const std::string& sheet, const std::vector<std::strin
     if (!trailing.empty())
         where += (where.empty() ? "" : " and ") + std::string("at the end of cell ") + trailing +
                  ", the row's last value";
-    return "the run drops the blanks, in sheet " + sheet + ", " + where + ", and the phone gets the values without them";
+    return "the run drops the blanks, in sheet " + sheet + ", " + where +
+           ", and the phone gets the values without them";
 }
 
 // A MAC written as text, 12 hexadecimal digits.
@@ -413,6 +414,8 @@ bool TMacListReader::Next(std::string& line, std::uint64_t& number) {
         }
         number = ++FGiven;
         FAtHeader = FHeader && number == FHeaderLine;
+        if (FHeader && number > FHeaderLine)
+            FollowQuotes(line, number);
         return true;
     }
     TWorkbookRow row;
@@ -431,6 +434,14 @@ bool TMacListReader::Next(std::string& line, std::uint64_t& number) {
     FAtHeader = FHeader && number == FHeaderLine;
     ++FNext;
     return true;
+}
+
+void TMacListReader::FollowQuotes(const std::string& line, std::uint64_t number) {
+    FInQuoteOf = FQuoteOpenOn;
+    if (!EndsInQuote(line, FQuoteOpenOn != 0))
+        FQuoteOpenOn = 0;
+    else if (FQuoteOpenOn == 0)
+        FQuoteOpenOn = number;
 }
 
 bool TMacListReader::LineWithin(std::chrono::milliseconds wait) {
@@ -465,6 +476,15 @@ TParseOutcome TMacListReader::Parse(const std::string& line) const {
     // The header row names the columns: it is no phone.
     if (FAtHeader)
         return TParseOutcome{};
+    if (FInQuoteOf != 0) {
+        TParseOutcome outcome;
+        outcome.Kind = TParseOutcome::Error;
+        outcome.Detail = " >>> the line belongs to the value in quotes that line " +
+                         std::to_string(FInQuoteOf) +
+                         " opens and does not close: a value cannot hold a line break, so keep "
+                         "that value on one line, or close its quote there";
+        return outcome;
+    }
     TParseOutcome outcome = !FHeader    ? ParseMacLine(line)
                             : FWorkbook ? MakeHeadedRecord(*FHeader, FCells)
                                         : ParseHeadedLine(*FHeader, line);
