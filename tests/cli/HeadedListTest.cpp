@@ -277,6 +277,24 @@ const THostileCase HostileCases[] = {
          Done,
      1,
      {C2}},
+    // A CR alone: in a value a line break, which text mode would drop; as every line's end, one
+    // line whose header cannot be read.
+    {"LoneCrInAValue",
+     Titles + "\r\n0004F2A1B2C1,\"An\rn\",201,201,pw\r\n",
+     "Line parse error on line:2 >>> column 2 (\"Display name 1\") holds a line break, which a "
+     "value of this list cannot hold: keep the value on one line\n" +
+         Done,
+     1,
+     {}},
+    {"CrAloneEndsEachLine",
+     Titles + "\r0004F2A1B2C1,Ann,201,201,pw\r",
+     "MAC list header row on line:1 cannot be used, so no file is written >>> the line holds a "
+     "CR byte that no LF follows, a line break within the line (a list whose lines end in CR "
+     "alone reads as one line): save the list as CSV with CR LF or LF line ends, each title on "
+     "one line\n" +
+         Done,
+     2,
+     {}},
     {"ControlCharacter",
      Titles + "\n0004F2A1B2C1,A\x01nn,201,201,pw\n0004F2A1B2C2,Bob,2,2,p\n",
      "Line parse error on line:2 >>> column 2 (\"Display name 1\") holds the control character "
