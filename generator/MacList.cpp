@@ -173,8 +173,7 @@ std::string DroppedBlanks(const std::string& sheet, const std::vector<std::strin
     if (!trailing.empty())
         where += (where.empty() ? "" : " and ") + std::string("at the end of cell ") + trailing +
                  ", the row's last value";
-    return "the run drops the blanks, in sheet " + sheet + ", " + where +
-           ", and the phone gets the values without them";
+    return "the run drops the blanks, in sheet " + sheet + ", " + where + ", and the phone gets the values without them";
 }
 
 // A MAC written as text, 12 hexadecimal digits.

@@ -29,11 +29,7 @@ TTextReader::~TTextReader() {
 
 void TTextReader::Open(const std::string& path) {
     Close();
-    FTaken = 0;
-    FLoneCrs.clear();
-    FLoneCrsTaken = 0;
-    FCrPending = false;
-    FLineCrs.clear();
+    StartTaking();
     FHandle = OpenTextFile(path, FSize);
     FPath = path;
     FBuffer.resize(ReadChunk);
@@ -45,11 +41,7 @@ void TTextReader::Open(const std::string& path) {
 
 void TTextReader::OpenBytes(const std::string& bytes, const std::string& name) {
     Close();
-    FTaken = 0;
-    FLoneCrs.clear();
-    FLoneCrsTaken = 0;
-    FCrPending = false;
-    FLineCrs.clear();
+    StartTaking();
     FPath = name;
     FSize = FConsumed = bytes.size();
     // Text mode, as a file is read: the first Ctrl-Z ends the text and every CR is dropped.
@@ -73,11 +65,7 @@ void TTextReader::OpenBytes(const std::string& bytes, const std::string& name) {
 
 void TTextReader::OpenStream(std::istream& in, const std::string& name) {
     Close();
-    FTaken = 0;
-    FLoneCrs.clear();
-    FLoneCrsTaken = 0;
-    FCrPending = false;
-    FLineCrs.clear();
+    StartTaking();
     FStream = &in;
     FPath = name;
     FBuffer.resize(ReadChunk);
@@ -168,6 +156,14 @@ std::size_t TTextReader::DropCrs(char* begin, std::size_t n) {
         }
     }
     return static_cast<std::size_t>(out - begin);
+}
+
+void TTextReader::StartTaking() {
+    FTaken = 0;
+    FLoneCrs.clear();
+    FLoneCrsTaken = 0;
+    FCrPending = false;
+    FLineCrs.clear();
 }
 
 void TTextReader::TakeLoneCrs(std::uint64_t from) {

@@ -117,6 +117,8 @@ private:
     // Drops the CR bytes of the `n` bytes read at `begin` (at the buffer's end), noting the lone
     // ones: the bytes kept.
     std::size_t DropCrs(char* begin, std::size_t n);
+    // Nothing of the text handed on yet, no lone CR known: as a new text is opened.
+    void StartTaking();
     // Hands on the lone CRs up to the text's offset FTaken, of the line that starts at `from`.
     void TakeLoneCrs(std::uint64_t from);
 };
