@@ -70,8 +70,8 @@ CLI::Option* TDeploymentCommand::AddMacList(CLI::App& command) {
     return command
         .add_option("--maclist", MacList,
                     "The MAC list: text, or a workbook (.xlsx or .ods, known by its content: "
-                    "its first visible worksheet, one phone a row, columns A to I the fields); "
-                    "or - for standard input (text only)")
+                    "its first visible worksheet, one phone a row, columns A to I the fields, or "
+                    "those its header row titles); or - for standard input (text only)")
         ->type_name("FILE")
         ->capture_default_str();
 }

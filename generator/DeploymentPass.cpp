@@ -323,6 +323,8 @@ void TDeploymentPass::TState::JudgeCompared(TLineVerdict& line) {
 
 TDeploymentPass::TDeploymentPass(const TDeployment& deployment, const TPassNeeds& needs)
     : F(std::make_unique<TState>(deployment, needs)) {
+    F->Standards.KeepOut(deployment.ListIsStream() ? std::string() : deployment.MacListPath(),
+                         deployment.Folder(), deployment.FilePrefix());
     if (const TTemplateLoad load = F->Standards.LoadOwn();
         load.Outcome != TTemplateOutcome::Loaded) {
         F->Failed = TInputFailure{load.Message, load.Reason};

@@ -485,6 +485,37 @@ bool SplitCsvLine(std::string_view line, const TListHeader* header, std::vector<
     }
 }
 
+bool EndsInQuote(std::string_view line, bool inside) {
+    line = WithoutLf(line);
+    if (!inside && StartsComment(line, true))
+        return false;
+    std::size_t i = 0;
+    for (;;) {
+        if (!inside) {
+            while (i < line.size() && IsBlankOrTab(line[i]))
+                ++i;
+            inside = i < line.size() && line[i] == '"';
+            if (inside)
+                ++i;
+        }
+        if (inside) {
+            // A doubled quote stands for one; a single one closes the value.
+            for (;; i += 2) {
+                i = line.find('"', i);
+                if (i == std::string_view::npos)
+                    return true;
+                if (i + 1 >= line.size() || line[i + 1] != '"')
+                    break;
+            }
+            inside = false;
+        }
+        i = line.find(',', i);
+        if (i == std::string_view::npos)
+            return false;
+        ++i;
+    }
+}
+
 TParseOutcome ParseHeadedLine(const TListHeader& header, std::string_view line) {
     line = WithoutLf(line);
     if (ValidUtf8(line) != line.size())

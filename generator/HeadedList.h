@@ -72,6 +72,11 @@ bool ReadListHeader(const std::vector<std::string>& titles, TListHeader& header,
 bool SplitCsvLine(std::string_view line, const TListHeader* header, std::vector<std::string>& cells,
                   std::string& detail);
 
+// Whether a line of a headed text list (as read) ends inside a value in quotes, as a spreadsheet
+// reads it: the value then goes on in the next line. `inside`: the line begins inside one, the
+// value of a line before it. A comment's quotes are not looked at.
+bool EndsInQuote(std::string_view line, bool inside);
+
 // Classifies a line of a headed text list, as read: a line that is not UTF-8 is refused, a line
 // whose first field begins with "#" or "$" is a comment, and the others are split and made into
 // records by MakeHeadedRecord.

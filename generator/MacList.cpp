@@ -219,6 +219,20 @@ constexpr std::size_t LongestHead = 16u << 20;
                         " cannot be used, so no file is written" + detail);
 }
 
+// A CR that no LF follows is a line break within a line: in a header row, most likely the line
+// end of a list that ends its lines in CR alone, which would read as one line.
+const std::string LoneCrInHeader =
+    " >>> the line holds a CR byte that no LF follows, a line break within the line (a list whose "
+    "lines end in CR alone reads as one line): save the list as CSV with CR LF or LF line ends, "
+    "each title on one line";
+
+// A headed text list's line with the lone CRs text mode dropped from it put back where they
+// stood, so that the value that holds one is refused as holding a line break.
+void PutBackLoneCrs(const std::vector<std::size_t>& at, std::string& line) {
+    for (auto i = at.rbegin(); i != at.rend(); ++i)
+        line.insert(std::min(*i, line.size()), 1, '\r');
+}
+
 // LookForHeader for a workbook's row, of columns A to I, as the cells show: a formula that gives
 // nothing is no empty cell, and in column A only a text is a comment or a title (an error's name,
 // "#N/A", is neither).
@@ -254,6 +268,8 @@ void TMacListReader::ReadHead() {
         if (look == THeaderLook::Skip)
             continue;
         if (look == THeaderLook::Header) {
+            if (!FText.LoneCrs().empty())
+                RefuseHeader(FLines, LoneCrInHeader);
             auto header = std::make_unique<TListHeader>();
             std::string detail;
             if (!ReadListHeader(FAhead.back(), *header, detail))
@@ -407,11 +423,15 @@ bool TMacListReader::Next(std::string& line, std::uint64_t& number) {
         } else if (FText.ReadLine(line)) {
             FLastLineEnded = line.ends_with('\n');
             ++FLines;
+            if (FHeader)
+                PutBackLoneCrs(FText.LoneCrs(), line);
         } else {
             return false;
         }
         number = ++FGiven;
         FAtHeader = FHeader && number == FHeaderLine;
+        if (FHeader && number > FHeaderLine)
+            FollowQuotes(line, number);
         return true;
     }
     TWorkbookRow row;
@@ -427,6 +447,14 @@ bool TMacListReader::Next(std::string& line, std::uint64_t& number) {
     FAtHeader = FHeader && number == FHeaderLine;
     ++FNext;
     return true;
+}
+
+void TMacListReader::FollowQuotes(const std::string& line, std::uint64_t number) {
+    FInQuoteOf = FQuoteOpenOn;
+    if (!EndsInQuote(line, FQuoteOpenOn != 0))
+        FQuoteOpenOn = 0;
+    else if (FQuoteOpenOn == 0)
+        FQuoteOpenOn = number;
 }
 
 bool TMacListReader::LineWithin(std::chrono::milliseconds wait) {
@@ -461,6 +489,15 @@ TParseOutcome TMacListReader::Parse(const std::string& line) const {
     // The header row names the columns: it is no phone.
     if (FAtHeader)
         return TParseOutcome{};
+    if (FInQuoteOf != 0) {
+        TParseOutcome outcome;
+        outcome.Kind = TParseOutcome::Error;
+        outcome.Detail = " >>> the line belongs to the value in quotes that line " +
+                         std::to_string(FInQuoteOf) +
+                         " opens and does not close: a value cannot hold a line break, so keep "
+                         "that value on one line, or close its quote there";
+        return outcome;
+    }
     TParseOutcome outcome = !FHeader    ? ParseMacLine(line)
                             : FWorkbook ? MakeHeadedRecord(*FHeader, FCells)
                                         : ParseHeadedLine(*FHeader, line);

@@ -94,7 +94,9 @@ public:
 // is read by its titles: Parse gives its lines' records as ParseHeadedLine does, and a workbook's
 // rows give every titled column, the texts of their cells taken exactly (a comma is no fault
 // there) and given to MakeHeadedRecord; the line of such a row is its cells written as CSV, for
-// showing. The header row itself counts as a comment, and the lines keep their numbers.
+// showing. The header row itself counts as a comment, and the lines keep their numbers. A value in
+// quotes that a text line does not close is refused on its line, and so is every line after it up
+// to the one that closes it, as a spreadsheet reads them into that value: none is a phone's row.
 class TMacListReader {
 public:
     TMacListReader();
@@ -143,6 +145,9 @@ private:
     void TakeRow(const TWorkbookRow& row, std::string& line);
     // The same for a row of a workbook with a header row: its cells' texts in FCells.
     void TakeHeadedRow(const TWorkbookRow& row, std::string& line);
+    // Notes, of a headed text list's line `number`, whether it is inside a value in quotes that
+    // an earlier line opened, and whether its own quotes leave one open.
+    void FollowQuotes(const std::string& line, std::uint64_t number);
     // Reads a text list's lines up to the first that is neither empty nor a comment, and its
     // header when that line is one; they wait in FAhead.
     void ReadHead();
@@ -170,7 +175,11 @@ private:
     std::exception_ptr FReadFault;        // a read that failed then, raised after them
     std::unique_ptr<TListHeader> FHeader; // a list with a header row
     std::uint64_t FHeaderLine = 0;
-    bool FAtHeader = false;          // the line Next gave last is the header row
+    bool FAtHeader = false; // the line Next gave last is the header row
+    // Of a headed text list: the line whose value in quotes goes on past its line end (0: none),
+    // and the one the line Next gave last is part of.
+    std::uint64_t FQuoteOpenOn = 0;
+    std::uint64_t FInQuoteOf = 0;
     std::vector<std::string> FCells; // the texts of the headed workbook's row taken last
 };
 

@@ -1,6 +1,7 @@
 #include "generator/StandardFiles.h"
 
 #include "generator/HeadedList.h"
+#include "generator/PhoneNames.h"
 #include "generator/PhoneSettings.h"
 #include "generator/Staging.h"
 #include "platform/FileStatus.h"
@@ -24,6 +25,15 @@ void Prepare(TStandardFile& file, const TRunKey* key) {
 TStandardFiles::TStandardFiles(std::string path, const TRunKey* key)
     : FFolder(FolderOf(path)), FKey(key), FOwn(std::make_unique<TStandardFile>()) {
     FOwn->Path = std::move(path);
+}
+
+void TStandardFiles::KeepOut(const std::string& macList, const std::string& folder,
+                             const std::string& prefix) {
+    if (!macList.empty())
+        FMacList = FileStatus(macList);
+    const auto folderStatus = [](const std::string& f) { return FileStatus(f.empty() ? "." : f); };
+    FPhonesHere = IsSameFile(folderStatus(FFolder), folderStatus(folder));
+    FPrefix = prefix;
 }
 
 TTemplateLoad TStandardFiles::LoadOwn() {
@@ -98,14 +108,28 @@ TStandardFiles::TNamed TStandardFiles::Load(const std::string& name) const {
         return named;
     }
     const std::string said = " >>> the standard file " + path;
-    const TFileStatus status = FileStatus(path);
+    const TFileStatus status = FileStatus(path, TLinks::Keep);
     if (status.Kind == TFileKind::Missing) {
         named.Refusal = said + " does not exist: the \"Standard file\" column names a file in the "
                                "folder of the standard file";
         return named;
     }
+    if (status.Kind == TFileKind::Link) {
+        named.Refusal = said + " is a link, not a regular file: name the file itself, in the "
+                               "folder of the standard file";
+        return named;
+    }
     if (status.Kind != TFileKind::Regular && status.Kind != TFileKind::Unknown) {
         named.Refusal = said + " is not a regular file";
+        return named;
+    }
+    if (IsSameFile(status, FMacList)) {
+        named.Refusal = said + " is the MAC list, not a standard file";
+        return named;
+    }
+    if (TMacCode code; FPhonesHere && IsPhoneFileName(name, FPrefix, code)) {
+        named.Refusal = said + " is named as a phone's file, which the run writes: give the "
+                               "standard file another name";
         return named;
     }
     auto file = std::make_unique<TStandardFile>();

@@ -4,6 +4,7 @@
 #include "generator/MacList.h"
 #include "generator/StandardFile.h"
 #include "generator/TemplateCipher.h"
+#include "platform/FileStatus.h"
 
 #include <memory>
 #include <optional>
@@ -36,6 +37,11 @@ public:
     TStandardFiles(const TStandardFiles&) = delete;
     TStandardFiles& operator=(const TStandardFiles&) = delete;
 
+    // The run's other files, which no name may give as a standard file: the MAC list at
+    // `macList` (empty: none, as for standard input), and the phones' files of `folder` (named
+    // `prefix`, 12 hexadecimal digits and ".dat"), which the run writes. Before Named.
+    void KeepOut(const std::string& macList, const std::string& folder, const std::string& prefix);
+
     // Reads the run's own standard file: what LoadTemplate said of it. Once, first.
     TTemplateLoad LoadOwn();
     const TStandardFile& Own() const { return *FOwn; }
@@ -43,7 +49,8 @@ public:
     // The standard file `name` names: the run's own for an empty name (or its own name). Null,
     // with `detail` (what the run shows after "Line parse error on line:N", naming the file), when
     // the name is not a plain name (StandardFileNameFault), nothing or no regular file stands
-    // there, it cannot be read, or it holds no ph1Realm1Active line. What it gives stays where
+    // there (a link neither), it is one of the run's other files (KeepOut), it cannot be read,
+    // or it holds no ph1Realm1Active line. What it gives stays where
     // it is for the run.
     const TStandardFile* Named(const std::string& name, std::string& detail);
 
@@ -71,6 +78,10 @@ private:
     TNamed Load(const std::string& name) const;
 
     std::string FFolder; // of the run's own
+    // KeepOut's: the MAC list, and whether the phones' files are in FFolder, with their prefix.
+    TFileStatus FMacList;
+    bool FPhonesHere = false;
+    std::string FPrefix;
     const TRunKey* FKey;
     std::unique_ptr<TStandardFile> FOwn;
     std::unordered_map<std::string, TNamed> FNamed;

@@ -29,6 +29,7 @@ TTextReader::~TTextReader() {
 
 void TTextReader::Open(const std::string& path) {
     Close();
+    StartTaking();
     FHandle = OpenTextFile(path, FSize);
     FPath = path;
     FBuffer.resize(ReadChunk);
@@ -40,6 +41,7 @@ void TTextReader::Open(const std::string& path) {
 
 void TTextReader::OpenBytes(const std::string& bytes, const std::string& name) {
     Close();
+    StartTaking();
     FPath = name;
     FSize = FConsumed = bytes.size();
     // Text mode, as a file is read: the first Ctrl-Z ends the text and every CR is dropped.
@@ -63,6 +65,7 @@ void TTextReader::OpenBytes(const std::string& bytes, const std::string& name) {
 
 void TTextReader::OpenStream(std::istream& in, const std::string& name) {
     Close();
+    StartTaking();
     FStream = &in;
     FPath = name;
     FBuffer.resize(ReadChunk);
@@ -132,13 +135,45 @@ bool TTextReader::Fill() {
         n = at;
         FAtEnd = true;
     }
-    // Text mode: every CR is dropped.
-    char* out = begin;
-    for (decltype(n) i = 0; i < n; ++i)
-        if (begin[i] != CR)
-            *out++ = begin[i];
-    FEnd += static_cast<std::size_t>(out - begin);
+    FEnd += DropCrs(begin, static_cast<std::size_t>(n));
     return true;
+}
+
+// Text mode: every CR is dropped. A run of CR bytes is a line end when an LF or the end of the
+// text follows it, and a lone CR otherwise, noted at the text's offset of the byte after it.
+std::size_t TTextReader::DropCrs(char* begin, std::size_t n) {
+    const std::uint64_t base = FTaken + static_cast<std::uint64_t>(begin - FBuffer.data()) - FStart;
+    char* out = begin;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (begin[i] != CR) {
+            if (FCrPending && begin[i] != LF)
+                FLoneCrs.push_back(FPendingCrAt);
+            FCrPending = false;
+            *out++ = begin[i];
+        } else if (!FCrPending) {
+            FCrPending = true;
+            FPendingCrAt = base + static_cast<std::uint64_t>(out - begin);
+        }
+    }
+    return static_cast<std::size_t>(out - begin);
+}
+
+void TTextReader::StartTaking() {
+    FTaken = 0;
+    FLoneCrs.clear();
+    FLoneCrsTaken = 0;
+    FCrPending = false;
+    FLineCrs.clear();
+}
+
+void TTextReader::TakeLoneCrs(std::uint64_t from) {
+    FLineCrs.clear();
+    while (FLoneCrsTaken < FLoneCrs.size() && FLoneCrs[FLoneCrsTaken] < FTaken)
+        FLineCrs.push_back(static_cast<std::size_t>(FLoneCrs[FLoneCrsTaken++] - from));
+    if (FLoneCrsTaken == FLoneCrs.size()) {
+        FLoneCrs.clear();
+        FLoneCrsTaken = 0;
+    }
 }
 
 void TTextReader::ReadRawFromStart(std::string& bytes, std::uint64_t limit) {
@@ -208,8 +243,10 @@ void TTextReader::Want(std::size_t count) {
 
 void TTextReader::SkipUtf8Bom() {
     Want(3);
-    if (FEnd - FStart >= 3 && std::memcmp(FBuffer.data() + FStart, "\xEF\xBB\xBF", 3) == 0)
+    if (FEnd - FStart >= 3 && std::memcmp(FBuffer.data() + FStart, "\xEF\xBB\xBF", 3) == 0) {
         FStart += 3;
+        FTaken += 3;
+    }
 }
 
 bool TTextReader::StartsWithUtf16Bom() {
@@ -231,6 +268,14 @@ bool TTextReader::ReadLine(std::string& line) {
 }
 
 bool TTextReader::ReadLine(std::string& line, std::size_t limit) {
+    const std::uint64_t from = FTaken;
+    const bool read = ReadWholeLine(line, limit);
+    FTaken += line.size();
+    TakeLoneCrs(from);
+    return read;
+}
+
+bool TTextReader::ReadWholeLine(std::string& line, std::size_t limit) {
     std::size_t scanned = 0; // pending bytes already known to hold no LF
     for (;;) {
         const char* pending = FBuffer.data() + FStart;

@@ -47,6 +47,12 @@ public:
     // `limit` + 1 bytes (the rest stays unread), so that the caller can refuse it.
     bool ReadLine(std::string& line, std::size_t limit);
 
+    // Where the line ReadLine gave last held a CR byte that no LF followed (a line break of its
+    // own, as in a cell's text), which text mode dropped: offsets in the line, at the byte that
+    // followed it. Empty for most lines; CR bytes before an LF and at the end of the text are line
+    // ends. Not kept for OpenBytes.
+    const std::vector<std::size_t>& LoneCrs() const { return FLineCrs; }
+
     // True when the next ReadLine would give a whole line or the end at once, or does within
     // `wait`: false only for a stream whose next line has not come in that time (standard input
     // from a slow pipe), so that the caller can do what is due meanwhile. Takes in what comes.
@@ -69,6 +75,8 @@ public:
 
 private:
     bool Fill();
+    // ReadLine, but for the lone CRs.
+    bool ReadWholeLine(std::string& line, std::size_t limit);
     // One read of at most `count` bytes into `into`: the bytes read, 0 at the end.
     std::size_t ReadRaw(char* into, std::size_t count);
     // Gives back the memory a long line took once it is handed on.
@@ -96,6 +104,23 @@ private:
     enum class TAfterCtrlZ { None, LineEnds, Unread, Text } FAfterCtrlZ = TAfterCtrlZ::None;
     std::uint64_t FConsumed = 0;
     std::uint64_t FSize = 0;
+    // Text bytes handed on so far (lines, a byte order mark): the offset in the text of
+    // FBuffer[FStart].
+    std::uint64_t FTaken = 0;
+    // Offsets in the text of the lone CRs dropped and not yet handed on with their line; a CR at
+    // the end of the bytes read so far waits to see what follows it.
+    std::vector<std::uint64_t> FLoneCrs;
+    std::size_t FLoneCrsTaken = 0;
+    bool FCrPending = false;
+    std::uint64_t FPendingCrAt = 0;
+    std::vector<std::size_t> FLineCrs;
+    // Drops the CR bytes of the `n` bytes read at `begin` (at the buffer's end), noting the lone
+    // ones: the bytes kept.
+    std::size_t DropCrs(char* begin, std::size_t n);
+    // Nothing of the text handed on yet, no lone CR known: as a new text is opened.
+    void StartTaking();
+    // Hands on the lone CRs up to the text's offset FTaken, of the line that starts at `from`.
+    void TakeLoneCrs(std::uint64_t from);
 };
 
 // The whole text of a file as text mode reads it. Raises an open error as TTextReader::Open does,

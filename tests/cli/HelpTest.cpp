@@ -220,7 +220,7 @@ TEST_F(CliHelp, HelpGoesToStandardOutput) {
         {{"--help"}, {"generate", "check", "encrypt", "decrypt"}},
         {{"generate", "--help"},
          {"--maclist", "MACLIST.TXT", "--template", "Standardcfg.dat", "--plain", "--key-file",
-          "--prefix", "--replace-other-keys"}},
+          "--prefix", "--replace-other-keys", "header row titles"}},
         {{"check", "--help"}, {"--maclist", "MACLIST.TXT", "has a header row", "Standard file"}},
         {{"export", "--help"}, {"--plain", "not with --key-file"}},
         {{"rekey", "--help"}, {"FILES", "not with --output-dir"}},

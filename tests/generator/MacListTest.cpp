@@ -264,6 +264,34 @@ const THeadedCase HeadedCases[] = {
      "remove it\n"
      "6:! >>> column 2 (\"Password 1\") opens a quote that the line does not close: a value "
      "cannot hold a line break, so keep the value on one line, or close its quote\n"},
+    // A value in quotes over several lines, as a spreadsheet writes a cell with line breaks:
+    // every line up to the one that closes it is refused, however it reads, and the next is read.
+    {"QuotedValueOverLines",
+     "MAC,Password 1,Note\n"
+     "0004F2A1B2C1,pw,\"Floor 3\n"
+     "0004F2A1B2C9,pw\n"
+     "# moved \"\"east\"\", desk 4\",x\n"
+     "0004F2A1B2C2,pw,\"one \"\"line\"\", \"\"\"\"\"\n"
+     "0004F2A1B2C3,pw,\"open\n",
+     "1:#\n"
+     "2:! >>> column 3 (\"Note\") opens a quote that the line does not close: a value cannot "
+     "hold a line break, so keep the value on one line, or close its quote\n"
+     "3:! >>> the line belongs to the value in quotes that line 2 opens and does not close: a "
+     "value cannot hold a line break, so keep that value on one line, or close its quote there\n"
+     "4:! >>> the line belongs to the value in quotes that line 2 opens and does not close: a "
+     "value cannot hold a line break, so keep that value on one line, or close its quote there\n"
+     "5:0004F2A1B2C2||||pw||Note=one \"line\", \"\"\n"
+     "6:! >>> column 3 (\"Note\") opens a quote that the line does not close: a value cannot "
+     "hold a line break, so keep the value on one line, or close its quote\n"},
+    // A CR alone is a line break in a value, which text mode would drop; before an LF it is a
+    // line end.
+    {"LoneCrInAValue",
+     "MAC,Password 1,Note\r\n0004F2A1B2C1,p\rw\r\n0004F2A1B2C2,pw,\"a\rb\"\r\r\n"
+     "0004F2A1B2C3,pw\r\r\n",
+     "1:#\n2:! >>> column 2 (\"Password 1\") holds a line break, which a value of this list cannot "
+     "hold: keep the value on one line\n"
+     "3:! >>> column 3 (\"Note\") holds a line break, which a value of this list cannot hold: "
+     "keep the value on one line\n4:0004F2A1B2C3||||pw|\n"},
     // Without a header, the lines before the first phone's read as they always were.
     {"PlainListAsBefore", "\n# c\n\"# q\",x\n,,,\n0004F2A1B2C1,a,b,c,d\nMAC," + Title1 + "\n",
      "1:! >>> \n\n2:#\n3:! >>> \"# q\",x\n\n4:! >>> ,,,\n\n5:0004F2A1B2C1|a|b|c|d|\n"

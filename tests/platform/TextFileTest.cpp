@@ -291,6 +291,34 @@ TEST(TextFileException, DescribeJoinsMessageAndReason) {
     }
 }
 
+// Each line says where it held a CR that no LF followed, which text mode dropped: a CR before an
+// LF (however many) or at the end of the text is a line end; one at the end of a read's bytes is
+// known by the next read's first; after a byte order mark, in the line's own offsets.
+TEST(TextFileReader, TellsWhereALineHeldALoneCr) {
+    const std::string bytes = "\xEF\xBB\xBF"
+                              "a\rb\rc\n"
+                              "d\r\r\n" +
+                              std::string(65535 - 13, 'x') + "\ry\n" + std::string(70000, 'z') +
+                              "\r\r\n" + "e\r";
+    const std::vector<std::vector<std::size_t>> crs{{1, 2}, {}, {65535 - 13}, {}, {}};
+    TTempDir dir;
+    dir.Write("f.txt", bytes);
+    std::istringstream in(bytes);
+    for (const bool stream : {false, true}) {
+        SCOPED_TRACE(stream ? "stream" : "file");
+        TTextReader reader;
+        if (stream)
+            reader.OpenStream(in, "standard input");
+        else
+            reader.Open(dir.Path("f.txt"));
+        reader.SkipUtf8Bom();
+        std::vector<std::vector<std::size_t>> said;
+        for (std::string line; reader.ReadLine(line);)
+            said.push_back(reader.LoneCrs());
+        EXPECT_EQ(said, crs);
+    }
+}
+
 } // namespace
 
 } // namespace cadrelo

@@ -540,6 +540,33 @@ private slots:
         }
     }
 
+    // Start reads a list with a header row as the command line does: each phone's file from the
+    // standard file its row names, with its settings; a row that names no usable one is refused.
+    void headedList() {
+        WriteFile(Path("desk.dat"), "[desk]\nph1Realm1Active=1\nlanguage=en\n");
+        WriteFile(Path("Phones.csv"), "MAC,Display name 1,User name 1,Register name 1,Password "
+                                      "1,language,Standard file\n"
+                                      "00:04:F2:A1:C3:01,\"Berg, Anna\",3101,3101,pw1,de,desk.dat\n"
+                                      "0004F2A1C302,Bo,3102,3102,pw2,fr,\n"
+                                      "0004F2A1C303,Cy,3103,3103,pw3,,gone.dat\n");
+        Find<QLineEdit>("Edit1")->setText("Phones.csv");
+        QTest::mouseClick(Find<QCheckBox>("CheckBox1"), Qt::LeftButton);
+        Start();
+        QCOMPARE(FBoxes, QStringList());
+        QCOMPARE(MemoText(), QString("Line parse error on line:4 >>> the standard file gone.dat "
+                                     "does not exist: the \"Standard file\" column names a file "
+                                     "in the folder of the standard file\r\n# Done ! \r\n"));
+        QCOMPARE(ReadFile(Path("0004F2A1C301.dat")),
+                 QByteArray("[desk]\r\nph1Realm1Active=1\r\nph1Realm1DisplayName=Berg, Anna\r\n"
+                            "ph1Realm1UserName=3101\r\nph1Realm1RegisterName=3101\r\n"
+                            "ph1Realm1RegisterPass=pw1\r\nlanguage=de\r\n"));
+        QCOMPARE(ReadFile(Path("0004F2A1C302.dat")),
+                 QByteArray("[line1]\r\nph1Realm1Active=1\r\nph1Realm1DisplayName=Bo\r\n"
+                            "ph1Realm1UserName=3102\r\nph1Realm1RegisterName=3102\r\n"
+                            "ph1Realm1RegisterPass=pw2\r\nlanguage=fr\r\n[end]\r\n"));
+        QVERIFY(!QFile::exists(Path("0004F2A1C303.dat")));
+    }
+
     // An empty key with encryption on is refused before anything is written; without encryption
     // no key is needed.
     void emptyKeyRefused() {

@@ -408,6 +408,23 @@ TEST_F(Win32WindowTest, StartWritesTheFilesAndLogs) {
                                              "# Done ! \r\n");
 }
 
+// Start reads a list with a header row: the phone's file from the standard file its row names,
+// with its setting.
+TEST_F(Win32WindowTest, StartReadsAListWithAHeaderRow) {
+    WriteFile(FDir / "desk.dat", "[desk]\nph1Realm1Active=1\nlanguage=en\n");
+    WriteFile(FDir / "Phones.csv", "MAC,Password 1,language,Standard file\n"
+                                   "00:04:F2:A1:C3:01,pw1,de,desk.dat\n");
+    SetWindowTextW(Control("Edit1"), L"Phones.csv");
+    SendMessageW(Control("CheckBox1"), BM_CLICK, 0, 0);
+    Start();
+    EXPECT_EQ(Boxes, std::vector<std::string>{});
+    EXPECT_EQ(Form1->Memo1->TextBytes(), "# Done ! \r\n");
+    std::ifstream written(FDir / "0004F2A1C301.dat", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}),
+              "[desk]\r\nph1Realm1Active=1\r\nph1Realm1DisplayName=\r\nph1Realm1UserName=\r\n"
+              "ph1Realm1RegisterName=\r\nph1Realm1RegisterPass=pw1\r\nlanguage=de\r\n");
+}
+
 // A key with a character that has no single-byte code is refused before anything is written.
 TEST_F(Win32WindowTest, KeyWithoutCodesIsRefused) {
     SetWindowTextW(Control("Edit4"), L"Key\u4e2d2024");
