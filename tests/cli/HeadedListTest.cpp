@@ -207,13 +207,14 @@ TEST_F(Headed, ExportThenGenerateGivesTheSameFiles) {
             TCliResult r = RunCliWith(args);
             EXPECT_EQ(r.Err, "3 lines, 0 files left out\n");
             ASSERT_EQ(r.Status, 0);
-            if (format == "csv")
+            if (format == "csv") {
                 EXPECT_EQ(Dir.Read("back.csv"),
                           "MAC,Display name 1,User name 1,Register name 1,Password 1,Standard "
                           "file,sysLanguage,dspIdleText\n"
                           "0004F2A1B2C1,\"Berg, Anna\",201,201,pw1,,Deutsch,\n"
                           "0004F2A1B2C2,Bob,202,202,pw2,desk.dat,,Desk 2\n"
                           "0004F2A1B2C3,Cid,203,203,pw3,,,\n");
+            }
             fs::remove_all(Dir.Path("again"));
             fs::create_directory(Dir.Path("again"));
             args = {"generate", "--maclist", "back." + format, "--output-dir", "again", "--quiet"};
@@ -362,8 +363,9 @@ TEST_P(HostileList, IsReadOrRefusedLoudly) {
     for (const auto& [name, bytes] : files)
         written.insert(name);
     EXPECT_EQ(written, c.Written);
-    if (!c.FirstText.empty() && !files.empty())
+    if (!c.FirstText.empty() && !files.empty()) {
         EXPECT_EQ(files.begin()->second, c.FirstText);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, HostileList, testing::ValuesIn(HostileCases),
