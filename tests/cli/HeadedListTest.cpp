@@ -35,7 +35,7 @@ const std::string Cid = "0004F2A1B2C3,Cid,203,203,pw3,,,\n";
 
 // A deployment in a temporary current folder: the standard file, a second one beside it, a key
 // file and a phones/ folder.
-class Headed : public testing::Test, protected TCliFolder {
+class HeadedListCommands : public testing::Test, protected TCliFolder {
 protected:
     void SetUp() override {
         Dir.Write("Standardcfg.dat", Own);
@@ -85,7 +85,7 @@ std::string Phone(const std::string& head, const std::string& name, const std::s
 // Each phone's file made from the standard file its row names, as its settings make it: a line
 // of that standard file takes the setting's value, a key it lacks is added after the account
 // lines. Encrypted, the same text; under --mac-case, the names in that case.
-TEST_F(Headed, GenerateMakesEachPhoneFromItsStandardFileAndSettings) {
+TEST_F(HeadedListCommands, GenerateMakesEachPhoneFromItsStandardFileAndSettings) {
     TCliResult r = Run("generate", Header + Anna + Bob + Cid, {"--plain"});
     EXPECT_EQ(r.Out, "# Done ! \n");
     EXPECT_EQ(r.Err, "3 written, 0 existing, 0 rejected, 1 comment\n");
@@ -125,7 +125,7 @@ TEST_F(Headed, GenerateMakesEachPhoneFromItsStandardFileAndSettings) {
 
 // plan says a changed setting by its key and a changed standard file by its changed lines;
 // --replace writes what plan says and leaves the rest, time stamps too.
-TEST_F(Headed, PlanAndReplaceFollowTheRowsSettingsAndStandardFiles) {
+TEST_F(HeadedListCommands, PlanAndReplaceFollowTheRowsSettingsAndStandardFiles) {
     ASSERT_EQ(Run("generate", Header + Anna + Bob + Cid, {"--quiet"}).Status, 0);
     for (const char* name :
          {"phones/0004F2A1B2C1.dat", "phones/0004F2A1B2C2.dat", "phones/0004F2A1B2C3.dat"})
@@ -158,7 +158,7 @@ TEST_F(Headed, PlanAndReplaceFollowTheRowsSettingsAndStandardFiles) {
 
 // One list is the whole deployment, whatever standard files its phones take: --prune removes
 // only the file of a phone the list does not hold, and a refused row holds it back.
-TEST_F(Headed, PruneTakesTheOneListAsTheWholeDeployment) {
+TEST_F(HeadedListCommands, PruneTakesTheOneListAsTheWholeDeployment) {
     ASSERT_EQ(Run("generate", Header + Anna + Bob + Cid, {"--quiet"}).Status, 0);
     ASSERT_EQ(Run("generate", "0004F2A1B2C9,Zed,209,209,pw9\n", {"--quiet"}).Status, 0);
     const auto all = Files("phones");
@@ -186,7 +186,7 @@ TEST_F(Headed, PruneTakesTheOneListAsTheWholeDeployment) {
 
 // export gives back the headed list, and generate on it writes the same files byte for byte, in
 // every format, encrypted and plain.
-TEST_F(Headed, ExportThenGenerateGivesTheSameFiles) {
+TEST_F(HeadedListCommands, ExportThenGenerateGivesTheSameFiles) {
     for (const bool plain : {false, true}) {
         fs::remove_all(Dir.Path("phones"));
         fs::create_directory(Dir.Path("phones"));
@@ -226,7 +226,7 @@ TEST_F(Headed, ExportThenGenerateGivesTheSameFiles) {
 }
 
 // check reads the titles and the rows as generate does, and writes nothing.
-TEST_F(Headed, CheckSaysTheTitlesAndEachRefusedRow) {
+TEST_F(HeadedListCommands, CheckSaysTheTitlesAndEachRefusedRow) {
     Dir.Write("list.csv", Header + Anna + "0004F2A1B2C2,Bob,202,202,,,,\n" + Cid +
                               "0004f2a1b2c1,Ann,201,201,pw1,,,\n");
     TCliResult r = RunCliWith({"check", "--maclist", "list.csv"});
@@ -348,9 +348,9 @@ const THostileCase HostileCases[] = {
      true},
 };
 
-class HostileList : public Headed, public testing::WithParamInterface<THostileCase> {};
+class HeadedListHostile : public HeadedListCommands, public testing::WithParamInterface<THostileCase> {};
 
-TEST_P(HostileList, IsReadOrRefusedLoudly) {
+TEST_P(HeadedListHostile, IsReadOrRefusedLoudly) {
     const THostileCase& c = GetParam();
     const TCliResult r = c.FromInput ? RunCliWith({"generate", "--maclist", "-", "--output-dir",
                                                    "phones", "--plain", "--quiet"},
@@ -368,14 +368,14 @@ TEST_P(HostileList, IsReadOrRefusedLoudly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lists, HostileList, testing::ValuesIn(HostileCases),
+INSTANTIATE_TEST_SUITE_P(Lists, HeadedListHostile, testing::ValuesIn(HostileCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 // A "Standard file" that cannot be used refuses its line, naming the line and the file: a name
 // with a folder in it, a folder, a link, nothing, no account line, the run's MAC list or one of
 // its phones' files; the run's own standard file by its name is that file. The phones' files
 // are in the standard file's folder, as by default.
-TEST_F(Headed, AStandardFileThatCannotBeUsedRefusesItsLine) {
+TEST_F(HeadedListCommands, AStandardFileThatCannotBeUsedRefusesItsLine) {
     fs::create_directory(Dir.Path("adir"));
     Dir.Write("elsewhere/far.dat", Desk);
     fs::create_symlink(Dir.Path("elsewhere/far.dat"), Dir.Path("far.dat"));
