@@ -27,6 +27,21 @@ std::string Grouped(std::uint64_t count) {
     return grouped;
 }
 
+// "changed MAC: renamed from FILE, NAME, NAME": what renaming and replacing its file would change.
+void SayChanged(const TEvent& event, std::ostream& out) {
+    out << "changed " << event.Mac << ':';
+    const char* separator = " ";
+    if (!event.From.empty()) {
+        out << separator << "renamed from " << event.From;
+        separator = ", ";
+    }
+    for (const std::string& name : event.Names) {
+        out << separator << name;
+        separator = ", ";
+    }
+    out << '\n';
+}
+
 // plan's words: a line for each phone and orphan on standard output, and for each line the run
 // would report, in the run log's words; an input it cannot read, and each warning with its hints,
 // on standard error, what standard output holds written first.
@@ -43,8 +58,9 @@ void SayPlan(const TEvent& event, TCliReport& report) {
         for (const std::string& hint : event.Hints)
             report.Err() << hint << '\n';
         break;
-    // The detail may hold the whole line with its own line end (a CR LF too, as the list gives
-    // it): written after the head as it is, not joined to it.
+    // The detail may hold the whole line: written after the head, not joined to it, and as it is,
+    // with the line's own line end (a CR LF kept, as check keeps it, where generate's log shows a
+    // LF).
     case TEvent::Rejected:
         out << LineParseError(event.Line, {}) << event.Text << '\n';
         break;
@@ -60,20 +76,9 @@ void SayPlan(const TEvent& event, TCliReport& report) {
     case TEvent::Unreadable:
         out << "unreadable " << event.Mac << '\n';
         break;
-    case TEvent::Changed: {
-        out << "changed " << event.Mac << ':';
-        const char* separator = " ";
-        if (!event.From.empty()) {
-            out << separator << "renamed from " << event.From;
-            separator = ", ";
-        }
-        for (const std::string& name : event.Names) {
-            out << separator << name;
-            separator = ", ";
-        }
-        out << '\n';
+    case TEvent::Changed:
+        SayChanged(event, out);
         break;
-    }
     case TEvent::Orphan:
         out << "orphan " << event.File << '\n';
         break;
