@@ -108,10 +108,10 @@ void BM_Deployment(benchmark::State& state) {
             GenerateConfigurations(Deployment(folder), {}, log);
             break;
         case Plan:
-            PlanDeployment(Deployment(folder), out);
+            PlanDeployment(Deployment(folder), log);
             break;
         case PlanChanged:
-            PlanDeployment(Deployment(folder, "Changed.dat"), out);
+            PlanDeployment(Deployment(folder, "Changed.dat"), log);
             break;
         case Rekey:
             RekeyFolder(TDeployment(Phones(folder, onA ? KeyB : KeyA)), TRunKey(onA ? KeyA : KeyB),

@@ -16,8 +16,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <ostream>
-#include <streambuf>
 #include <string>
 #include <unistd.h>
 
@@ -39,22 +37,6 @@ bool WroteAll(const TRunResult& result, const benchmark::State& state) {
     return result.Written == static_cast<std::uint64_t>(state.range(0)) && result.Rejected == 0 &&
            result.Existing == 0;
 }
-
-// Counts what is written to it and keeps nothing.
-class TCountingBuffer : public std::streambuf {
-public:
-    std::size_t Bytes = 0;
-
-protected:
-    int_type overflow(int_type c) override {
-        ++Bytes;
-        return c;
-    }
-    std::streamsize xsputn(const char*, std::streamsize n) override {
-        Bytes += static_cast<std::size_t>(n);
-        return n;
-    }
-};
 
 constexpr char SecondStandardFile[] = "Second.dat";
 
@@ -123,8 +105,6 @@ void BM_HeadedList(benchmark::State& state) {
     }
     for (auto _ : state) {
         TNullLog log;
-        TCountingBuffer counted;
-        std::ostream out(&counted);
         if (what == Generate) {
             state.PauseTiming();
             fs::remove_all(folder / "phones");
@@ -136,9 +116,9 @@ void BM_HeadedList(benchmark::State& state) {
                 break;
             }
         } else {
-            PlanDeployment(Deployment(folder), out);
+            PlanDeployment(Deployment(folder), log);
         }
-        benchmark::DoNotOptimize(log.Bytes + counted.Bytes);
+        benchmark::DoNotOptimize(log.Bytes);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     fs::remove_all(folder);

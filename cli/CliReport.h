@@ -23,8 +23,8 @@ public:
     // The command's words for an event, ending in SayCommon for what it does not word itself.
     using TWords = std::function<void(const TEvent& event, TCliReport& report)>;
     // `io` must outlive the report. `stopOnFailedOut`: the command stops at the first line
-    // standard output does not take (check); generate never does (its files matter more than its
-    // log).
+    // standard output does not take (check, plan); generate never does (its files matter more than
+    // its log).
     TCliReport(TCliIO& io, bool quiet, bool verbose, TWords words, bool stopOnFailedOut = false);
     // A command cut short by an exception leaves no bar before its message.
     ~TCliReport() override { FBar.Clear(); }
@@ -32,6 +32,8 @@ public:
     void Heard(const TEvent& event) override;
     void Progress(std::uint64_t done, std::uint64_t total) override { FBar.Show(done, total); }
     bool Cancelled() override { return FStopOnFailedOut && !FIO.Out; }
+    // Standard output's lines out now, while the command waits for a slow pipe's next line.
+    void Waiting() override { FOut.flush(); }
 
     // How many events of `kind` were heard so far.
     std::uint64_t Count(TEvent::TKind kind) const { return FCounts[kind]; }

@@ -1,8 +1,8 @@
 #include "cli/CliCommon.h"
 
+#include "cli/CliReport.h"
 #include "cli/DeploymentCommand.h"
 #include "cli/OwnInputs.h"
-#include "cli/ProgressBar.h"
 #include "generator/MacList.h"
 #include "generator/Plan.h"
 #include "platform/FileStatus.h"
@@ -25,6 +25,66 @@ std::string Grouped(std::uint64_t count) {
         grouped += digits[i];
     }
     return grouped;
+}
+
+// "changed MAC: renamed from FILE, NAME, NAME": what renaming and replacing its file would change.
+void SayChanged(const TEvent& event, std::ostream& out) {
+    out << "changed " << event.Mac << ':';
+    const char* separator = " ";
+    if (!event.From.empty()) {
+        out << separator << "renamed from " << event.From;
+        separator = ", ";
+    }
+    for (const std::string& name : event.Names) {
+        out << separator << name;
+        separator = ", ";
+    }
+    out << '\n';
+}
+
+// plan's words: a line for each phone and orphan on standard output, and for each line the run
+// would report, in the run log's words; an input it cannot read, and each warning with its hints,
+// on standard error, what standard output holds written first.
+void SayPlan(const TEvent& event, TCliReport& report) {
+    std::ostream& out = report.Out();
+    switch (event.Kind) {
+    case TEvent::InputRefused:
+        FlushOut(report.IO());
+        Fail(report.IO(), event.Text);
+        break;
+    case TEvent::Warning:
+        out.flush();
+        report.Err() << event.Text << '\n';
+        for (const std::string& hint : event.Hints)
+            report.Err() << hint << '\n';
+        break;
+    // The detail may hold the whole line: written after the head, not joined to it, and as it is,
+    // with the line's own line end (a CR LF kept, as check keeps it, where generate's log shows a
+    // LF).
+    case TEvent::Rejected:
+        out << LineParseError(event.Line, {}) << event.Text << '\n';
+        break;
+    case TEvent::Exists:
+        report.SayRunLog(event);
+        break;
+    case TEvent::New:
+        out << "new " << event.Mac << '\n';
+        break;
+    case TEvent::Same:
+        out << "same " << event.Mac << '\n';
+        break;
+    case TEvent::Unreadable:
+        out << "unreadable " << event.Mac << '\n';
+        break;
+    case TEvent::Changed:
+        SayChanged(event, out);
+        break;
+    case TEvent::Orphan:
+        out << "orphan " << event.File << '\n';
+        break;
+    default:
+        report.SayCommon(event);
+    }
 }
 
 // "3 new, 12 changed, 9,985 same, 0 unreadable, 2 orphans"
@@ -54,22 +114,15 @@ int TPlanCommand::Run(const TDeployment& deployment, TCliIO& io) {
         {{"standard file", deployment.TemplatePath()}, {"MAC list", MacList}}, deployment.Folder(),
         deployment.FilePrefix());
 
-    // The bar leaves the line before each line of the plan or warning, and for good at the end.
-    TProgressBar bar(io, !Quiet);
-    TWatchedOut out(io, &bar);
-    TBarredStream warnings(io.Err, bar);
-    const TPlanResult result =
-        PlanDeployment(deployment, out, &warnings,
-                       [&bar](std::uint64_t done, std::uint64_t total) { bar.Show(done, total); });
-    bar.Clear();
-    if (!result.Failure.empty()) {
-        FlushOut(io);
-        return Fail(io, result.Failure);
-    }
-    // A plan cut short has no summary; the failed write is said at the end, with its reason.
-    if (!out)
+    // The bar leaves the line before each line of the plan or warning, and for good at the end;
+    // the plan stops at the first line standard output does not take.
+    TCliReport report(io, Quiet, false, SayPlan, true);
+    const TPlanResult result = PlanDeployment(deployment, report);
+    // A plan cut short, or one whose input could not be read, has no summary; a failed write is
+    // said at the end, with its reason.
+    if (!report.End() || !result.Failure.empty())
         return ExitFailure;
-    out << Summary(result) << '\n';
+    report.Out() << Summary(result) << '\n';
     const std::uint64_t changes =
         result.New + result.Changed + result.Unreadable + result.Orphans + result.Errors;
     return changes > 0 ? ExitReported : ExitOk;

@@ -20,7 +20,6 @@
 #include <chrono>
 #include <cstring>
 #include <optional>
-#include <ostream>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -139,116 +138,114 @@ std::vector<std::string> ChangedSettings(std::string_view expected, std::string_
 
 namespace {
 
+// Each warning, with its hints, moved into its event.
+void Warn(std::vector<TListWarning>& warnings, TReport& report) {
+    for (TListWarning& warning : warnings)
+        report.Heard({.Kind = TEvent::Warning,
+                      .Text = std::move(warning.Text),
+                      .Hints = std::move(warning.Hints)});
+}
+
 // One plan over a deployment: the pass reads the list, and each phone's file with it, on a thread
-// of its own, while the lines read before are said on the caller's: the system's work of reading
+// of its own, while the lines read before are told on the caller's: the system's work of reading
 // goes on beside the cipher's.
 class TPlanRun {
 public:
     // Every argument must outlive the plan.
-    TPlanRun(const TDeployment& deployment, std::ostream& out, std::ostream* warnings,
-             const TPlanProgress& progress, TPlanResult& result, TDeploymentPass& pass)
-        : FDeployment(deployment), FOut(out), FWarnings(warnings), FProgress(progress),
-          FResult(result), FPass(pass), FKey(deployment.Encrypted() ? &deployment.Key() : nullptr) {
-    }
+    TPlanRun(const TDeployment& deployment, TReport& report, TPlanResult& result,
+             TDeploymentPass& pass)
+        : FDeployment(deployment), FReport(report), FResult(result), FPass(pass),
+          FKey(deployment.Encrypted() ? &deployment.Key() : nullptr) {}
 
-    // Every line said, unless the output fails: an output that has failed takes no more.
-    void Run() {
+    // Every line told, unless the report cancels the plan: false then. A list from a slow pipe
+    // is told as it comes.
+    bool Run() {
         std::span<TLineVerdict> lines;
         while (FPass.Next(lines)) {
             for (TLineVerdict& line : lines) {
-                if (!FOut)
-                    break;
-                Say(line);
+                if (FReport.Cancelled())
+                    return Stop();
+                Tell(line);
             }
             if (FPass.StoppedComing())
-                FOut.flush();
-            if (!FOut) {
-                FPass.Stop();
-                break;
-            }
+                FReport.Waiting();
+            if (FReport.Cancelled())
+                return Stop();
         }
+        return true;
     }
 
     // The list's end warnings (a list cut short leaves phones unread, whose files would look
     // like orphans), then the orphans.
     void Finish() {
-        if (FWarnings)
-            for (const TListWarning& warning : FPass.EndWarnings()) {
-                FOut.flush();
-                *FWarnings << warning.Text << '\n';
-                for (const std::string& hint : warning.Hints)
-                    *FWarnings << hint << '\n';
-            }
+        std::vector<TListWarning> warnings = FPass.EndWarnings();
+        Warn(warnings, FReport);
         const std::vector<TMacCode> orphans =
             OrphanFiles(FPass.Files(), FPass.Phones().TakeSpellings());
         for (TMacCode code : orphans)
-            FOut << "orphan " << FDeployment.FileName(DecodeMac(code)) << '\n';
+            FReport.Heard({.Kind = TEvent::Orphan, .File = FDeployment.FileName(DecodeMac(code))});
         FResult.Orphans = orphans.size();
     }
 
 private:
-    // What a line judged says, its progress and its warnings first.
-    void Say(TLineVerdict& line) {
+    bool Stop() {
+        FPass.Stop();
+        return false;
+    }
+
+    // What a line judged tells, its progress and its warnings first.
+    void Tell(TLineVerdict& line) {
         if (line.Kind == TLineVerdict::Comment)
             return;
-        if (FProgress)
-            FProgress(line.Position, line.Size);
-        if (!line.Warnings.empty()) {
-            FOut.flush();
-            for (const TListWarning& warning : line.Warnings) {
-                *FWarnings << warning.Text << '\n';
-                for (const std::string& hint : warning.Hints)
-                    *FWarnings << hint << '\n';
-            }
-        }
+        FReport.Progress(line.Position, line.Size);
+        Warn(line.Warnings, FReport);
         switch (line.Kind) {
         case TLineVerdict::Rejected:
             ++FResult.Errors;
-            FOut << LineParseError(line.Line, line.Detail) << '\n';
+            // The detail may hold the whole line: moved, never copied.
+            FReport.Heard(
+                {.Kind = TEvent::Rejected, .Line = line.Line, .Text = std::move(line.Detail)});
             break;
         case TLineVerdict::Taken:
             if (line.TakenBy == TLineVerdict::TTakenBy::EarlierLine) {
                 ++FResult.Errors;
-                FOut << LineParseError(line.Line, ExistsDetail) << '\n';
+                FReport.Heard({.Kind = TEvent::Exists, .Line = line.Line, .Mac = line.Mac});
                 break;
             }
             [[fallthrough]];
         case TLineVerdict::NotRuns:
             ++FResult.Unreadable;
-            FOut << "unreadable " << line.Mac << '\n';
+            TellPhone(TEvent::Unreadable, line);
             break;
         case TLineVerdict::New:
             ++FResult.New;
-            FOut << "new " << line.Mac << '\n';
+            TellPhone(TEvent::New, line);
             break;
         case TLineVerdict::Same:
             ++FResult.Same;
-            FOut << "same " << line.Mac << '\n';
+            TellPhone(TEvent::Same, line);
             break;
         case TLineVerdict::Changed:
-            SayChanged(line);
+            ++FResult.Changed;
+            TellChanged(line);
             break;
         case TLineVerdict::Comment:
             break;
         }
     }
 
+    void TellPhone(TEvent::TKind kind, const TLineVerdict& line) {
+        FReport.Heard({.Kind = kind, .Line = line.Line, .Mac = line.Mac});
+    }
+
     // A phone whose file --replace would change: renamed to the list's spelling first, and its
     // settings whose lines differ.
-    void SayChanged(TLineVerdict& line) {
-        ++FResult.Changed;
-        FOut << "changed " << line.Mac << ':';
-        const char* separator = " ";
-        if (!line.Spelt.empty()) {
-            FOut << separator << "renamed from " << line.Spelt;
-            separator = ", ";
-        }
+    void TellChanged(TLineVerdict& line) {
+        TEvent event{
+            .Kind = TEvent::Changed, .Line = line.Line, .From = line.Spelt, .Mac = line.Mac};
         if (!line.RenamedAlone)
-            for (const std::string& name : ChangedSettings(PlainExpected(line), line.Found)) {
-                FOut << separator << name;
-                separator = ", ";
-            }
-        FOut << '\n';
+            event.Names = ChangedSettings(PlainExpected(line), line.Found);
+        FReport.Heard(event);
     }
 
     // The padded expected text: kept, or for a long one, the expected file decrypted in place,
@@ -266,9 +263,7 @@ private:
     }
 
     const TDeployment& FDeployment;
-    std::ostream& FOut;
-    std::ostream* FWarnings;
-    const TPlanProgress& FProgress;
+    TReport& FReport;
     TPlanResult& FResult;
     TDeploymentPass& FPass;
     const TRunKey* FKey;
@@ -276,24 +271,24 @@ private:
 
 } // namespace
 
-TPlanResult PlanDeployment(const TDeployment& deployment, std::ostream& out, std::ostream* warnings,
-                           const TPlanProgress& progress) {
+TPlanResult PlanDeployment(const TDeployment& deployment, TReport& report) {
     TPlanResult result;
     TPassNeeds needs;
     needs.Replace = true;
     needs.WriteNew = false;
     needs.NamesRequired = true;
-    needs.Warnings = warnings != nullptr;
+    needs.Warnings = true;
     needs.KeepPlain = true;
     TDeploymentPass pass(deployment, needs);
     if (const TInputFailure* failure = pass.Failure()) {
         result.Failure = failure->Message;
+        report.Heard(
+            {.Kind = TEvent::InputRefused, .Text = failure->Message, .Reason = failure->Reason});
         return result;
     }
     pass.Start();
-    TPlanRun plan(deployment, out, warnings, progress, result, pass);
-    plan.Run();
-    if (out)
+    TPlanRun plan(deployment, report, result, pass);
+    if (plan.Run())
         plan.Finish();
     return result;
 }

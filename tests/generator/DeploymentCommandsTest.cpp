@@ -134,9 +134,9 @@ TEST_F(DeploymentCommands, OnePhoneHasOneFileInAnyLetterCase) {
     EXPECT_EQ(leftOut.Why.at(0),
               "a second file of its phone, beside " + folder + "0004F2000004.dat");
 
-    std::ostringstream plan;
+    TEventLog plan;
     const TPlanResult result = PlanDeployment(deployment, plan);
-    EXPECT_EQ(plan.str(), paths(planned) + "orphan " + folder + "0004f2000004.dat\n");
+    EXPECT_EQ(plan.Text(), paths(planned) + "orphan " + folder + "0004f2000004.dat\n");
     EXPECT_EQ(result.Changed, 3u);
     EXPECT_EQ(result.Orphans, 1u);
 
@@ -159,10 +159,10 @@ TEST_F(DeploymentCommands, OnePhoneHasOneFileInAnyLetterCase) {
         Generate({Line(mac, "pw")}, KeyA);
         EXPECT_EQ(made, Phone(mac)) << mac;
     }
-    std::ostringstream again;
+    TEventLog again;
     PlanDeployment(deployment, again);
-    EXPECT_EQ(again.str(), "same 0004F2000001\nsame 0004F2000002\nsame 0004f2000003\nsame "
-                           "0004F2000004\nunreadable 0004F2000005\n");
+    EXPECT_EQ(again.Text(), "same 0004F2000001\nsame 0004F2000002\nsame 0004f2000003\nsame "
+                            "0004F2000004\nunreadable 0004F2000005\n");
 }
 
 // export and rekey read the names the deployment's prefix gives, and no other: a file whose name
@@ -235,9 +235,9 @@ TEST_F(DeploymentCommands, AFileTooLargeToHoldIsLeftAndTheRestGoOn) {
     if (failed)
         GTEST_SKIP() << "no sparse file of 8 TiB here: " << failed.message();
     const TDeployment deployment = At(KeyA);
-    std::ostringstream out;
-    const TPlanResult plan = PlanDeployment(deployment, out);
-    EXPECT_EQ(out.str(), "unreadable 0004F2000001\nsame 0004F2000002\n");
+    TEventLog told;
+    const TPlanResult plan = PlanDeployment(deployment, told);
+    EXPECT_EQ(told.Text(), "unreadable 0004F2000001\nsame 0004F2000002\n");
     EXPECT_TRUE(plan.Failure.empty()) << plan.Failure;
 
     TTemplate tpl;

@@ -20,7 +20,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -98,10 +97,12 @@ inline std::string WithoutFolder(std::string text, const std::string& folder) {
 // What a run tells its log, one short line per event, the phones' folder left out of the names:
 // "wrote F", "replaced F", "unchanged F", "left F: why", "renamed F to G", "removed F",
 // "failed F: why", "settled: ACTION F as G"; the run log's own messages as "log: TEXT" (without CR
-// LF); the end marker as "done".
+// LF); the end marker as "done"; a plan's verdicts as plan says them: "new MAC", "same MAC",
+// "changed MAC: renamed from F, NAME, NAME", "unreadable MAC", "orphan F". Warnings are gathered
+// apart, each with its hints, a line each. No folder (empty): the names as told.
 class TEventLog : public TReport {
 public:
-    explicit TEventLog(std::string folder) : FFolder(std::move(folder)) {}
+    explicit TEventLog(std::string folder = {}) : FFolder(std::move(folder)) {}
     void Heard(const TEvent& event) override {
         static const char* const actions[] = {"removed", "put back", "kept", "finished"};
         if (const TRunLogText said = RunLogText(event); said.Any && !said.Line) {
@@ -132,6 +133,25 @@ public:
         case TEvent::Removed:
             Events.push_back("removed " + Short(event.File));
             break;
+        case TEvent::New:
+        case TEvent::Same:
+        case TEvent::Unreadable:
+            Events.push_back(std::string(event.Kind == TEvent::New    ? "new "
+                                         : event.Kind == TEvent::Same ? "same "
+                                                                      : "unreadable ") +
+                             event.Mac);
+            break;
+        case TEvent::Changed:
+            Events.push_back(Changed(event));
+            break;
+        case TEvent::Orphan:
+            Events.push_back("orphan " + Short(event.File));
+            break;
+        case TEvent::Warning:
+            Warnings += event.Text + "\n";
+            for (const std::string& hint : event.Hints)
+                Warnings += hint + "\n";
+            break;
         case TEvent::Settled:
             Events.push_back(
                 std::string("settled: ") + actions[event.LeftOver.Action] + " " +
@@ -151,13 +171,29 @@ public:
         return text;
     }
     std::vector<std::string> Events;
+    std::string Warnings;
 
 private:
-    std::string Short(const std::string& text) const { return WithoutFolder(text, FFolder); }
+    std::string Short(const std::string& text) const {
+        return FFolder.empty() ? text : WithoutFolder(text, FFolder);
+    }
+    std::string Changed(const TEvent& event) const {
+        std::string said = "changed " + event.Mac + ":";
+        const char* separator = " ";
+        if (!event.From.empty()) {
+            said += separator + ("renamed from " + Short(event.From));
+            separator = ", ";
+        }
+        for (const std::string& name : event.Names) {
+            said += separator + name;
+            separator = ", ";
+        }
+        return said;
+    }
     std::string FFolder;
 };
 
-// What a plan said, on standard output and on its warnings' stream, and counted.
+// What a plan told (TEventLog's lines, and its warnings apart), and counted.
 struct TPlanSaid {
     std::string Out, Warnings;
     TPlanResult Result;
@@ -211,13 +247,13 @@ public:
         ASSERT_EQ(result.Written, lines.size()) << log.Text();
     }
 
-    // What plan says of the list MACLIST.TXT under `key`.
+    // What plan tells of the list MACLIST.TXT under `key`.
     TPlanSaid Plan(const std::string& key) const {
-        std::ostringstream out, warnings;
+        TEventLog log(Folder());
         TPlanSaid said;
-        said.Result = PlanDeployment(At(key), out, &warnings);
-        said.Out = WithoutFolder(out.str(), Folder());
-        said.Warnings = warnings.str();
+        said.Result = PlanDeployment(At(key), log);
+        said.Out = log.Text();
+        said.Warnings = log.Warnings;
         return said;
     }
 

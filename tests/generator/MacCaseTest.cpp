@@ -147,9 +147,9 @@ TEST_P(MacCaseNames, NameEveryPhonesFileInTheCase) {
     f.List({Line(Mixed, "pw")});
     const TDeployment deployment = f.At(KeyA, "MACLIST.TXT", "", c.Case);
 
-    std::ostringstream plan;
+    TEventLog plan(f.Folder());
     PlanDeployment(deployment, plan);
-    EXPECT_EQ(WithoutFolder(plan.str(), f.Folder()), c.Plan);
+    EXPECT_EQ(plan.Text(), c.Plan);
 
     TRunOptions options;
     options.Replace = c.Replace;

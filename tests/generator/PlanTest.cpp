@@ -1,6 +1,6 @@
-// What plan says of a deployment's list and folder, line by line, without writing anything: each
-// phone once, the run log's words for each line the run would report, the warnings with their
-// hints on their own stream, then the orphans; and the names of the settings that changed.
+// What plan tells of a deployment's list and folder, line by line, without writing anything: each
+// phone's verdict once, each line the run would report, the warnings with their hints before
+// their line, then the orphans; and the names of the settings that changed.
 
 #include "tests/generator/DeploymentFolder.h"
 
@@ -25,8 +25,9 @@ const std::string A = Line("0004F2A1B2C1", "pw");
 const std::string B = Line("0004F2A1B2C2", "pw");
 const std::string C = Line("0004F2A1B2C3", "pw");
 const std::string Old = Line("0004F2A1B2F0", "pw");
-const std::string Twice = "Line parse error on line:%N >>> New Configuration File exist, Maybe "
-                          "duplicate MAC address in the input file !!!\n";
+const std::string Twice =
+    "log: Line parse error on line:%N >>> New Configuration File exist, Maybe "
+    "duplicate MAC address in the input file !!!\n";
 
 // `Twice` on line `n`.
 std::string TwiceOn(int n) {
@@ -66,7 +67,7 @@ const TPlanCase PlanCases[] = {
      {A, B, Old, Line("0004F2A1B2E0", "pw")},
      {A, Line("0004F2A1B2C2", "changed!"), C, "# comment", "0004f2a1b2c1,ann,1,1,x", "0004F2,x", C},
      "same 0004F2A1B2C1\nchanged 0004F2A1B2C2: ph1Realm1RegisterPass\nnew 0004F2A1B2C3\n" +
-         TwiceOn(5) + "Line parse error on line:6 >>> 0004F2,x\n\n" + TwiceOn(7) +
+         TwiceOn(5) + "log: Line parse error on line:6 >>> 0004F2,x\n\n" + TwiceOn(7) +
          "orphan 0004F2A1B2E0.dat\norphan 0004F2A1B2F0.dat\n",
      "",
      Counts(1, 1, 1, 2, 3)},
@@ -133,6 +134,79 @@ TEST_P(Plan, SaysEachLineAndTheOrphans) {
 
 INSTANTIATE_TEST_SUITE_P(Lists, Plan, testing::ValuesIn(PlanCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// What a plan tells, in order: its progress and its warnings among its lines' verdicts; it stops
+// the plan once it has been asked `goOn` times whether to go on.
+class TPlanInOrder : public TEventLog {
+public:
+    TPlanInOrder(std::string folder, int goOn = 1 << 30)
+        : TEventLog(std::move(folder)), FGoOn(goOn) {}
+    void Heard(const TEvent& event) override {
+        if (event.Kind == TEvent::Warning)
+            Events.push_back("warning " + std::to_string(event.Hints.size()) + " hints");
+        TEventLog::Heard(event);
+    }
+    // "progress"; how far, of how much, in Read.
+    void Progress(std::uint64_t done, std::uint64_t total) override {
+        Events.push_back("progress");
+        Read.push_back({done, total});
+    }
+    bool Cancelled() override { return FGoOn-- <= 0; }
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> Read;
+
+private:
+    int FGoOn;
+};
+
+// Each line's progress comes before what it tells (a comment tells nothing), its warnings before
+// its verdict, and the orphans after the last line.
+TEST(PlanEvents, TellProgressAndWarningsBeforeTheirLine) {
+    TDeploymentFolder f;
+    f.Made({Old}, KeyA);
+    const std::string zeros = "805000000000,Zoe,209,209,secret-z", comment = "# comment";
+    f.List({A, zeros, comment, B});
+    TPlanInOrder told(f.Folder());
+    const TPlanResult result = PlanDeployment(f.At(KeyA), told);
+    const std::vector<std::string> expected = {
+        "progress",         "new 0004F2A1B2C1", "progress",         "warning 1 hints",
+        "new 805000000000", "progress",         "new 0004F2A1B2C2", "orphan 0004F2A1B2F0.dat"};
+    EXPECT_EQ(told.Events, expected);
+    // How far the list has been read, in bytes, of the list's size: the whole list by the end.
+    const std::uint64_t all = A.size() + zeros.size() + comment.size() + B.size() + 4;
+    ASSERT_EQ(told.Read.size(), 3u);
+    for (std::size_t i = 0; i < told.Read.size(); ++i) {
+        EXPECT_EQ(told.Read[i].second, all);
+        EXPECT_LE(i == 0 ? 0 : told.Read[i - 1].first, told.Read[i].first);
+    }
+    EXPECT_EQ(told.Read.back().first, all);
+    EXPECT_TRUE(told.Warnings.starts_with("Warning on line:2 >>> ")) << told.Warnings;
+    EXPECT_EQ(result.New, 3u);
+    EXPECT_EQ(result.Orphans, 1u);
+}
+
+// A report that wants the plan to stop stops it before the next line: nothing more is told, not
+// even the orphans.
+TEST(PlanEvents, StopWhereTheReportCancels) {
+    TDeploymentFolder f;
+    f.Made({Old}, KeyA);
+    f.List({A, B, C});
+    TPlanInOrder told(f.Folder(), 1);
+    const TPlanResult result = PlanDeployment(f.At(KeyA), told);
+    EXPECT_EQ(told.Events, (std::vector<std::string>{"progress", "new 0004F2A1B2C1"}));
+    EXPECT_EQ(result.New, 1u);
+    EXPECT_EQ(result.Orphans, 0u);
+}
+
+// An input the plan cannot use is told, and nothing else.
+TEST(PlanEvents, TellAnInputThatCannotBeUsedAlone) {
+    TDeploymentFolder f;
+    f.Made({Old}, KeyA);
+    TEventLog told(f.Folder());
+    const TPlanResult result = PlanDeployment(f.At(KeyA), told);
+    EXPECT_EQ(told.Text(), "log: MAC list file cannot be opened, please check it !!!\n");
+    EXPECT_EQ(result.Failure, "MAC list file cannot be opened, please check it !!!");
+    EXPECT_EQ(result.Orphans, 0u);
+}
 
 // A phone whose text is long (a value of megabytes) is planned as a short one is: its expected
 // text is not kept twice, and the settings that changed are still named.

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 
 namespace cadrelo {
@@ -177,9 +176,9 @@ TEST_F(ReplaceRun, PlanSaysWhatGenerateDoes) {
         std::filesystem::create_directory(Dir.Path("phones"));
         c.Make();
         Dir.Write("MACLIST.TXT", Mac + ",Anna,201,reg,pass\n");
-        std::ostringstream said;
+        testsupport::TEventLog said;
         const TPlanResult plan = PlanDeployment(At("phones", key), said);
-        EXPECT_EQ(said.str(), c.Said + "\n");
+        EXPECT_EQ(said.Text(), c.Said + "\n");
         EXPECT_EQ(plan.New + plan.Same + plan.Changed + plan.Unreadable, 1u);
 
         TRunOptions options;

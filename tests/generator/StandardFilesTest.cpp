@@ -7,11 +7,11 @@
 #include "generator/Plan.h"
 #include "generator/Staging.h"
 #include "tests/TestSupport.h"
+#include "tests/generator/DeploymentFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -211,16 +211,16 @@ TEST_F(StandardFilesTest, GenerateAndPlanMakeEachPhoneFromItsStandardFile) {
         EXPECT_EQ(Dir.Read("phones/" + rec.Mac + ".dat"), Expected(rec, file));
     }
 
-    std::ostringstream said;
+    testsupport::TEventLog said;
     const TPlanResult same = PlanDeployment(deployment(), said);
-    EXPECT_EQ(same.Same, 4u) << said.str();
+    EXPECT_EQ(same.Same, 4u) << said.Text();
     EXPECT_EQ(same.Errors, 1u);
     Dir.Write("other.dat", "[other]\nph1Realm1Active=1\nserver=b.example\n");
-    std::ostringstream changed;
+    testsupport::TEventLog changed;
     PlanDeployment(deployment(), changed);
-    EXPECT_NE(changed.str().find("changed 0004F2000002: server\nchanged 0004F2000003: server\n"),
+    EXPECT_NE(changed.Text().find("changed 0004F2000002: server\nchanged 0004F2000003: server\n"),
               std::string::npos)
-        << changed.str();
+        << changed.Text();
 }
 
 } // namespace
