@@ -51,11 +51,11 @@ void ExpectFits(const std::string& help, std::size_t width, const std::string& c
             << command << ": " << line;
 }
 
-class CliHelp : public testing::Test, public TCliFolder {};
+class Help : public testing::Test, public TCliFolder {};
 
 } // namespace
 
-TEST(FillText, FillsEachParagraphAndKeepsExamplesAndLongWords) {
+TEST(HelpFillText, FillsEachParagraphAndKeepsExamplesAndLongWords) {
     const struct {
         std::string Text;
         std::size_t Width, Indent;
@@ -76,7 +76,7 @@ TEST(FillText, FillsEachParagraphAndKeepsExamplesAndLongWords) {
 }
 
 // Not a terminal: 80 columns; a terminal: its width. The list of commands gives each one line.
-TEST_F(CliHelp, FitsTheWidthWithOneLinePerCommand) {
+TEST_F(Help, FitsTheWidthWithOneLinePerCommand) {
     for (int columns : {0, 60}) {
         const std::size_t width = columns == 0 ? 80 : std::size_t(columns);
         ExpectFits(HelpOf("", columns), width, "cadrelo-cli");
@@ -92,7 +92,7 @@ TEST_F(CliHelp, FitsTheWidthWithOneLinePerCommand) {
 }
 
 // FILE, DIR and KEYFILE say what a value is; TEXT is left for the prefix, which is text.
-TEST_F(CliHelp, NamesWhatEachValueIs) {
+TEST_F(Help, NamesWhatEachValueIs) {
     const std::string generate = HelpOf("generate");
     for (const char* shown :
          {"\n  --maclist FILE ", "\n  --template FILE ", "\n  --key-file KEYFILE ",
@@ -108,7 +108,7 @@ TEST_F(CliHelp, NamesWhatEachValueIs) {
 }
 
 // Each command's help holds an example of it and its own exit statuses, once.
-TEST_F(CliHelp, GivesEachCommandItsExamplesAndExitStatuses) {
+TEST_F(Help, GivesEachCommandItsExamplesAndExitStatuses) {
     for (const std::string& command : Commands) {
         const std::string help = HelpOf(command);
         EXPECT_NE(help.find("\n  cadrelo-cli " + command + " "), std::string::npos) << command;
@@ -121,7 +121,7 @@ TEST_F(CliHelp, GivesEachCommandItsExamplesAndExitStatuses) {
         EXPECT_EQ(HelpOf(command).find("rejected"), std::string::npos) << command;
 }
 
-TEST_F(CliHelp, NamesAnUnknownOptionFirstWithTheNearestKnownOne) {
+TEST_F(Help, NamesAnUnknownOptionFirstWithTheNearestKnownOne) {
     const struct {
         std::vector<std::string> Args;
         std::string Says;
@@ -151,7 +151,7 @@ TEST_F(CliHelp, NamesAnUnknownOptionFirstWithTheNearestKnownOne) {
 }
 
 // The parser would take the next option for a value left out: it is refused, and nothing runs.
-TEST_F(CliHelp, RefusesAnOptionGivenAsAValue) {
+TEST_F(Help, RefusesAnOptionGivenAsAValue) {
     const struct {
         std::vector<std::string> Args;
         std::string Option, Value;
@@ -182,7 +182,7 @@ TEST_F(CliHelp, RefusesAnOptionGivenAsAValue) {
 #ifdef CADRELO_CLI_PATH
 // The program itself: its standard output a pipe, and COLUMNS unset, it fills to 80 columns; on a
 // terminal, to the terminal's width (at most 100).
-TEST(CliHelpProcess, FillsToTheTerminalOrEightyColumns) {
+TEST(HelpProcess, FillsToTheTerminalOrEightyColumns) {
     const std::string cli = CADRELO_CLI_PATH;
     const auto output = [](const std::string& command) {
         std::string text;
@@ -212,7 +212,7 @@ TEST(CliHelpProcess, FillsToTheTerminalOrEightyColumns) {
 }
 #endif
 
-TEST_F(CliHelp, HelpGoesToStandardOutput) {
+TEST_F(Help, HelpGoesToStandardOutput) {
     const struct {
         std::vector<std::string> Args;
         std::vector<std::string> Mentions;
@@ -248,7 +248,7 @@ TEST_F(CliHelp, HelpGoesToStandardOutput) {
 }
 
 // A word that names no command is answered with every command the help shows, in its order.
-TEST_F(CliHelp, UnknownCommandNamesTheCommandsOfTheHelp) {
+TEST_F(Help, UnknownCommandNamesTheCommandsOfTheHelp) {
     const std::string commands[] = {"generate", "check",   "plan",   "rekey",
                                     "export",   "encrypt", "decrypt"};
     const TCliResult r = RunCliWith({"frobnicate"});

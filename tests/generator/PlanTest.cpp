@@ -222,7 +222,7 @@ TEST(PlanLongText, NamesTheChangedSettings) {
 
 // The settings named are those of the lines that differ, whichever part of the texts they are in,
 // whatever their line ends, with or without a last line end.
-TEST(ChangedSettings, NamesTheLinesThatDiffer) {
+TEST(PlanChangedSettings, NamesTheLinesThatDiffer) {
     const struct {
         std::string Expected, Actual;
         std::vector<std::string> Names;
@@ -247,7 +247,7 @@ TEST(ChangedSettings, NamesTheLinesThatDiffer) {
 }
 
 // Against a plain count of every line of both texts, for texts that share much at both ends.
-TEST(ChangedSettings, AgreesWithACountOfEveryLine) {
+TEST(PlanChangedSettings, AgreesWithACountOfEveryLine) {
     std::mt19937 random(29);
     const auto text = [&](std::size_t lines) {
         std::string t;
