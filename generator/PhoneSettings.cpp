@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace cadrelo {
 
@@ -151,10 +152,14 @@ void TSettingLines::Edits(const TTemplate& tpl, const TMacRecord& rec) {
         for (const TValueAt& at : lines)
             FEdits.push_back({&at, &setting});
     }
-    // A line takes the first setting that names its key.
-    std::stable_sort(FEdits.begin(), FEdits.end(), [](const TEdit& a, const TEdit& b) {
+    // In the standard file's order, a line taking the first setting that names its key: sorted
+    // in place (a phone has few), the later of two edits of one line dropped.
+    const auto before = [](const TEdit& a, const TEdit& b) {
         return a.At->Piece != b.At->Piece ? a.At->Piece < b.At->Piece : a.At->From < b.At->From;
-    });
+    };
+    for (std::size_t i = 1; i < FEdits.size(); ++i)
+        for (std::size_t j = i; j > 0 && before(FEdits[j], FEdits[j - 1]); --j)
+            std::swap(FEdits[j], FEdits[j - 1]);
     FEdits.erase(std::unique(FEdits.begin(), FEdits.end(),
                              [](const TEdit& a, const TEdit& b) { return a.At == b.At; }),
                  FEdits.end());
