@@ -55,7 +55,9 @@ public:
     // (Named), as its settings make it (ApplyPhoneSettings). `from` is that standard file when
     // the record has no settings, as every record of a list without a header, else null: its own
     // settings made it. Null, with `detail` as Named's, when the file cannot be used or a setting
-    // would take ph1Realm1Active out of it. What it gives holds until the next call.
+    // would take ph1Realm1Active out of it. What it gives holds until the next call. A whole
+    // copy of the standard file for each phone with settings: the run itself uses PhoneStandard
+    // and MakeText, which make the same bytes.
     const TTemplate* PhoneTemplate(const TMacRecord& rec, const TStandardFile*& from,
                                    std::string& detail);
 
