@@ -126,10 +126,11 @@ bool ExpandPhoneTextWithSettings(const TTemplate& tpl, const TMacRecord& rec, TT
 
 const std::vector<TSettingLines::TValueAt>& TSettingLines::LinesOf(const TTemplate& tpl,
                                                                    const std::string& key) {
-    auto found = FLines.find(key);
-    if (found != FLines.end())
-        return found->second;
-    std::vector<TValueAt>& lines = FLines[key];
+    // A list has a few setting columns: looked for in turn, with no hash made per phone.
+    for (const auto& [known, lines] : FLines)
+        if (known == key)
+            return lines;
+    std::vector<TValueAt>& lines = FLines.emplace_back(key, std::vector<TValueAt>()).second;
     for (std::size_t p = 0; p < tpl.Pieces.size(); ++p)
         AnyLine(tpl.Pieces[p], [&](std::string_view line, std::size_t at) {
             if (SetsKey(line, key))

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace cadrelo {
@@ -63,7 +63,8 @@ private:
     // block.
     void Edits(const TTemplate& tpl, const TMacRecord& rec);
 
-    std::unordered_map<std::string, std::vector<TValueAt>> FLines;
+    // Each key met, with its lines: a pointer to a line stays good as keys are added.
+    std::vector<std::pair<std::string, std::vector<TValueAt>>> FLines;
     std::vector<TEdit> FEdits;                // the phone's, in the standard file's order
     std::vector<const TPhoneSetting*> FAdded; // the phone's settings whose keys start no line
 };
