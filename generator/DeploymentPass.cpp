@@ -37,6 +37,7 @@ struct TVerdicts {
         line.Spelt.clear();
         line.RenamedAlone = false;
         line.Name = TNameVerdict::Free;
+        line.Copies.clear();
         return line;
     }
 
@@ -87,8 +88,8 @@ struct TDeploymentPass::TState {
     bool Coming(TClock::time_point since);
     void Judge(TLineVerdict& line, std::string& text, std::uint64_t n);
     void JudgeRecord(TLineVerdict& line, TMacRecord& rec);
-    const TTemplate* PhoneTemplate(TLineVerdict& line, const TMacRecord& rec);
-    void MakeText(TLineVerdict& line, TMacRecord& rec, const TTemplate& tpl);
+    bool PhoneStandard(TLineVerdict& line, const TMacRecord& rec);
+    void MakeText(TLineVerdict& line, TMacRecord& rec);
     bool Encrypts(const TLineVerdict& line) const;
     void Settle(TVerdicts& lines);
     void JudgeCompared(TLineVerdict& line);
@@ -107,9 +108,10 @@ struct TDeploymentPass::TState {
     // The phones' files found at the start: a phone's file in another letter case is its file.
     TPhoneFileList Files;
     std::vector<std::string*> Texts;
-    std::vector<const TStandardFile*> From;     // the standard file of each of Texts
-    TVerdicts* Taken = nullptr;                 // the batch the caller holds
-    std::unique_ptr<THandOver<TVerdicts>> Hand; // last: stopped first
+    std::vector<const TStandardFile*> From;             // the standard file of each of Texts
+    std::vector<const std::vector<TPieceCopy>*> Copies; // and what each holds of it
+    TVerdicts* Taken = nullptr;                         // the batch the caller holds
+    std::unique_ptr<THandOver<TVerdicts>> Hand;         // last: stopped first
 };
 
 // On the reading thread: the lines judged, handed on as a batch fills. A list from a slow pipe is
@@ -207,8 +209,7 @@ void TDeploymentPass::TState::JudgeRecord(TLineVerdict& line, TMacRecord& rec) {
     TMacCode code = 0;
     const bool coded = EncodeMac(rec.Mac, code);
     line.Mac = rec.Mac;
-    const TTemplate* tpl = PhoneTemplate(line, rec);
-    if (!tpl)
+    if (!PhoneStandard(line, rec))
         return;
     if (coded && !Phones.Add(code)) {
         line.Kind = TLineVerdict::Taken;
@@ -221,14 +222,14 @@ void TDeploymentPass::TState::JudgeRecord(TLineVerdict& line, TMacRecord& rec) {
     if (Needs.Replace) {
         // The text is made, and the record let go, before the file is read: a very long value is
         // held as the text and the file's bytes only, never three times.
-        MakeText(line, rec, *tpl);
+        MakeText(line, rec);
         TFileKind kind;
         line.Detail = ReadPhoneFile(line.Spelt.empty() ? line.File : line.Spelt, line.Found, kind);
         line.Name = JudgeName(kind, !line.Spelt.empty());
     } else {
         line.Name = JudgeName(PhoneNameStatus(line.File, false), false, !line.Spelt.empty());
         if (line.Name != TNameVerdict::Taken)
-            MakeText(line, rec, *tpl);
+            MakeText(line, rec);
     }
     switch (line.Name) {
     case TNameVerdict::Free:
@@ -248,19 +249,19 @@ void TDeploymentPass::TState::JudgeRecord(TLineVerdict& line, TMacRecord& rec) {
     }
 }
 
-// The standard file the phone's file is made from (TStandardFiles::PhoneTemplate): null, the line
-// refused, when it cannot be used. A phone of a list without a header gets the run's own.
-const TTemplate* TDeploymentPass::TState::PhoneTemplate(TLineVerdict& line, const TMacRecord& rec) {
-    const TTemplate* tpl = Standards.PhoneTemplate(rec, line.Standard, line.Detail);
-    if (!tpl)
+// The standard file the phone's file is made from (TStandardFiles::PhoneStandard): false, the
+// line refused, when it cannot be used. A phone of a list without a header gets the run's own.
+bool TDeploymentPass::TState::PhoneStandard(TLineVerdict& line, const TMacRecord& rec) {
+    line.Standard = Standards.PhoneStandard(rec, line.Detail);
+    if (!line.Standard)
         line.Kind = TLineVerdict::Rejected;
-    return tpl;
+    return line.Standard != nullptr;
 }
 
 // The phone's text, and the record let go before the text is encrypted: a very long value is held
 // once. Moved out to be dropped: a string given an empty one keeps its buffer.
-void TDeploymentPass::TState::MakeText(TLineVerdict& line, TMacRecord& rec, const TTemplate& tpl) {
-    ExpandPhoneText(tpl, rec, line.Expected);
+void TDeploymentPass::TState::MakeText(TLineVerdict& line, TMacRecord& rec) {
+    TStandardFiles::MakeText(*line.Standard, rec, line.Expected, line.Copies);
     { const TMacRecord dropped = std::move(rec); }
 }
 
@@ -279,6 +280,7 @@ bool TDeploymentPass::TState::Encrypts(const TLineVerdict& line) const {
 void TDeploymentPass::TState::Settle(TVerdicts& lines) {
     Texts.clear();
     From.clear();
+    Copies.clear();
     for (std::size_t i = 0; i < lines.Count; ++i) {
         TLineVerdict& line = lines.Lines[i];
         if (!Encrypts(line))
@@ -291,9 +293,10 @@ void TDeploymentPass::TState::Settle(TVerdicts& lines) {
         }
         Texts.push_back(&line.Expected);
         From.push_back(line.Standard);
+        Copies.push_back(&line.Copies);
     }
     if (Key)
-        Standards.Encrypt(Texts, From);
+        Standards.Encrypt(Texts, From, Copies);
     for (std::size_t i = 0; i < lines.Count; ++i)
         if (lines.Lines[i].Name == TNameVerdict::Compare)
             JudgeCompared(lines.Lines[i]);

@@ -5,6 +5,7 @@
 #include "generator/PhoneNames.h"
 #include "generator/PhoneSet.h"
 #include "generator/Replace.h"
+#include "generator/TemplateCipher.h"
 
 #include <cstdint>
 #include <memory>
@@ -79,9 +80,11 @@ struct TLineVerdict {
     std::string Found;         // Same, Changed, NotRuns: the bytes there; Changed: its text
     std::string Plain;         // Changed, under KeepPlain: the expected text, unless long
     TNameVerdict Name = TNameVerdict::Free; // what JudgeName made of the phone's name
-    // From Taken on: the standard file its file is made from (TStandardFiles::PhoneTemplate),
-    // null when the phone's own settings made it.
+    // From Taken on: the standard file its file is made from (TStandardFiles::PhoneStandard).
     const TStandardFile* Standard = nullptr;
+    // Where Expected is made: what it holds of that standard file as it stands, when the phone's
+    // settings made it (TStandardFiles::MakeText).
+    std::vector<TPieceCopy> Copies;
 };
 
 // The list read once, a line at a time, on a thread of its own: each line parsed, its phone looked

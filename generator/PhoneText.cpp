@@ -39,6 +39,8 @@ std::size_t AccountSize(std::string_view prefix, const TLineCredentials& line) {
     return size;
 }
 
+} // namespace
+
 void AppendAccountBlock(std::string& out, const TMacRecord& rec) {
     AppendAccount(out, Line1, rec.Line1);
     if (rec.HasLine2) {
@@ -51,8 +53,6 @@ std::size_t AccountBlockSize(const TMacRecord& rec) {
     return AccountSize(Line1, rec.Line1) +
            (rec.HasLine2 ? Line2Active.size() + AccountSize(Line2, rec.Line2) : 0);
 }
-
-} // namespace
 
 std::string AccountBlock(const TMacRecord& rec) {
     std::string block;

@@ -15,6 +15,9 @@ namespace cadrelo {
 
 // The lines a phone's record puts after each key line, CR LF after each.
 std::string AccountBlock(const TMacRecord& rec);
+// The same appended to `out`, and its size.
+void AppendAccountBlock(std::string& out, const TMacRecord& rec);
+std::size_t AccountBlockSize(const TMacRecord& rec);
 
 // The phone's configuration as the file holds it, before any encryption.
 void ExpandPhoneText(const TTemplate& tpl, const TMacRecord& rec, std::string& out);

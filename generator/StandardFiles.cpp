@@ -3,11 +3,11 @@
 #include "generator/HeadedList.h"
 #include "generator/PhoneNames.h"
 #include "generator/PhoneSettings.h"
+#include "generator/PhoneText.h"
 #include "generator/Staging.h"
 #include "platform/FileStatus.h"
 #include "platform/Paths.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace cadrelo {
@@ -69,11 +69,41 @@ const TTemplate* TStandardFiles::PhoneTemplate(const TMacRecord& rec, const TSta
     return &FScratch;
 }
 
+const TStandardFile* TStandardFiles::PhoneStandard(const TMacRecord& rec, std::string& detail) {
+    const TStandardFile* from = Named(rec.StandardFile, detail);
+    if (!from || rec.Settings.empty())
+        return from;
+    std::string why;
+    if (!from->Settings.Fit(from->Template, rec, why)) {
+        detail = " >>> " + why + " (" + from->Path + ")";
+        return nullptr;
+    }
+    return from;
+}
+
+void TStandardFiles::MakeText(const TStandardFile& file, const TMacRecord& rec, std::string& out,
+                              std::vector<TPieceCopy>& copies) {
+    copies.clear();
+    if (rec.Settings.empty())
+        ExpandPhoneText(file.Template, rec, out);
+    else
+        file.Settings.Expand(file.Template, rec, out, copies);
+}
+
 void TStandardFiles::Encrypt(std::span<std::string* const> texts,
                              std::span<const TStandardFile* const> from) {
+    Encrypt(texts, from, {});
+}
+
+void TStandardFiles::Encrypt(std::span<std::string* const> texts,
+                             std::span<const TStandardFile* const> from,
+                             std::span<const std::vector<TPieceCopy>* const> copies) {
+    const auto spliced = [&](std::size_t i) { return !copies.empty() && !copies[i]->empty(); };
     // A list without a header has one standard file: its texts go to its cipher as they are.
-    if (std::all_of(from.begin(), from.end(),
-                    [&](const TStandardFile* f) { return f == FOwn.get(); })) {
+    bool own = true;
+    for (std::size_t i = 0; own && i < texts.size(); ++i)
+        own = from[i] == FOwn.get() && !spliced(i);
+    if (own) {
         if (!texts.empty())
             FOwn->Cipher->StageAndEncrypt(texts);
         return;
@@ -83,16 +113,28 @@ void TStandardFiles::Encrypt(std::span<std::string* const> texts,
         if (FDone[i])
             continue;
         FGroup.clear();
+        FSpliced.clear();
+        FCopies.clear();
         for (std::size_t j = i; j < texts.size(); ++j)
             if (!FDone[j] && from[j] == from[i]) {
                 FDone[j] = true;
-                FGroup.push_back(texts[j]);
+                if (spliced(j)) {
+                    FSpliced.push_back(texts[j]);
+                    FCopies.push_back(copies[j]);
+                } else {
+                    FGroup.push_back(texts[j]);
+                }
             }
-        if (from[i])
-            from[i]->Cipher->StageAndEncrypt(FGroup);
-        else
-            for (std::string* text : FGroup)
-                *text = StageAndEncrypt(std::move(*text), FKey->Encryption());
+        if (from[i]) {
+            if (!FGroup.empty())
+                from[i]->Cipher->StageAndEncrypt(FGroup);
+            if (!FSpliced.empty())
+                from[i]->Cipher->StageAndEncrypt(FSpliced, FCopies);
+        } else {
+            for (auto* group : {&FGroup, &FSpliced})
+                for (std::string* text : *group)
+                    *text = StageAndEncrypt(std::move(*text), FKey->Encryption());
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "cipher/RunKey.h"
 #include "generator/MacList.h"
+#include "generator/PhoneSettings.h"
 #include "generator/StandardFile.h"
 #include "generator/TemplateCipher.h"
 #include "platform/FileStatus.h"
@@ -23,6 +24,9 @@ struct TStandardFile {
     // Used on one thread only, the one that encrypts (TStandardFiles::Encrypt): it keeps the
     // pieces it has encrypted.
     mutable std::optional<TTemplateCipher> Cipher;
+    // Used on one thread only, the one that makes the phones' texts (TStandardFiles::MakeText):
+    // where its lines set the keys of the phones' settings.
+    mutable TSettingLines Settings;
 };
 
 // The standard files of a run by name: the empty name is the run's own (the window's standard file
@@ -58,15 +62,35 @@ public:
     // (Named), as its settings make it (ApplyPhoneSettings). `from` is that standard file when
     // the record has no settings, as every record of a list without a header, else null: its own
     // settings made it. Null, with `detail` as Named's, when the file cannot be used or a setting
-    // would take ph1Realm1Active out of it. What it gives holds until the next call.
+    // would take ph1Realm1Active out of it. What it gives holds until the next call. A whole
+    // copy of the standard file for each phone with settings: the run itself uses PhoneStandard
+    // and MakeText, which make the same bytes.
     const TTemplate* PhoneTemplate(const TMacRecord& rec, const TStandardFile*& from,
                                    std::string& detail);
+
+    // The standard file a phone's file is made from: the one its record names (Named). Null, with
+    // `detail` as Named's, when the file cannot be used or one of the record's settings would
+    // take ph1Realm1Active out of it (as PhoneTemplate's).
+    const TStandardFile* PhoneStandard(const TMacRecord& rec, std::string& detail);
+
+    // The phone's text from `file`, PhoneStandard's for the record, on the thread that called it:
+    // ExpandPhoneText's for a record without settings, as every record of a list without a
+    // header, `copies` left empty; else exactly ExpandPhoneTextWithSettings's, its values spliced
+    // in where the standard file sets their keys, `copies` what it holds of the standard file as
+    // it stands.
+    static void MakeText(const TStandardFile& file, const TMacRecord& rec, std::string& out,
+                         std::vector<TPieceCopy>& copies);
 
     // Encrypts in place each of `texts` (a phone's text, made by ExpandPhoneText from
     // PhoneTemplate's, `from` the standard file it gave with it) into its phone's file: together
     // with the others of its standard file (TTemplateCipher), or whole for a phone's own. Only for
     // an encrypted run; on one thread only, which need not be PhoneTemplate's.
     void Encrypt(std::span<std::string* const> texts, std::span<const TStandardFile* const> from);
+    // The same for texts that MakeText made, `copies` what it gave with each, `from` the
+    // standard file each was made from: a text with copies is encrypted together with the others
+    // of its standard file as well, only the blocks its own values touch per phone.
+    void Encrypt(std::span<std::string* const> texts, std::span<const TStandardFile* const> from,
+                 std::span<const std::vector<TPieceCopy>* const> copies);
 
 private:
     struct TNamed {
@@ -85,9 +109,11 @@ private:
     const TRunKey* FKey;
     std::unique_ptr<TStandardFile> FOwn;
     std::unordered_map<std::string, TNamed> FNamed;
-    TTemplate FScratch;               // a phone's standard file, as its settings make it
-    std::vector<std::string*> FGroup; // the texts of one standard file, encrypted together
-    std::vector<bool> FDone;          // the texts encrypted so far
+    TTemplate FScratch;                 // a phone's standard file, as its settings make it
+    std::vector<std::string*> FGroup;   // the texts of one standard file, encrypted together
+    std::vector<std::string*> FSpliced; // of those, the ones made with settings (MakeText)
+    std::vector<const std::vector<TPieceCopy>*> FCopies; // and what they hold of it
+    std::vector<bool> FDone;                             // the texts encrypted so far
 };
 
 } // namespace cadrelo

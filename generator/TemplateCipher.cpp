@@ -66,7 +66,39 @@ void TTemplateCipher::StageAndEncrypt(std::span<std::string* const> texts) {
         }
         Gather(text, t, block, text.size() / 8 - block);
     }
+    EncryptGathered(texts);
+}
 
+void TTemplateCipher::StageAndEncrypt(std::span<std::string* const> texts,
+                                      std::span<const std::vector<TPieceCopy>* const> copies) {
+    FRuns.clear();
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        std::string& text = *texts[t];
+        StageText(text);
+        std::size_t block = 0; // the first block not yet placed
+        for (const TPieceCopy& copy : *copies[t]) {
+            if (!FKept)
+                break;
+            // The blocks of the text that lie wholly inside the stretch, and where the first of
+            // them starts in the piece.
+            const std::size_t first = (copy.At + 7) / 8, end = (copy.At + copy.Size) / 8;
+            if (end <= first)
+                continue;
+            const std::size_t alignment = (copy.At + 8 - copy.From % 8) % 8;
+            const std::size_t inPiece = copy.From + first * 8 - copy.At;
+            const std::string& encrypted = PieceBlocks(copy.Piece, alignment);
+            const std::size_t skip = (8 - alignment) % 8;
+            Gather(text, t, block, first - block);
+            std::memcpy(text.data() + first * 8, encrypted.data() + (inPiece - skip),
+                        (end - first) * 8);
+            block = end;
+        }
+        Gather(text, t, block, text.size() / 8 - block);
+    }
+    EncryptGathered(texts);
+}
+
+void TTemplateCipher::EncryptGathered(std::span<std::string* const> texts) {
     // Gathered into a buffer sized for them first, so that no copy of an account line is left
     // behind by a growing buffer; the bytes that stay in it are encrypted.
     std::size_t total = 0;

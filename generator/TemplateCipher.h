@@ -13,6 +13,12 @@
 
 namespace cadrelo {
 
+// A stretch of a standard file's piece that a phone's text holds as it stands: `Size` bytes of
+// piece `Piece` from `From`, at `At` in the text.
+struct TPieceCopy {
+    std::size_t Piece, From, Size, At;
+};
+
 // Encrypts the texts of phones' files made from one standard file, many at a time. Under ECB a
 // block that lies wholly inside a piece of the standard file encrypts alike in every phone's file
 // where that piece starts at the same offset mod 8: each piece is encrypted once for each of its
@@ -33,11 +39,20 @@ public:
     // in place what StageAndEncrypt makes of it.
     void StageAndEncrypt(std::span<std::string* const> texts);
 
+    // The same for texts that the settings of their phones made from the standard file: each of
+    // `texts` holds the stretches of its `copies` (in their order, none overlapping), and
+    // anything else between them. A block that lies wholly inside a stretch is the piece's block
+    // encrypted once; the others are encrypted per phone.
+    void StageAndEncrypt(std::span<std::string* const> texts,
+                         std::span<const std::vector<TPieceCopy>* const> copies);
+
 private:
     // The blocks of a piece that start at `alignment` bytes past a block's start, encrypted.
     const std::string& PieceBlocks(std::size_t piece, std::size_t alignment);
     // Blocks `block` to `block + count` of `bytes`, the text number `text`, to be encrypted.
     void Gather(std::string& bytes, std::size_t text, std::size_t block, std::size_t count);
+    // Encrypts the blocks gathered, into their texts.
+    void EncryptGathered(std::span<std::string* const> texts);
 
     static constexpr std::size_t InPlaceBlocks = 8192;
 
