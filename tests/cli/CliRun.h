@@ -5,6 +5,9 @@
 #include "cli/CliCommon.h"
 #include "tests/TestSupport.h"
 
+#include <chrono>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -38,6 +41,22 @@ protected:
     testsupport::TCurrentDir Inside{Dir.Root()};
     testsupport::TEnvVar Config{testsupport::ConfigFolderVariable, Dir.Path("config")};
     testsupport::TEnvVar KeyVariable;
+
+    // Every entry of the folder `folder` by its name there, with its bytes (as Contents gives).
+    std::map<std::string, std::string> Files(const std::string& folder) const {
+        std::map<std::string, std::string> files;
+        for (const auto& [name, bytes] : Dir.Contents())
+            if (name.starts_with(folder + "/"))
+                files[name.substr(folder.size() + 1)] = bytes;
+        return files;
+    }
+
+    // Makes `name` a day older, so that a file left as it is keeps a time stamp apart.
+    void Age(const std::string& name) const {
+        std::filesystem::last_write_time(Dir.Path(name),
+                                         std::filesystem::last_write_time(Dir.Path(name)) -
+                                             std::chrono::hours(24));
+    }
 };
 
 // Runs with `input` as standard input.

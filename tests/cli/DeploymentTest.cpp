@@ -80,20 +80,6 @@ protected:
                             : 0);
         return state;
     }
-
-    // Every entry of the folder `folder` by its name there, with its bytes (as Contents gives).
-    std::map<std::string, std::string> Files(const std::string& folder) const {
-        std::map<std::string, std::string> files;
-        for (const auto& [name, bytes] : Dir.Contents())
-            if (name.starts_with(folder + "/"))
-                files[name.substr(folder.size() + 1)] = bytes;
-        return files;
-    }
-
-    void Age(const std::string& name) const {
-        fs::last_write_time(Dir.Path(name),
-                            fs::last_write_time(Dir.Path(name)) - std::chrono::hours(24));
-    }
 };
 
 const std::string A = "0004F2A1B2C1,Ann,201,201,pa55word\n";

@@ -54,20 +54,6 @@ protected:
         args.insert(args.end(), more.begin(), more.end());
         return RunCliWith(args);
     }
-
-    // The entries of `folder` by name, with their bytes.
-    std::map<std::string, std::string> Files(const std::string& folder) const {
-        std::map<std::string, std::string> files;
-        for (const auto& [name, bytes] : Dir.Contents())
-            if (name.starts_with(folder + "/"))
-                files[name.substr(folder.size() + 1)] = bytes;
-        return files;
-    }
-
-    void Age(const std::string& name) const {
-        fs::last_write_time(Dir.Path(name),
-                            fs::last_write_time(Dir.Path(name)) - std::chrono::hours(24));
-    }
 };
 
 // What a phone's file holds, as the run writes it (CR LF).
@@ -348,7 +334,8 @@ const THostileCase HostileCases[] = {
      true},
 };
 
-class HeadedListHostile : public HeadedListCommands, public testing::WithParamInterface<THostileCase> {};
+class HeadedListHostile : public HeadedListCommands,
+                          public testing::WithParamInterface<THostileCase> {};
 
 TEST_P(HeadedListHostile, IsReadOrRefusedLoudly) {
     const THostileCase& c = GetParam();

@@ -265,4 +265,18 @@ public:
     TTempDir Dir;
 };
 
+// What an export hears of the files it leaves out, the folder left out of their names.
+class TLeftOutLog : public TReport {
+public:
+    explicit TLeftOutLog(std::string folder) : FFolder(std::move(folder)) {}
+    void Heard(const TEvent& event) override {
+        if (event.Kind == TEvent::LeftOut)
+            Said += WithoutFolder(event.File, FFolder) + ": " + event.Text + "\n";
+    }
+    std::string Said;
+
+private:
+    std::string FFolder;
+};
+
 } // namespace cadrelo::testsupport

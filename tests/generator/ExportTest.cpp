@@ -26,20 +26,6 @@ namespace {
 // What an export writes: the list's own text (none), or a workbook of a kind.
 using TListFormat = std::optional<TWorkbookKind>;
 
-// What an export hears of the files it leaves out, the folder left out of their names.
-class TLeftOutLog : public TReport {
-public:
-    explicit TLeftOutLog(std::string folder) : FFolder(std::move(folder)) {}
-    void Heard(const TEvent& event) override {
-        if (event.Kind == TEvent::LeftOut)
-            Said += WithoutFolder(event.File, FFolder) + ": " + event.Text + "\n";
-    }
-    std::string Said;
-
-private:
-    std::string FFolder;
-};
-
 // The list export writes of the folder of `f` under `key`, from its standard file.
 std::string Exported(const TDeploymentFolder& f, const std::string& key, TListFormat format,
                      TLeftOutLog& log, TExportResult* result = nullptr) {

@@ -28,20 +28,6 @@ namespace {
 
 using TListFormat = std::optional<TWorkbookKind>;
 
-// The files left out, the folder left out of their names.
-class TLeftOutLog : public TReport {
-public:
-    explicit TLeftOutLog(std::string folder) : FFolder(std::move(folder)) {}
-    void Heard(const TEvent& event) override {
-        if (event.Kind == TEvent::LeftOut)
-            Said += WithoutFolder(event.File, FFolder) + ": " + event.Text + "\n";
-    }
-    std::string Said;
-
-private:
-    std::string FFolder;
-};
-
 // A standard file: its name in the deployment's folder, and its text.
 using TStandards = std::vector<std::pair<std::string, std::string>>;
 
