@@ -516,22 +516,42 @@ bool EndsInQuote(std::string_view line, bool inside) {
     }
 }
 
-TParseOutcome ParseHeadedLine(const TListHeader& header, std::string_view line) {
-    line = WithoutLf(line);
-    if (ValidUtf8(line) != line.size())
-        return Failure(NotUtf8);
-    // A comment is not split: its quotes need not pair.
-    if (StartsComment(line, true))
-        return TParseOutcome{};
-    std::vector<std::string> cells;
-    std::string detail;
-    if (!SplitCsvLine(line, &header, cells, detail))
-        return Failure(std::move(detail));
-    return MakeHeadedRecord(header, std::move(cells));
+namespace {
+
+// A row's cells: those of the header's columns, in their order, and of the columns past them only
+// the first that holds a value (its column in `extraColumn`, none when `extra` is empty), for
+// such a value is refused and the cells after it are not looked at.
+struct TRowCells {
+    std::vector<std::string> Cells;
+    std::size_t ExtraColumn = 0;
+    std::string Extra;
+};
+
+// Splits a line as SplitCsvLine does, keeping the cells TRowCells holds: a run of empty cells past
+// the header's columns costs nothing.
+bool SplitHeadedLine(std::string_view line, const TListHeader& header, TRowCells& row,
+                     std::string& detail) {
+    const std::size_t titled = header.Columns.size();
+    std::string cell;
+    for (std::size_t from = 0, column = 0;; ++column) {
+        std::string& into = column < titled ? row.Cells.emplace_back() : cell;
+        if (!ReadCsvField(line, from, into, detail)) {
+            detail = " >>> " + ColumnLabel(&header, column) + detail;
+            return false;
+        }
+        if (column >= titled && row.Extra.empty() && !cell.empty()) {
+            row.ExtraColumn = column;
+            row.Extra = std::move(cell);
+        }
+        if (from > line.size())
+            return true;
+    }
 }
 
-TParseOutcome MakeHeadedRecord(const TListHeader& header, std::vector<std::string> cells) {
-    if (AllEmpty(cells) || StartsComment(cells[0], false))
+TParseOutcome MakeRecord(const TListHeader& header, TRowCells row) {
+    std::vector<std::string>& cells = row.Cells;
+    if ((AllEmpty(cells) && row.Extra.empty()) ||
+        (!cells.empty() && StartsComment(cells[0], false)))
         return TParseOutcome{};
     TParseOutcome outcome;
     outcome.Kind = TParseOutcome::Record;
@@ -539,6 +559,8 @@ TParseOutcome MakeHeadedRecord(const TListHeader& header, std::vector<std::strin
     for (std::size_t column = 0; column < cells.size(); ++column)
         if (std::string detail = TakeCell(header, column, cells[column], rec); !detail.empty())
             return Failure(std::move(detail));
+    if (!row.Extra.empty())
+        return Failure(TakeCell(header, row.ExtraColumn, row.Extra, rec));
 
     const auto macAt = [&] {
         return " >>> " + ColumnLabel(&header, ColumnOf(header, THeadedField::Mac));
@@ -560,6 +582,41 @@ TParseOutcome MakeHeadedRecord(const TListHeader& header, std::vector<std::strin
     if (!fault.empty())
         return Failure(std::move(fault));
     return outcome;
+}
+
+} // namespace
+
+TParseOutcome ParseHeadedLine(const TListHeader& header, std::string_view line) {
+    line = WithoutLf(line);
+    if (ValidUtf8(line) != line.size())
+        return Failure(NotUtf8);
+    // A comment is not split: its quotes need not pair.
+    if (StartsComment(line, true))
+        return TParseOutcome{};
+    TRowCells row;
+    std::string detail;
+    if (!SplitHeadedLine(line, header, row, detail))
+        return Failure(std::move(detail));
+    return MakeRecord(header, std::move(row));
+}
+
+TParseOutcome MakeHeadedRecord(const TListHeader& header, std::vector<std::string> cells) {
+    TRowCells row;
+    const std::size_t titled = header.Columns.size();
+    for (std::size_t column = titled; column < cells.size() && row.Extra.empty(); ++column)
+        if (!cells[column].empty()) {
+            row.ExtraColumn = column;
+            row.Extra = std::move(cells[column]);
+        }
+    cells.resize(std::min(cells.size(), titled));
+    row.Cells = std::move(cells);
+    return MakeRecord(header, std::move(row));
+}
+
+bool FirstCsvField(std::string_view line, std::string& cell) {
+    std::size_t from = 0;
+    std::string detail;
+    return ReadCsvField(WithoutLf(line), from, cell, detail);
 }
 
 std::string JoinCsvLine(const std::vector<std::string>& cells) {

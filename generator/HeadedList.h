@@ -72,6 +72,10 @@ bool ReadListHeader(const std::vector<std::string>& titles, TListHeader& header,
 bool SplitCsvLine(std::string_view line, const TListHeader* header, std::vector<std::string>& cells,
                   std::string& detail);
 
+// The first field of a line of a headed text list (as read), as SplitCsvLine reads it; false when
+// it cannot be read.
+bool FirstCsvField(std::string_view line, std::string& cell);
+
 // Whether a line of a headed text list (as read) ends inside a value in quotes, as a spreadsheet
 // reads it: the value then goes on in the next line. `inside`: the line begins inside one, the
 // value of a line before it. A comment's quotes are not looked at.

@@ -339,12 +339,12 @@ std::vector<std::string> SpreadsheetHints(std::string_view rawLine, TParseOutcom
 std::vector<std::string> HeadedListHints(std::string_view line, TParseOutcome::TKind kind) {
     if (kind != TParseOutcome::Error)
         return {};
-    std::vector<std::string> cells;
-    std::string detail;
-    // The MAC stands first; a fault in a later column leaves it whole.
-    if (!SplitCsvLine(line, nullptr, cells, detail) && cells.size() < 2)
+    // The MAC stands first; a fault in a later column leaves it whole. The other fields are not
+    // read: a row may have millions.
+    std::string first;
+    if (!FirstCsvField(line, first))
         return {};
-    const std::string_view mac = TrimBlanks(cells[0]);
+    const std::string_view mac = TrimBlanks(first);
     if (IsExponentForm(mac))
         return {ExponentFormHint(mac)};
     if (LostLeadingZeros(mac))

@@ -377,6 +377,17 @@ const TRowCase RowCases[] = {
     Error("ValueWithoutTitle", "0004F2A1B2C1,a,b,c,d,,,,,,,,x",
           " >>> column 13 holds \"x\", but the header row gives the column no title: give it "
           "one, or empty the column"),
+    // Past the header's columns, the first value is said, by its own column after many empty
+    // ones; a fault in splitting the row comes first, wherever it stands.
+    Error("ValueAfterManyEmptyCells",
+          "0004F2A1B2C1,a,b,c,d" + std::string(100000, ',') + "x,,y" + std::string(7, ','),
+          " >>> column 100005 holds \"x\", but the header row gives the column no title: give it "
+          "one, or empty the column"),
+    Error("ControlAfterManyEmptyCells", "0004F2A1B2C1,a,b,c,d" + std::string(70000, ',') + "\x01",
+          " >>> column 70005 holds the control character U+0001" + CannotHold + "remove it"),
+    Error("UnclosedQuoteAfterValueWithoutTitle",
+          "0004F2A1B2C1,a,b,c,d,,,,,,,,x" + std::string(50000, ',') + "\"y",
+          " >>> column 50013" + Unclosed),
     Error("EmptyMac", ",Anna,2101,2101,pw",
           " >>> column 1 (\"MAC\") is empty: every phone's row needs its MAC address"),
     Error("MacTooShort", "0004F2A1B2C,a,b,c,d",
