@@ -129,7 +129,10 @@ int TCheckCommand::Run(const TDeployment& deployment, TCliIO& io) {
 void TCheckCommand::AddOptions(CLI::App& cmd) {
     AddMacList(cmd);
     cmd.add_option("--template", TemplateToCheck,
-                   "Also say whether this standard configuration file holds ph1Realm1Active")
+                   "Also say whether this standard configuration file holds ph1Realm1Active, "
+                   "and refuse each line of a list with a header row whose Standard file (in "
+                   "this file's folder) the run cannot use, in the run's words; a name of the "
+                   "phones' files is left to generate and plan")
         ->type_name("FILE");
     cmd.footer(
         "Example:\n"

@@ -6,7 +6,9 @@
 #include "generator/PhoneNames.h"
 #include "generator/PhoneSet.h"
 #include "generator/StandardFile.h"
+#include "generator/StandardFiles.h"
 
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -51,8 +53,9 @@ void Warn(std::vector<TListWarning> warnings, TReport& report, TCheckResult& res
 // The check of a list that is open: each line as the run would read it.
 class TCheck {
 public:
-    TCheck(TMacListReader& list, TReport& report, TCheckResult& result)
-        : FList(list), FReport(report), FResult(result) {}
+    // `standards`: the standard files the list's lines name, or null when none was given.
+    TCheck(TMacListReader& list, TStandardFiles* standards, TReport& report, TCheckResult& result)
+        : FList(list), FStandards(standards), FReport(report), FResult(result) {}
 
     void Run() {
         while (!FReport.Cancelled() && FList.Next(FLine, FN)) {
@@ -95,7 +98,8 @@ private:
         ++FResult.Records;
         TMacCode mac = 0;
         std::size_t phone = 0;
-        if (EncodeMac(rec.Mac, mac) && !FPhones.Add(mac, FN, phone)) {
+        // A line refused for its standard file takes no phone, as in the run.
+        if (StandardUsable(rec) && EncodeMac(rec.Mac, mac) && !FPhones.Add(mac, FN, phone)) {
             ++FResult.Errors;
             FReport.Heard({.Kind = TEvent::Exists,
                            .Line = FN,
@@ -104,6 +108,19 @@ private:
         }
         // Taken, but perhaps not as the spreadsheet held it.
         Warn(FListWarnings.Next(FList, FN, FLine, rec.Mac), FReport, FResult);
+    }
+
+    // Whether the run can use the standard file the record names (TStandardFiles::Named): if not,
+    // the line is refused in the run's words, naming the file. Each file is looked at once.
+    bool StandardUsable(const TMacRecord& rec) {
+        if (!FStandards || rec.StandardFile.empty())
+            return true;
+        std::string detail;
+        if (FStandards->Named(rec.StandardFile, detail))
+            return true;
+        ++FResult.Errors;
+        FReport.Heard({.Kind = TEvent::Rejected, .Line = FN, .Text = std::move(detail)});
+        return false;
     }
 
     void Rejected(TParseOutcome& outcome) {
@@ -124,6 +141,7 @@ private:
     }
 
     TMacListReader& FList;
+    TStandardFiles* FStandards;
     TReport& FReport;
     TCheckResult& FResult;
     // A MAC's first line, letter case ignored: a second one finds the phone's file existing, as
@@ -154,7 +172,13 @@ TCheckResult CheckList(const TDeployment& deployment, const std::string* standar
         result.Failed = true;
         return result;
     }
-    TCheck(list, report, result).Run();
+    // The names of the phones' files are left to generate and plan: check knows no folder of them.
+    std::optional<TStandardFiles> standards;
+    if (standardFile) {
+        standards.emplace(*standardFile, nullptr);
+        standards->KeepOut(deployment.ListIsStream() ? std::string() : deployment.MacListPath());
+    }
+    TCheck(list, standards ? &*standards : nullptr, report, result).Run();
     return result;
 }
 

@@ -26,7 +26,10 @@ struct TCheckResult {
 // line's other events, and the list's own warnings at its end. A list that cannot be opened is
 // InputRefused. The report is asked before each line whether to go on (Cancelled). The window
 // could call it as the command line does. A list's header row is told as Header, before its
-// later lines.
+// later lines. With `standardFile`, a record whose "Standard file" (in that file's folder) the run
+// cannot use (TStandardFiles::Named, each file looked at once) is Rejected in the run's words,
+// a record and an error that takes no phone; a name of the phones' files is left to the run, as
+// check knows no folder of them.
 TCheckResult CheckList(const TDeployment& deployment, const std::string* standardFile,
                        TReport& report);
 

@@ -29,11 +29,15 @@ TStandardFiles::TStandardFiles(std::string path, const TRunKey* key)
 
 void TStandardFiles::KeepOut(const std::string& macList, const std::string& folder,
                              const std::string& prefix) {
-    if (!macList.empty())
-        FMacList = FileStatus(macList);
+    KeepOut(macList);
     const auto folderStatus = [](const std::string& f) { return FileStatus(f.empty() ? "." : f); };
     FPhonesHere = IsSameFile(folderStatus(FFolder), folderStatus(folder));
     FPrefix = prefix;
+}
+
+void TStandardFiles::KeepOut(const std::string& macList) {
+    if (!macList.empty())
+        FMacList = FileStatus(macList);
 }
 
 TTemplateLoad TStandardFiles::LoadOwn() {

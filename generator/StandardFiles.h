@@ -45,6 +45,9 @@ public:
     // `macList` (empty: none, as for standard input), and the phones' files of `folder` (named
     // `prefix`, 12 hexadecimal digits and ".dat"), which the run writes. Before Named.
     void KeepOut(const std::string& macList, const std::string& folder, const std::string& prefix);
+    // The MAC list alone, for a caller that knows no phones' folder (check): a name of the phones'
+    // files is then not refused here.
+    void KeepOut(const std::string& macList);
 
     // Reads the run's own standard file: what LoadTemplate said of it. Once, first.
     TTemplateLoad LoadOwn();

@@ -147,6 +147,20 @@ const TCheckCase CheckCases[] = {
      "Line parse error on line:6 >>> the line is not UTF-8 text: a list with a header row is read "
      "as UTF-8, so save it with the character set UTF-8\n"
      "2 records, 2 comments, 3 errors\n"},
+    // With the standard file, a line whose "Standard file" the run cannot use, in the run's words.
+    {"HeadedListStandardFiles",
+     "MAC,Password 1,Standard file\n0004F2A1B2C1,pw,none.dat\n0004F2A1B2C2,pw,Standardcfg.dat\n"
+     "0004F2A1B2C3,pw,sub\n0004F2A1B2C4,pw,none.dat\n",
+     {"check", "--template", "Standardcfg.dat"},
+     1,
+     "Standard configuration file Standardcfg.dat holds 1 ph1Realm1Active line\n"
+     "Header row on line:1 >>> columns MAC, Password 1, Standard file\n"
+     "Line parse error on line:2 >>> the standard file none.dat does not exist: the \"Standard "
+     "file\" column names a file in the folder of the standard file\n"
+     "Line parse error on line:4 >>> the standard file sub is not a regular file\n"
+     "Line parse error on line:5 >>> the standard file none.dat does not exist: the \"Standard "
+     "file\" column names a file in the folder of the standard file\n"
+     "4 records, 1 comment, 3 errors\n"},
     {"HeadedListTitleRefused",
      "MAC,Password 1,Time zone\n0004F2A1B2C1,pw,x\n",
      {"check"},

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cadrelo {
@@ -92,6 +95,71 @@ TEST(Check, TellsAHeaderRowAndOnlyTheHintsThatHoldBelowIt) {
     EXPECT_EQ(result.Records, 2u);
     EXPECT_EQ(result.Comments, 2u);
     EXPECT_EQ(result.Warnings, 0u);
+}
+
+// A report that removes the file `name` once it has heard of the line `line`.
+class TRemovingEvents : public TCheckEvents {
+public:
+    TRemovingEvents(std::uint64_t line, std::string path) : FLine(line), FPath(std::move(path)) {}
+    void Heard(const TEvent& event) override {
+        TCheckEvents::Heard(event);
+        if (event.Line == FLine)
+            std::filesystem::remove(FPath);
+    }
+
+private:
+    std::uint64_t FLine;
+    std::string FPath;
+};
+
+// With the standard file, each line of a headed list whose "Standard file" the run cannot use is
+// refused in the run's words, naming the file, and takes no phone; each file is looked at once (a
+// file gone after its first line still serves its later ones). Without the standard file, nothing
+// of them is said.
+TEST(Check, RefusesTheLinesWhoseStandardFileTheRunCannotUse) {
+    TDeploymentFolder f;
+    f.Dir.Write("Other.dat", "[other]\nph1Realm1Active=1\n");
+    f.Dir.Write("NoKey.dat", "[other]\n");
+    f.List({"MAC,Password 1,Standard file", "0004F2000001,pw,Other.dat",
+            "0004F2000002,pw,Missing.dat", "0004F2000003,pw,Other.dat", "0004F2000004,pw,NoKey.dat",
+            "0004F2000005,pw,..", "0004F2000006,pw,MACLIST.TXT", "0004F2000001,pw,Missing.dat",
+            "0004F2000002,pw", "0004F2000007,pw,Standardcfg.dat", "0004F2000007,pw"});
+    const std::string standard = f.Dir.Path("Standardcfg.dat");
+    const std::string missing = "rejected 3: >>> the standard file " + f.Dir.Path("Missing.dat") +
+                                " does not exist: the \"Standard file\" column names a file in "
+                                "the folder of the standard file";
+    // A name that is no plain name is the list's own fault, refused as the line is read.
+    const std::string dots = "rejected 6: >>> column 3 (\"Standard file\") names \"..\", which "
+                             "holds \"..\": name a file in the folder of the standard file, by its "
+                             "name alone";
+    TRemovingEvents events(3, f.Dir.Path("Other.dat"));
+    const TCheckResult result = CheckList(f.At(""), &standard, events);
+    EXPECT_EQ(events.Said,
+              (std::vector<std::string>{
+                  "standard file 1",
+                  "header 1: MAC, Password 1, Standard file",
+                  missing,
+                  "rejected 5: >>> the standard file " + f.Dir.Path("NoKey.dat") +
+                      " holds no ph1Realm1Active line, after which a phone's accounts go",
+                  dots,
+                  "rejected 7: >>> the standard file " + f.Dir.Path("MACLIST.TXT") +
+                      " is the MAC list, not a standard file",
+                  "rejected 8" + missing.substr(std::string("rejected 3").size()),
+                  "again 0004F2000007 11, first 10",
+              }));
+    EXPECT_EQ(result.Records, 9u);
+    EXPECT_EQ(result.Errors, 6u);
+
+    TCheckEvents without;
+    const TCheckResult unchecked = CheckList(f.At(""), nullptr, without);
+    EXPECT_EQ(without.Said, (std::vector<std::string>{
+                                "header 1: MAC, Password 1, Standard file",
+                                dots,
+                                "again 0004F2000001 8, first 2",
+                                "again 0004F2000002 9, first 3",
+                                "again 0004F2000007 11, first 10",
+                            }));
+    EXPECT_EQ(unchecked.Errors, 4u);
 }
 
 // A report that stops the check hears nothing more, not even the list's end; an input that
