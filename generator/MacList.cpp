@@ -394,12 +394,24 @@ void TMacListReader::TakeRow(const TWorkbookRow& row, std::string& line) {
         DroppedBlanks(row.Sheet, leading, trailing ? CellName(last, row.Number) : std::string());
 }
 
+namespace {
+
+bool Titled(const TListHeader& header, std::size_t column) {
+    return column < header.Columns.size() && header.Columns[column].Field != THeadedField::Unused;
+}
+
+} // namespace
+
 void TMacListReader::TakeHeadedRow(const TWorkbookRow& row, std::string& line) {
     std::string value;
     for (std::size_t column = 0; column < row.Cells.size(); ++column) {
         std::string refusal = CellRefusal(row.Cells[column], column, value, true);
         if (refusal.empty())
             refusal = ControlFault(value);
+        // A value no title names: its cell is said as the others are.
+        if (refusal.empty() && !value.empty() && !Titled(*FHeader, column))
+            refusal = "\"" + value + "\", but the header row gives the column no title: give it " +
+                      "one, or empty the column";
         if (!refusal.empty()) {
             FCellError = " >>> " + CellPlace(row.Sheet, column, row.Number) + " holds " + refusal;
             FCells.clear();

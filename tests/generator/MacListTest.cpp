@@ -312,7 +312,8 @@ const THeadedCase HeadedCases[] = {
      "1:#\n2:#\n3:0004f2a1b2c1|||| p,w ||Language=de, CH|Key.Label=42\n"
      "4:! >>> sheet List, cell L4 holds the number 7 in a number format other than General, "
      "which may show it otherwise: format column L as Text and type the value again\n"
-     "5:! >>> column M holds \"x\", but the header row gives the column no title: give it one, "
+     "5:! >>> sheet List, cell M5 holds \"x\", but the header row gives the column no title: give "
+     "it one, "
      "or empty the column\n"},
     // Empty cells repeated between the titles and to the sheet's last column.
     {"OdsRepeatedEmptyCells",
@@ -345,7 +346,8 @@ TEST(MacListHeaded, ReadsTheWorkbooksToolsWrote) {
         "an apostrophe\n"
         "8:! >>> sheet Phones, cell K8 holds a tab, which a value of this list cannot hold: remove "
         "it\n"
-        "9:! >>> column M holds \"stray\", but the header row gives the column no title: give it "
+        "9:! >>> sheet Phones, cell M9 holds \"stray\", but the header row gives the column no "
+        "title: give it "
         "one, or empty the column\n10:#\n"
         "11:! >>> sheet Phones, cell K11 holds the fraction 1.5, not text: format column K as Text "
         "and type the value again\n";
